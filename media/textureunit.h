@@ -1,0 +1,33 @@
+// OpenGL textures loaded from image files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TTexture {
+ public:
+  std::string Name;
+  uint32_t TexId = 0;  // 0 until a load succeeds
+
+  // A file that cannot be loaded leaves TexId 0.
+  void LoadFromFile(const std::string& Path);
+  void Bind() const;
+};
+
+// A list of textures it does not own.
+class TTextureList {
+ public:
+  int Count() const { return int(List.size()); }
+  TTexture* Items(int Index) const { return List.at(size_t(Index)); }
+  void Add(TTexture* Texture) { List.push_back(Texture); }
+  TTexture* FindByName(const std::string& Name) const;
+
+ private:
+  std::vector<TTexture*> List;
+};
+
+// Loads an image file into a new GL_TEXTURE_2D and writes its name into
+// TextureName; false (and TextureName untouched) when the file cannot be
+// loaded. Needs a current OpenGL context. Also exposed by drawing/openglunit.h.
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName);

@@ -1,0 +1,92 @@
+// A small in-memory XML tree with a byte-stream reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "xml/convert.h"
+#include "xml/streams.h"
+
+enum TNodeType : uint8_t { ndTag, ndComment, ndText, ndCData };
+
+struct TXMLAttribute {
+  std::string Name;
+  std::string Value;
+};
+
+// Attributes in document order; owns them. Lookups return the first match.
+class TXMLAttributes {
+ public:
+  int Count() const { return int(List.size()); }
+  TXMLAttribute& Items(int Index) { return *List.at(size_t(Index)); }
+  const TXMLAttribute& Items(int Index) const { return *List.at(size_t(Index)); }
+  void Add(std::unique_ptr<TXMLAttribute> Attribute) { List.push_back(std::move(Attribute)); }
+
+  TXMLAttribute* Find(const std::string& Name) const;
+  // The value of the named attribute, empty when there is none.
+  std::string GetValue(const std::string& Name) const;
+  void SetValue(const std::string& Name, const std::string& Value);
+  // Appends the attributes written in the attribute text of a tag.
+  void ParseAttributes(const std::string& Text);
+
+ private:
+  std::vector<std::unique_ptr<TXMLAttribute>> List;
+};
+
+class TXMLNode;
+
+// Child nodes in document order; owns them.
+class TXMLNodes {
+ public:
+  int Count() const { return int(List.size()); }
+  TXMLNode& Items(int Index) { return *List.at(size_t(Index)); }
+  const TXMLNode& Items(int Index) const { return *List.at(size_t(Index)); }
+  void Add(std::unique_ptr<TXMLNode> Node) { List.push_back(std::move(Node)); }
+  // The node of lowest index with this exact name, or null.
+  TXMLNode* FindByName(const std::string& Name) const;
+
+ private:
+  std::vector<std::unique_ptr<TXMLNode>> List;
+};
+
+class TXMLNode {
+ public:
+  TXMLNode(const std::string& Name, TNodeType NodeType);
+
+  std::string Text;
+  TNodeType NodeType;
+  std::string Name;
+  TXMLAttributes Attributes;
+  TXMLNodes Children;
+
+  std::string GetValue() const;
+  void SetValue(const std::string& Value);
+  int32_t GetIntValue() const;
+  void SetIntValue(int32_t Value);
+  TXMLNode* FindChild(const std::string& Name) const;
+  void AddChild(const std::string& Name, const std::string& Value);
+  void AddIntChild(const std::string& Name, int32_t Value);
+  // Every node below this one named Name, depth first in document order.
+  void FindAll(const std::string& Name, std::vector<TXMLNode*>& List);
+
+  void ReadNode(TMemoryStream& Stream);
+  void WriteNode(TWriteStream& Stream) const;
+};
+
+class TXMLDocument {
+ public:
+  TXMLDocument();
+
+  std::unique_ptr<TXMLNode> Root;
+
+  void LoadFromStream(TMemoryStream& Stream);
+  void LoadFromFile(const std::string& FileName);
+  void SaveToStream(TWriteStream& Stream) const;
+  void SaveToFile(const std::string& FileName) const;
+  TXMLNode* FindRoot(const std::string& Name) const;
+};
+
+std::string DecodeEntities(const std::string& S);
+std::string EncodeEntities(const std::string& S);

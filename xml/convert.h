@@ -1,0 +1,31 @@
+// The general exception type and the locale-independent number conversions.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+// The one exception type of the program: a fixed English message.
+class TError : public std::runtime_error {
+ public:
+  explicit TError(const std::string& Message) : std::runtime_error(Message) {}
+};
+
+// Text to a 32-bit integer: optional leading spaces and tabs, an optional sign,
+// then decimal digits, or "$" hexadecimal, "%" binary or "&" octal digits.
+// Fails with `"<text>" is an invalid integer`.
+int32_t StrToInt(const std::string& Text);
+
+// Text to a real, "." as the only decimal separator whatever the locale:
+// optional leading blanks, an optional sign, digits with an optional fraction
+// and an optional exponent. Fails with `"<text>" is an invalid float`.
+double StrToFloat(const std::string& Text);
+
+// The same, rounded to single precision; a value beyond single range fails.
+float StrToSingle(const std::string& Text);
+
+// General format with up to 15 significant digits, "." as separator.
+std::string FloatToStr(double Value);
+
+// Decimal text of an integer.
+std::string IntToStr(int64_t Value);

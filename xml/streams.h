@@ -1,0 +1,68 @@
+// Byte streams for the XML reader and writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdio>
+#include <string>
+
+// A readable stream over bytes held in memory, with single-byte reads and
+// absolute positions. A file is read into memory once and parsed from there,
+// so reads and seeks are plain index operations.
+class TMemoryStream {
+ public:
+  TMemoryStream() = default;
+  explicit TMemoryStream(std::string Bytes) : Data(std::move(Bytes)) {}
+
+  // Reads the whole file; fails with `Unable to open file "<path>"`.
+  static TMemoryStream FromFile(const std::string& Path);
+
+  // One byte into C; false at the end of the stream.
+  bool ReadByte(char& C) {
+    if (Pos >= Data.size()) return false;
+    C = Data[Pos++];
+    return true;
+  }
+  size_t GetPosition() const { return Pos; }
+  void SetPosition(size_t Position) { Pos = Position < Data.size() ? Position : Data.size(); }
+  size_t Size() const { return Data.size(); }
+  const std::string& Bytes() const { return Data; }
+
+ private:
+  std::string Data;
+  size_t Pos = 0;
+};
+
+// A writable stream: Write returns how many bytes it took.
+class TWriteStream {
+ public:
+  virtual ~TWriteStream() = default;
+  virtual size_t Write(const char* Bytes, size_t Count) = 0;
+};
+
+// Collects what is written in memory.
+class TStringWriteStream : public TWriteStream {
+ public:
+  size_t Write(const char* Bytes, size_t Count) override {
+    Data.append(Bytes, Count);
+    return Count;
+  }
+  std::string Data;
+};
+
+// A file created (or emptied) for writing; fails with
+// `Unable to create file "<path>"`. Closed when destroyed.
+class TFileWriteStream : public TWriteStream {
+ public:
+  explicit TFileWriteStream(const std::string& Path);
+  ~TFileWriteStream() override;
+  TFileWriteStream(const TFileWriteStream&) = delete;
+  TFileWriteStream& operator=(const TFileWriteStream&) = delete;
+
+  size_t Write(const char* Bytes, size_t Count) override;
+  // Flushes and closes; fails with "Cannot write to stream!" when the data
+  // could not all reach the file.
+  void Close();
+
+ private:
+  std::FILE* File = nullptr;
+};
