@@ -1,0 +1,60 @@
+// Replays the fuzzing corpus through the reader and the mesh loader: every
+// input either loads or fails with a TError, never anything worse.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "media/meshunit.h"
+#include "xml/Tarvo_XMLParser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::vector<fs::path> CorpusFiles() {
+  std::vector<fs::path> Files;
+  const fs::path Root = fs::path(CAR_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
+  for (const auto& Entry : fs::recursive_directory_iterator(Root))
+    if (Entry.is_regular_file()) Files.push_back(Entry.path());
+  std::sort(Files.begin(), Files.end());
+  return Files;
+}
+
+std::string ReadFile(const fs::path& Path) {
+  std::ifstream File(Path, std::ios::binary);
+  std::ostringstream Bytes;
+  Bytes << File.rdbuf();
+  return Bytes.str();
+}
+
+}  // namespace
+
+TEST(FuzzCorpus, EveryInputLoadsOrFailsCleanly) {
+  const auto Files = CorpusFiles();
+  ASSERT_FALSE(Files.empty());
+  for (const auto& Path : Files) {
+    SCOPED_TRACE(Path.string());
+    const std::string Bytes = ReadFile(Path);
+    {
+      TMemoryStream Stream(Bytes);
+      TXMLDocument Document;
+      try {
+        Document.LoadFromStream(Stream);
+        TStringWriteStream Out;
+        Document.SaveToStream(Out);
+      } catch (const TError&) {
+      }
+    }
+    {
+      TMemoryStream Stream(Bytes);
+      TMesh Mesh;
+      try {
+        Mesh.LoadFromStream(Stream);
+        Mesh.CalculateNormals();
+      } catch (const TError&) {
+      }
+    }
+  }
+}
