@@ -11,6 +11,19 @@
 
 enum TNodeType : uint8_t { ndTag, ndComment, ndText, ndCData };
 
+// What construct follows in the stream (found by looking ahead).
+enum TWhatsNext { wnComment, wnCData, wnText, wnTagOpen, wnTagClose, wnTagUnique, wnSkippable };
+
+enum TTagKind { ttOpen, ttClose, ttUnique };
+
+// The reader refuses elements nested deeper than this, so that neither
+// reading nor destroying a tree can run out of stack.
+const int MaxNestingDepth = 1000;
+
+// Index unchanged when inside 0 .. Count - 1; otherwise fails with
+// "List index out of bounds (<index>)".
+size_t CheckIndex(int Index, int Count);
+
 struct TXMLAttribute {
   std::string Name;
   std::string Value;
@@ -20,8 +33,8 @@ struct TXMLAttribute {
 class TXMLAttributes {
  public:
   int Count() const { return int(List.size()); }
-  TXMLAttribute& Items(int Index) { return *List.at(size_t(Index)); }
-  const TXMLAttribute& Items(int Index) const { return *List.at(size_t(Index)); }
+  TXMLAttribute& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
+  const TXMLAttribute& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
   void Add(std::unique_ptr<TXMLAttribute> Attribute) { List.push_back(std::move(Attribute)); }
 
   TXMLAttribute* Find(const std::string& Name) const;
@@ -41,8 +54,8 @@ class TXMLNode;
 class TXMLNodes {
  public:
   int Count() const { return int(List.size()); }
-  TXMLNode& Items(int Index) { return *List.at(size_t(Index)); }
-  const TXMLNode& Items(int Index) const { return *List.at(size_t(Index)); }
+  TXMLNode& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
+  const TXMLNode& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
   void Add(std::unique_ptr<TXMLNode> Node) { List.push_back(std::move(Node)); }
   // The node of lowest index with this exact name, or null.
   TXMLNode* FindByName(const std::string& Name) const;
@@ -71,9 +84,39 @@ class TXMLNode {
   // Every node below this one named Name, depth first in document order.
   void FindAll(const std::string& Name, std::vector<TXMLNode*>& List);
 
+  // Reading: each step fills this node from the stream's position.
   void ReadNode(TMemoryStream& Stream);
+  void ReadTag(TMemoryStream& Stream);
+  void ReadComment(TMemoryStream& Stream);
+  void ReadCData(TMemoryStream& Stream);
+  void ReadText(TMemoryStream& Stream);
+  // Consumes input up to and including the next ">"; the node is unchanged.
+  void SkipNode(TMemoryStream& Stream);
+
+  // Writing: the node and its subtree.
   void WriteNode(TWriteStream& Stream) const;
+  void WriteTag(TWriteStream& Stream) const;
+  void WriteComment(TWriteStream& Stream) const;
+  void WriteText(TWriteStream& Stream) const;
+  void WriteCData(TWriteStream& Stream) const;
+
+ private:
+  void ReadElement(TMemoryStream& Stream, int Depth);
 };
+
+// One tag from "<" to ">", as read by ReadTagHeader.
+struct TTag {
+  std::string Name;
+  TTagKind Kind = ttOpen;
+  // Only when the tag has attribute text.
+  std::unique_ptr<TXMLAttributes> Attributes;
+};
+
+// Classifies what follows; leaves the stream position where it was.
+TWhatsNext WhatsNext(TMemoryStream& Stream);
+void ReadTagHeader(TMemoryStream& Stream, TTag& Tag);
+// Writes all of S or fails with "Cannot write to stream!".
+void WriteString(TWriteStream& Stream, const std::string& S);
 
 class TXMLDocument {
  public:
@@ -88,5 +131,7 @@ class TXMLDocument {
   TXMLNode* FindRoot(const std::string& Name) const;
 };
 
+// The last byte of S, or the zero byte for the empty string.
+char LastChar(const std::string& S);
 std::string DecodeEntities(const std::string& S);
 std::string EncodeEntities(const std::string& S);
