@@ -9,7 +9,7 @@ mode=${1:-run}
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libode-dev
   libglu1-mesa-dev libgl1-mesa-dri)
 if [ "$mode" = test ]; then
-  packages+=(libgtest-dev libbenchmark-dev libpng-dev xvfb xauth xdotool x11-utils)
+  packages+=(libgtest-dev libbenchmark-dev libpng-dev xvfb xauth xdotool x11-utils locales)
 fi
 
 missing=()
@@ -31,6 +31,12 @@ case "$mode" in
     exec build/car/car
     ;;
   test)
+    # The number conversions are tested under a locale with a decimal comma.
+    if ! locale -a | grep -qx 'de_DE.utf8'; then
+      sudo=""
+      [ "$(id -u)" -eq 0 ] || sudo=sudo
+      $sudo localedef -i de_DE -f UTF-8 de_DE.UTF-8
+    fi
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build-test -j "$jobs"
     # GL and end-to-end tests need an X display: give them a virtual one.
