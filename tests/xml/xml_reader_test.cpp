@@ -1,0 +1,242 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "xml/Tarvo_XMLParser.h"
+
+namespace {
+
+void LoadInto(TXMLDocument& Document, const std::string& Text) {
+  TMemoryStream Stream(Text);
+  Document.LoadFromStream(Stream);
+}
+
+// The message of the error that Action raises, or "" when it raises none.
+template <typename F>
+std::string ErrorOf(F Action) {
+  try {
+    Action();
+  } catch (const TError& Error) {
+    return Error.what();
+  }
+  return "";
+}
+
+enum TEntry { Load, TagHeader, TagOnly, SetValueOnRoot };
+
+struct TErrorCase {
+  TEntry Entry;
+  std::string Input;
+  std::string Message;
+};
+
+std::string ErrorOfCase(const TErrorCase& Case) {
+  return ErrorOf([&] {
+    TMemoryStream Stream(Case.Input);
+    switch (Case.Entry) {
+      case Load: {
+        TXMLDocument Document;
+        Document.LoadFromStream(Stream);
+        break;
+      }
+      case TagHeader: {
+        TTag Tag;
+        ReadTagHeader(Stream, Tag);
+        break;
+      }
+      case TagOnly: {
+        TXMLNode Node("", ndTag);
+        Node.ReadTag(Stream);
+        break;
+      }
+      case SetValueOnRoot: {
+        TXMLDocument Document;
+        Document.LoadFromStream(Stream);
+        Document.Root->SetValue("x");
+        break;
+      }
+    }
+  });
+}
+
+std::string Nested(int Depth) {
+  std::string Text;
+  Text.reserve(size_t(Depth) * 7);
+  for (int I = 0; I < Depth; ++I) Text += "<a>";
+  for (int I = 0; I < Depth; ++I) Text += "</a>";
+  return Text;
+}
+
+}  // namespace
+
+TEST(XmlReader, EveryErrorHasItsMessage) {
+  const TErrorCase Cases[] = {
+      {Load, "", "Fine stream!"},
+      {Load, "<A>", "Fine stream!"},  // never closed
+      {Load, "<A>text", "Fine stream!"},
+      {Load, "<A><!-- open", "Fine stream!"},
+      {Load, "<A><![CDATA[open", "Fine stream!"},
+      {Load, "<?xml version", "Fine stream!"},
+      {Load, "<", "Stream end while reading tag!"},
+      {Load, "<A><!", "Stream end while reading tag!"},
+      {Load, "<A><B x", "Stream end while reading tag!"},
+      {TagHeader, "", "End stream while tag expected!"},
+      {TagHeader, "A>", "No tag while expected!"},
+      {TagHeader, "<", "End stream after \"<\"!"},
+      {Load, "<A></A", "End stream before finding \">\" !"},
+      {Load, "</A>", "Close tag in wrong place!"},
+      {TagOnly, "</A>", "Close tag find in wrong place!"},
+      {Load, "<A></B>", "Close tag different from open!"},
+      {Load, "<A></a>", "Close tag different from open!"},
+      {Load, "<A\tx=\"1\"></A>", "Close tag different from open!"},  // only a space ends a name
+      {Load, "<A><!--></A>", "Error reading comment!"},
+      {Load, "<A><![x]]></A>", "Error reading cdata!"},
+      {Load, "<A x=1/>", "Expected \" or ' as attribute value begin! Found:1"},
+      {Load, "<A x= \"1\"/>", "Expected \" or ' as attribute value begin! Found: "},
+      {Load, "<A><></A>", "Empty tag!"},
+      {Load, "<A xy/>", "Attribute without value!"},
+      {Load, "<A x=\"1\" y />", "Attribute without value!"},
+      {Load, "<A x=/>", "Attribute without value!"},
+      {Load, "<A x=\"1/>", "Attribute value not closed!"},
+      {Load, "<A x='1\"/>", "Attribute value not closed!"},
+      {Load, Nested(MaxNestingDepth + 1), "Tags nested too deep!"},
+      {SetValueOnRoot, "<A>x<!--c-->y</A>", "Can't put text in a tag without text."},
+  };
+  for (const TErrorCase& Case : Cases) EXPECT_EQ(ErrorOfCase(Case), Case.Message) << "input: " << Case.Input.substr(0, 40);
+}
+
+TEST(XmlReader, NestingUpToTheLimitIsRead) {
+  TXMLDocument Document;
+  LoadInto(Document, Nested(MaxNestingDepth));
+  const TXMLNode* Node = Document.Root.get();
+  int Depth = 1;
+  while (Node->Children.Count() == 1) Node = &Node->Children.Items(0), ++Depth;
+  EXPECT_EQ(Depth, MaxNestingDepth);
+}
+
+TEST(XmlReader, VeryDeepNestingFailsCleanly) {
+  TXMLDocument Document;
+  EXPECT_EQ(ErrorOf([&] { LoadInto(Document, Nested(200000)); }), "Tags nested too deep!");
+  // The document survives the failure and can be loaded again.
+  LoadInto(Document, "<B/>");
+  EXPECT_EQ(Document.Root->Name, "B");
+}
+
+TEST(XmlReader, RootElementAndItsValue) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A>12</A>");
+  EXPECT_EQ(Document.Root->Name, "A");
+  ASSERT_EQ(Document.Root->Children.Count(), 1);
+  EXPECT_EQ(Document.Root->Children.Items(0).Name, "#text");
+  EXPECT_EQ(Document.Root->GetIntValue(), 12);
+
+  LoadInto(Document, "<A/>");
+  EXPECT_EQ(Document.Root->Children.Count(), 0);
+  EXPECT_EQ(Document.Root->GetValue(), "");
+}
+
+TEST(XmlReader, PrologIsPassedOverAndTheRestOfTheStreamIsNotRead) {
+  TXMLDocument Document;
+  const std::string Text =
+      "<?xml version=\"1.0\"?>\n<!DOCTYPE A>\n<!-- first -->\n<A x=\"1\"/><B>not read</B>";
+  TMemoryStream Stream(Text);
+  Document.LoadFromStream(Stream);
+  EXPECT_EQ(Document.Root->Name, "A");
+  EXPECT_EQ(Document.Root->Attributes.GetValue("x"), "1");
+  EXPECT_EQ(Stream.GetPosition(), Text.find("<B>"));
+}
+
+TEST(XmlReader, WhitespaceBetweenElementsIsKeptAsText) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A>\n  <B/>\n</A>");
+  const TXMLNodes& Children = Document.Root->Children;
+  ASSERT_EQ(Children.Count(), 3);
+  EXPECT_EQ(Children.Items(0).Name, "#text");
+  EXPECT_EQ(Children.Items(0).Text, "\n  ");
+  EXPECT_EQ(Children.Items(1).Name, "B");
+  EXPECT_EQ(Children.Items(1).NodeType, ndTag);
+  EXPECT_EQ(Children.Items(2).Text, "\n");
+}
+
+TEST(XmlReader, AttributesAreReadVerbatimInOrder) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A b='one' a=\"&lt;2\"  c='say \"hi\"'\n d=\"it's\"/>");
+  const TXMLAttributes& Attributes = Document.Root->Attributes;
+  ASSERT_EQ(Attributes.Count(), 4);
+  EXPECT_EQ(Attributes.Items(0).Name, "b");
+  EXPECT_EQ(Attributes.Items(0).Value, "one");
+  EXPECT_EQ(Attributes.Items(1).Name, "a");
+  EXPECT_EQ(Attributes.Items(1).Value, "&lt;2");
+  EXPECT_EQ(Attributes.Items(2).Name, "c");  // extra blanks before a name are trimmed
+  EXPECT_EQ(Attributes.Items(2).Value, "say \"hi\"");
+  EXPECT_EQ(Attributes.Items(3).Name, "d");
+  EXPECT_EQ(Attributes.Items(3).Value, "it's");
+}
+
+TEST(XmlReader, BlanksAfterTheLastAttributeAreAllowed) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A x=\"1\"   >\n\t<B y='2' \t\n/></A x=\"discarded\" >");
+  EXPECT_EQ(Document.Root->Attributes.Count(), 1);
+  ASSERT_NE(Document.Root->FindChild("B"), nullptr);
+  EXPECT_EQ(Document.Root->FindChild("B")->Attributes.GetValue("y"), "2");
+}
+
+TEST(XmlReader, TextEntities) {
+  const struct {
+    std::string Input, Text;
+  } Cases[] = {
+      {"&lt;", "<"},
+      {"&amp;lt;", "&lt;"},
+      {"&apos;&quot;&gt;&lt;&amp;", "'\"><&"},
+      {"&#65; &nbsp; &LT; &amp", "&#65; &nbsp; &LT; &amp"},
+      {"a&amp;amp;b", "a&amp;b"},
+  };
+  for (const auto& Case : Cases) {
+    TXMLDocument Document;
+    LoadInto(Document, "<A>" + Case.Input + "</A>");
+    EXPECT_EQ(Document.Root->GetValue(), Case.Text) << Case.Input;
+    EXPECT_EQ(DecodeEntities(Case.Input), Case.Text) << Case.Input;
+  }
+}
+
+TEST(XmlReader, CommentsCDataAndProcessingInstructions) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A><!----><!-- a-b -- c --><![CDATA[x]]y]<&>]]]><?pi x?></A>");
+  const TXMLNodes& Children = Document.Root->Children;
+  ASSERT_EQ(Children.Count(), 3);  // the processing instruction adds nothing
+  EXPECT_EQ(Children.Items(0).NodeType, ndComment);
+  EXPECT_EQ(Children.Items(0).Name, "#comment");
+  EXPECT_EQ(Children.Items(0).Text, "");
+  EXPECT_EQ(Children.Items(1).Text, " a-b -- c ");
+  EXPECT_EQ(Children.Items(2).NodeType, ndCData);
+  EXPECT_EQ(Children.Items(2).Name, "#cdata");
+  EXPECT_EQ(Children.Items(2).Text, "x]]y]<&>]");
+}
+
+TEST(XmlReader, AFailedLoadLeavesAUsableDocument) {
+  TXMLDocument Document;
+  EXPECT_EQ(ErrorOf([&] { LoadInto(Document, "<A><B>1</B><C>"); }), "Fine stream!");
+  // What was read completely stays; the element under way is not appended.
+  ASSERT_NE(Document.Root, nullptr);
+  EXPECT_EQ(Document.Root->Name, "A");
+  EXPECT_NE(Document.Root->FindChild("B"), nullptr);
+  EXPECT_EQ(Document.Root->FindChild("C"), nullptr);
+  LoadInto(Document, "<D>2</D>");
+  EXPECT_EQ(Document.Root->Name, "D");
+  EXPECT_EQ(Document.Root->FindChild("B"), nullptr);
+}
+
+TEST(XmlReader, LoadsFromFile) {
+  const std::string Path = std::string(CAR_BINARY_DIR) + "/xml_reader_test.xml";
+  std::FILE* File = std::fopen(Path.c_str(), "wb");
+  ASSERT_NE(File, nullptr);
+  std::fputs("<MESH>\n  <NAME>box</NAME>\n</MESH>\n", File);
+  std::fclose(File);
+  TXMLDocument Document;
+  Document.LoadFromFile(Path);
+  std::remove(Path.c_str());
+  EXPECT_EQ(Document.Root->FindChild("NAME")->GetValue(), "box");
+
+  const std::string Missing = std::string(CAR_BINARY_DIR) + "/no such file.xml";
+  EXPECT_EQ(ErrorOf([&] { Document.LoadFromFile(Missing); }), "Unable to open file \"" + Missing + "\"");
+}
