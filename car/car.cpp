@@ -1,0 +1,243 @@
+#include "car/car.h"
+
+#include <cmath>
+
+#include "drawing/math3d.h"
+#include "physics/odeutils.h"
+
+uint32_t LastTicks = 0;
+float StepAccumulator = 0.0f;
+
+namespace {
+
+const float StepBudgetMs = 7.5f;
+const dReal StepSize = 0.05;
+const uint32_t LargestGapMs = 1000;
+const int MaxContacts = 20;
+
+const dReal ForwardSpeed = 6.0;
+const dReal ReverseSpeed = -2.0;
+const dReal DriveForce = 0.8;
+const dReal SteerLeft = -0.5;
+const dReal SteerRight = 0.5;
+const dReal TabTorque = 18.0;
+
+const float FollowDistance = 25.0f;
+const float FollowHeight = 10.0f;
+const float CameraSmoothing = 0.03f;
+
+dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
+
+// A space is a geom to ODE; its C++ types do not say so.
+dGeomID AsGeom(dSpaceID Space) { return reinterpret_cast<dGeomID>(Space); }
+
+}  // namespace
+
+int StepsFor(uint32_t Elapsed, float& Accumulator) {
+  if (Elapsed == 0 || Elapsed > LargestGapMs) return 0;
+  int Steps = 0;
+  // Elapsed is at most 1000, exact as a double.
+  while (double(Elapsed) > double(Accumulator)) {
+    Accumulator = float(Accumulator + StepBudgetMs);
+    ++Steps;
+  }
+  Accumulator = float(Accumulator - float(Elapsed));
+  return Steps;
+}
+
+TProg::~TProg() {
+  // Contacts first, then the geoms (the space frees its members and the car
+  // spaces in it), then the tri-mesh data they read, then bodies and joints.
+  if (ContactGroup) dJointGroupDestroy(ContactGroup);
+  if (Space) dSpaceDestroy(Space);
+  for (dTriMeshDataID Data : TriMeshData) dGeomTriMeshDataDestroy(Data);
+  if (World) dWorldDestroy(World);
+}
+
+void TProg::LoadMeshes() {
+  if (!MediaManager) MediaManager = std::make_unique<TFileMediaManager>();
+  ChassisMesh = MediaManager->GetMesh("chassis");
+  WheelMesh = MediaManager->GetMesh("ruota");
+  TestMesh = MediaManager->GetMesh("test");
+  TestMesh->Scale(10.0f);
+  RoadMesh = MediaManager->GetMesh("road");
+}
+
+dGeomID TProg::AddTriMesh(const TMesh& Mesh) {
+  TriMeshArrays.emplace_back();
+  TTriMeshArrays& Arrays = TriMeshArrays.back();
+  // Moving the outer vector later keeps each inner buffer where it is.
+  dGeomID Geom = MeshToTriMesh(Mesh, Space, Arrays.Vertices, Arrays.Indices);
+  TriMeshData.push_back(dGeomTriMeshGetTriMeshDataID(Geom));
+  return Geom;
+}
+
+void TProg::BuildScene() {
+  World = dWorldCreate();
+  Space = dHashSpaceCreate(nullptr);
+  ContactGroup = dJointGroupCreate(0);
+  Ground = dCreatePlane(Space, 0, 1, 0, 0);
+  dWorldSetGravity(World, 0, -1.0, 0);
+
+  Car = std::make_unique<TOdeCar>(World, 0, 6, 0);
+  dSpaceAdd(Space, AsGeom(Car->Space));
+  for (int I = 0; I < 4; ++I) {
+    OtherCars[I] = std::make_unique<TOdeCar>(World, 30 + 10 * I, 5, -20 + 5 * I);
+    const TOdeCar& Other = *OtherCars[I];
+    dSpaceAdd(Space, AsGeom(Other.Space));
+    // Rear wheels driven at a third of the top speed, front wheels locked
+    // turned to the right: the car drives round in circles on its own.
+    for (dBodyID Wheel : {Other.Wheel3, Other.Wheel4}) {
+      dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, -2.0);
+      dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, 0.8);
+    }
+    // High stop before low stop, so the high stop is never below the low one.
+    for (dBodyID Wheel : {Other.Wheel1, Other.Wheel2}) {
+      dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, 0.3);
+      dJointSetHinge2Param(HingeOf(Wheel), dParamLoStop, 0.3);
+    }
+  }
+
+  dMatrix3 Turn;
+  Ramp1 = dCreateBox(Space, 15, 1, 8);
+  dRFromAxisAndAngle(Turn, 0, 0, 1, 0.45);
+  dGeomSetPosition(Ramp1, 10, 3, 30);
+  dGeomSetRotation(Ramp1, Turn);
+  Ramp2 = dCreateBox(Space, 15, 1, 8);
+  dRFromAxisAndAngle(Turn, 0, 0, 1, -0.45);
+  dGeomSetPosition(Ramp2, 40, 3, 30);
+  dGeomSetRotation(Ramp2, Turn);
+
+  for (int I = 0; I < 10; ++I)
+    Objects[I] = std::make_unique<TOdeCubeObject>(World, Space, -25, 4.1 * I, 35, 4, 4, 4, 0.05);
+  Objects[10] = std::make_unique<TOdeSphereObject>(World, Space, -20, 5, 20, 3, 1);
+
+  TriMeshArrays.reserve(13);
+  TestGeom = AddTriMesh(*TestMesh);
+  dGeomSetPosition(TestGeom, -50, 0, -30);
+  for (int I = 0; I < 11; ++I) {
+    RoadGeoms[I] = AddTriMesh(*RoadMesh);
+    dGeomSetPosition(RoadGeoms[I], 50, 1, -80 - 40 * I);
+  }
+  LoopGeom = AddTriMesh(*MediaManager->GetMesh("loop"));
+  dGeomSetPosition(LoopGeom, -80, 0, 20);
+}
+
+void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
+
+void TProg::FrameTick(uint32_t Now) {
+  if (AdvanceClock(Now)) Render();
+}
+
+bool TProg::AdvanceClock(uint32_t Now) {
+  // Unsigned arithmetic: a wrap of the tick counter gives the true gap.
+  const uint32_t Elapsed = Now - LastTicks;
+  LastTicks = Now;
+  if (Elapsed == 0 || Elapsed > LargestGapMs) return false;
+  for (int Steps = StepsFor(Elapsed, StepAccumulator); Steps > 0; --Steps) PhysicsStep();
+  ApplyControls();
+  return true;
+}
+
+void TProg::PhysicsStep() {
+  UpdateCamera(dBodyGetPosition(Car->ChassisBody), dBodyGetRotation(Car->ChassisBody));
+  dSpaceCollide(Space, this, &TProg::NearCallback);
+  dWorldStep(World, StepSize);
+  dJointGroupEmpty(ContactGroup);
+}
+
+void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
+  // dCollide would share one contact budget among all the members of a car
+  // space; descending gives every chassis and wheel geom its own pairs.
+  // The car's own space is never collided with itself.
+  if (dGeomIsSpace(O1) || dGeomIsSpace(O2)) {
+    dSpaceCollide2(O1, O2, Data, &TProg::NearCallback);
+    return;
+  }
+  static_cast<TProg*>(Data)->Collide(O1, O2);
+}
+
+void TProg::Collide(dGeomID O1, dGeomID O2) {
+  const void* D1 = dGeomGetData(O1);
+  if (D1 && D1 == dGeomGetData(O2)) return;  // two parts of one car
+  dContact Contacts[MaxContacts];
+  const int N = dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact));
+  for (int I = 0; I < N; ++I) {
+    dSurfaceParameters& Surface = Contacts[I].surface;
+    Surface.mode = dContactSlip1 | dContactSlip2 | dContactSoftERP | dContactSoftCFM;
+    Surface.mu = 0.9;
+    Surface.slip1 = 0.1;
+    Surface.slip2 = 0.1;
+    Surface.soft_erp = 0.5;
+    Surface.soft_cfm = 0.3;
+    dJointID Contact = dJointCreateContact(World, ContactGroup, &Contacts[I]);
+    dJointAttach(Contact, dGeomGetBody(Contacts[I].geom.g1), dGeomGetBody(Contacts[I].geom.g2));
+  }
+}
+
+void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
+  const SDLKey Key = Event.keysym.sym;
+  switch (Key) {
+    case SDLK_TAB: TabPressed = true; break;
+    case SDLK_ESCAPE:
+      if (Loop) Loop->Terminate();
+      break;
+    case SDLK_UP: UpPressed = true; break;
+    case SDLK_DOWN: DownPressed = true; break;
+    case SDLK_RIGHT: RightPressed = true; break;
+    case SDLK_LEFT: LeftPressed = true; break;
+    case SDLK_RSHIFT:
+    case SDLK_LSHIFT: ShiftPressed = true; break;
+    default:
+      if (Key >= SDLK_0 && Key <= SDLK_7) CarSkin = int32_t(Key) - int32_t(SDLK_0);
+      break;
+  }
+}
+
+void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
+  switch (Event.keysym.sym) {
+    case SDLK_TAB: TabPressed = false; break;
+    case SDLK_UP: UpPressed = false; break;
+    case SDLK_DOWN: DownPressed = false; break;
+    case SDLK_RIGHT: RightPressed = false; break;
+    case SDLK_LEFT: LeftPressed = false; break;
+    case SDLK_RSHIFT:
+    case SDLK_LSHIFT: ShiftPressed = false; break;
+    default: break;
+  }
+}
+
+void TProg::ApplyControls() {
+  // A torque added now acts in the next world step; frames without a step
+  // let several calls add up.
+  if (TabPressed) dBodyAddTorque(Car->ChassisBody, TabTorque, 0, 0);
+
+  dReal Speed = 0;
+  if (UpPressed) Speed = ForwardSpeed;
+  if (DownPressed) Speed = ReverseSpeed;  // Down wins; Shift changes nothing
+  // Between steps the contact group is empty, so joint 0 is the hinge.
+  for (dBodyID Wheel : {Car->Wheel3, Car->Wheel4}) {
+    dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, -Speed);
+    // A force limit of 0 switches the motor off: the wheels roll freely.
+    dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, Speed != 0 ? DriveForce : 0);
+  }
+
+  dReal Steer = 0;
+  if (LeftPressed) Steer = SteerLeft;
+  if (RightPressed) Steer = SteerRight;  // Right wins
+  for (dBodyID Wheel : {Car->Wheel1, Car->Wheel2}) {
+    dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, Steer);
+    dJointSetHinge2Param(HingeOf(Wheel), dParamLoStop, Steer);
+  }
+}
+
+void TProg::UpdateCamera(const dReal* Position, const dReal* Rotation) {
+  // Behind the car along its local -Z axis, measured in the horizontal plane
+  // without normalising; always 10 above the chassis centre.
+  const float TargetX = float(Position[0] - Rotation[2] * FollowDistance);
+  const float TargetY = float(Position[1] + FollowHeight);
+  const float TargetZ = float(Position[2] - Rotation[10] * FollowDistance);
+  CameraPos.X = Lerp(CameraPos.X, TargetX, CameraSmoothing);
+  CameraPos.Y = Lerp(CameraPos.Y, TargetY, CameraSmoothing);
+  CameraPos.Z = Lerp(CameraPos.Z, TargetZ, CameraSmoothing);
+}

@@ -1,0 +1,110 @@
+// The application object: scene, simulation clock, contacts, controls,
+// chase camera and frame drawing.
+#pragma once
+
+#include <SDL/SDL.h>
+#include <ode/ode.h>
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/openglmainloop.h"
+#include "media/mediamanagerunit.h"
+#include "media/types3d.h"
+#include "physics/odeclasses.h"
+
+// The tick count read by the previous FrameTick, and the milliseconds by
+// which the simulation is ahead of the wall clock (in [0, 7.5) between calls).
+extern uint32_t LastTicks;
+extern float StepAccumulator;
+
+// How many physics steps of 7.5 ms an Elapsed of wall-clock time pays for,
+// carrying the surplus in StepAccumulator. A gap of 0 or more than 1000 ms
+// runs none and leaves the accumulator alone.
+int StepsFor(uint32_t Elapsed, float& StepAccumulator);
+
+class TProg {
+ public:
+  TProg() = default;
+  TProg(const TProg&) = delete;
+  TProg& operator=(const TProg&) = delete;
+  // Frees what BuildScene and Start made; the meshes go with the media manager.
+  ~TProg();
+
+  std::unique_ptr<TOpenGlRealTimeLoop> Loop;
+  std::unique_ptr<TGenericMediaManager> MediaManager;
+  TMesh* ChassisMesh = nullptr;
+  TMesh* RoadMesh = nullptr;
+  TMesh* TestMesh = nullptr;  // scaled ten times at load
+  TMesh* WheelMesh = nullptr;
+  dGeomID Ramp1 = nullptr;
+  dGeomID Ramp2 = nullptr;
+  dGeomID TestGeom = nullptr;
+  dGeomID LoopGeom = nullptr;
+  std::array<dGeomID, 11> RoadGeoms{};
+  std::array<std::unique_ptr<TOdeObject>, 11> Objects;  // 0..9 boxes, 10 the ball
+  dWorldID World = nullptr;
+  dSpaceID Space = nullptr;
+  std::unique_ptr<TOdeCar> Car;
+  std::array<std::unique_ptr<TOdeCar>, 4> OtherCars;
+  dJointGroupID ContactGroup = nullptr;
+  dGeomID Ground = nullptr;
+  int32_t CarSkin = 0;
+  bool LeftPressed = false;
+  bool ShiftPressed = false;
+  bool RightPressed = false;
+  bool UpPressed = false;
+  bool DownPressed = false;
+  bool TabPressed = false;
+  TVector CameraPos{0, 0, 0};
+
+  // The arrays ODE reads in place for each tri-mesh geom, and the tri-mesh
+  // data objects; they live as long as the geoms.
+  struct TTriMeshArrays {
+    std::vector<dReal> Vertices;
+    std::vector<dTriIndex> Indices;
+  };
+  std::vector<TTriMeshArrays> TriMeshArrays;
+  std::vector<dTriMeshDataID> TriMeshData;
+
+  // Opens the window's loop, loads and compiles the meshes, builds the scene
+  // and runs until the loop ends.
+  void Start();
+  // Fetches chassis, ruota, test (scaled ten times) and road from the media
+  // manager, creating a TFileMediaManager when none is set. Needs no GL.
+  void LoadMeshes();
+  // Creates the world and everything in it. Needs MediaManager, TestMesh
+  // (already scaled) and RoadMesh; reads the mesh "loop" itself.
+  void BuildScene();
+
+  // The loop's draw handler: runs the physics steps the time since the last
+  // call pays for, then applies the controls and draws the frame.
+  void FrameTick();
+  void FrameTick(uint32_t Now);
+  // FrameTick without the drawing: false when the call is dropped (a gap of
+  // 0 or more than 1000 ms) and must draw nothing.
+  bool AdvanceClock(uint32_t Now);
+  // One fixed step: camera, contacts, world step of 0.05, contacts emptied.
+  void PhysicsStep();
+  // The near callback of dSpaceCollide; Data is the TProg.
+  static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
+
+  void HandleKeyDown(SDL_KeyboardEvent Event);
+  void HandleKeyUp(SDL_KeyboardEvent Event);
+  // Turns the held keys into the driven car's motors, steering and torque.
+  void ApplyControls();
+  // One smoothing step of the chase camera towards the point behind the car.
+  void UpdateCamera(const dReal* Position, const dReal* Rotation);
+
+  void Render();
+  void DrawGround();
+  void DrawCar(const TOdeCar& Car);
+  void DrawWheels(const TOdeCar& Car);
+  void DrawWheel(dBodyID Body);
+
+ private:
+  dGeomID AddTriMesh(const TMesh& Mesh);
+  void Collide(dGeomID O1, dGeomID O2);
+};
