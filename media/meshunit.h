@@ -8,6 +8,10 @@
 #include "media/types3d.h"
 #include "xml/streams.h"
 
+// The most points or faces a mesh may have, so that a bad count fails with a
+// message instead of exhausting memory (32 bytes per point, 48 per face).
+const int32_t MaxMeshCount = 1 << 22;
+
 class TMesh {
  public:
   std::string Name;
@@ -18,13 +22,18 @@ class TMesh {
   std::vector<TFace> Faces;
 
   // Both fail with TError; LoadFromFile with `Unable to open file "<path>"`.
+  // A loaded mesh has every face index inside 0 .. PointCount - 1.
   void LoadFromFile(const std::string& Path);
   void LoadFromStream(TMemoryStream& Stream);
 
+  // Resize keeping existing entries, new ones all zero; a count outside
+  // 0 .. MaxMeshCount fails and changes nothing.
   void SetFaceCount(int32_t N);
   void SetPointCount(int32_t N);
   void Scale(float Factor);
   void Translate(float DX, float DY, float DZ);
+  // Unit face normals, and per vertex the mean of the normals of the faces
+  // using it; zero for a face of zero area and for an unused vertex.
   void CalculateNormals();
 };
 

@@ -1,0 +1,119 @@
+#include "media/textureunit.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// 24 bits per pixel, bytes red, green, blue in memory whatever the byte order.
+SDL_PixelFormat RGB24Format() {
+  SDL_PixelFormat Format;
+  std::memset(&Format, 0, sizeof Format);
+  Format.BitsPerPixel = 24;
+  Format.BytesPerPixel = 3;
+#if SDL_BYTEORDER == SDL_LIL_ENDIAN
+  Format.Rshift = 0;
+  Format.Gshift = 8;
+  Format.Bshift = 16;
+#else
+  Format.Rshift = 16;
+  Format.Gshift = 8;
+  Format.Bshift = 0;
+#endif
+  Format.Rmask = Uint32(0xFF) << Format.Rshift;
+  Format.Gmask = Uint32(0xFF) << Format.Gshift;
+  Format.Bmask = Uint32(0xFF) << Format.Bshift;
+  Format.Aloss = 8;
+  Format.alpha = 255;
+  return Format;
+}
+
+bool IsRGB24(const SDL_PixelFormat& Format, const SDL_PixelFormat& Wanted) {
+  return Format.BytesPerPixel == 3 && !Format.palette && Format.Rmask == Wanted.Rmask &&
+         Format.Gmask == Wanted.Gmask && Format.Bmask == Wanted.Bmask;
+}
+
+// Owns an SDL surface.
+struct TSurface {
+  SDL_Surface* S;
+  explicit TSurface(SDL_Surface* Surface) : S(Surface) {}
+  ~TSurface() {
+    if (S) SDL_FreeSurface(S);
+  }
+  TSurface(const TSurface&) = delete;
+  TSurface& operator=(const TSurface&) = delete;
+};
+
+}  // namespace
+
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+  TSurface Image(IMG_Load(Path.c_str()));
+  if (!Image.S) {
+    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), IMG_GetError());
+    return false;
+  }
+
+  // The upload takes three bytes per pixel, red first: anything else (alpha,
+  // palette, grey, 16-bit) is converted so that it shows its own colours and
+  // nothing is read past its pixels.
+  SDL_PixelFormat Wanted = RGB24Format();
+  TSurface Converted(nullptr);
+  SDL_Surface* Pixels = Image.S;
+  if (!IsRGB24(*Image.S->format, Wanted)) {
+    Converted.S = SDL_ConvertSurface(Image.S, &Wanted, SDL_SWSURFACE);
+    if (!Converted.S) {
+      std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
+      return false;
+    }
+    Pixels = Converted.S;
+  }
+
+  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) {
+    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
+    return false;
+  }
+  const size_t Width = size_t(Pixels->w), Height = size_t(Pixels->h);
+  const size_t RowBytes = Width * 3;
+  const size_t Pitch = size_t(Pixels->pitch);
+  const unsigned char* Data = static_cast<const unsigned char*>(Pixels->pixels);
+  // OpenGL reads rows aligned to 4 bytes; a surface whose pitch differs is
+  // repacked into tight rows read with alignment 1.
+  std::vector<unsigned char> Packed;
+  GLint Alignment = 4;
+  if (Pitch != ((RowBytes + 3) & ~size_t(3))) {
+    Packed.resize(RowBytes * Height);
+    for (size_t Row = 0; Row < Height; ++Row)
+      std::memcpy(&Packed[Row * RowBytes], Data + Row * Pitch, RowBytes);
+    Data = Packed.data();
+    Alignment = 1;
+  }
+
+  GLint OldAlignment = 4;
+  glGetIntegerv(GL_UNPACK_ALIGNMENT, &OldAlignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, Alignment);
+  GLuint Name = 0;
+  glGenTextures(1, &Name);
+  glBindTexture(GL_TEXTURE_2D, Name);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, GLsizei(Width), GLsizei(Height), 0, GL_RGB, GL_UNSIGNED_BYTE, Data);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, OldAlignment);
+  if (SDL_MUSTLOCK(Pixels)) SDL_UnlockSurface(Pixels);
+  TextureName = Name;
+  return true;
+}
+
+void TTexture::LoadFromFile(const std::string& Path) { LoadGLTexture(Path, TexId); }
+
+void TTexture::Bind() const { glBindTexture(GL_TEXTURE_2D, TexId); }
+
+TTexture* TTextureList::FindByName(const std::string& Name) const {
+  for (TTexture* Texture : List)
+    if (Texture->Name == Name) return Texture;
+  return nullptr;
+}
