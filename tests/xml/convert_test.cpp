@@ -1,1 +1,95 @@
 #include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "xml/convert.h"
+
+namespace {
+
+std::string ErrorOf(void (*Action)(const std::string&), const std::string& Text) {
+  try {
+    Action(Text);
+  } catch (const TError& Error) {
+    return Error.what();
+  }
+  return "";
+}
+
+void CheckIntegers() {
+  const struct {
+    std::string Text;
+    int32_t Value;
+  } Valid[] = {
+      {"0", 0},           {"12", 12},           {"-3", -3},           {"+5", 5},
+      {" \t 7", 7},       {"007", 7},           {"2147483647", 2147483647},
+      {"-2147483648", -2147483647 - 1},         {"$ff", 255},         {"$FF", 255},
+      {"-$10", -16},      {"$FFFFFFFF", -1},    {"$80000000", -2147483647 - 1},
+      {"%101", 5},        {"&17", 15},          {"  -%11", -3},
+  };
+  for (const auto& Case : Valid) EXPECT_EQ(StrToInt(Case.Text), Case.Value) << Case.Text;
+
+  const char* Invalid[] = {"", " ", "\t", "1.5", "7 ", "1,5", "12a", "0x10", "$", "%", "&", "-", "+",
+                           "--1", "+-1", "$-1", "$+1", "- 5", "%2", "&8", "$g", "\n5", "2147483648",
+                           "-2147483649", "$100000000", "99999999999999999999999", "1e3"};
+  for (const std::string Text : Invalid)
+    EXPECT_EQ(ErrorOf([](const std::string& T) { StrToInt(T); }, Text), "\"" + Text + "\" is an invalid integer");
+}
+
+void CheckReals() {
+  const struct {
+    std::string Text;
+    double Value;
+  } Valid[] = {
+      {"1.5", 1.5},   {"-0.25", -0.25}, {"+2", 2},          {" \t3.5", 3.5}, {"1e3", 1000},
+      {"1.5E-2", 0.015}, {".5", 0.5},   {"5.", 5},          {"-0", 0},       {"1e-400", 0},
+      {"0.1", 0.1},   {"123456.789", 123456.789},           {"1.7976931348623157e308", 1.7976931348623157e308},
+  };
+  for (const auto& Case : Valid) EXPECT_EQ(StrToFloat(Case.Text), Case.Value) << Case.Text;
+
+  const char* Invalid[] = {"", " ", ".", "1,5", "e5", "1e", "1e+", "inf", "-inf", "nan", "0x1p3", "1.5 ",
+                           "1.2.3", "--1", "+-1", "- 1", "1e400", "\n1", "1d0", "\xd9\xa1"};
+  for (const std::string Text : Invalid)
+    EXPECT_EQ(ErrorOf([](const std::string& T) { StrToFloat(T); }, Text), "\"" + Text + "\" is an invalid float");
+
+  EXPECT_EQ(StrToSingle("0.1"), 0.1f);
+  EXPECT_EQ(StrToSingle("-3.4e38"), -3.4e38f);
+  EXPECT_EQ(ErrorOf([](const std::string& T) { StrToSingle(T); }, "1e39"), "\"1e39\" is an invalid float");
+
+  const struct {
+    double Value;
+    std::string Text;
+  } Texts[] = {
+      {0, "0"},       {1.5, "1.5"},   {-0.25, "-0.25"}, {100, "100"},  {0.1, "0.1"},
+      {1.0 / 3, "0.333333333333333"}, {123456789012345678.0, "1.23456789012346e+17"},
+      {1e20, "1e+20"}, {1e-7, "1e-07"}, {2.5e-5, "2.5e-05"},
+  };
+  for (const auto& Case : Texts) EXPECT_EQ(FloatToStr(Case.Value), Case.Text) << Case.Value;
+  EXPECT_EQ(StrToFloat(FloatToStr(0.1)), 0.1);
+
+  EXPECT_EQ(IntToStr(0), "0");
+  EXPECT_EQ(IntToStr(-2147483647 - 1), "-2147483648");
+  EXPECT_EQ(IntToStr(42), "42");
+}
+
+}  // namespace
+
+TEST(Convert, Integers) { CheckIntegers(); }
+
+TEST(Convert, Reals) { CheckReals(); }
+
+// The same conversions must not change under a locale with a decimal comma.
+TEST(Convert, DecimalCommaLocaleChangesNothing) {
+  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
+    const char* Ci = std::getenv("CI");
+    if (Ci && std::strcmp(Ci, "true") == 0) FAIL() << "locale de_DE.UTF-8 is missing (tools/setup.sh test makes it)";
+    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
+  }
+  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  ASSERT_EQ(std::strtod("1,5", nullptr), 1.5);  // the locale really is in force
+  CheckIntegers();
+  CheckReals();
+  std::setlocale(LC_ALL, "C");
+}

@@ -1,1 +1,75 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "xml/convert.h"
+#include "xml/streams.h"
+
+namespace {
+
+std::string OpenError(const std::string& Path) {
+  try {
+    TMemoryStream::FromFile(Path);
+  } catch (const TError& Error) {
+    return Error.what();
+  }
+  return "";
+}
+
+}  // namespace
+
+TEST(Streams, MemoryStreamReadsBytesAndSeeks) {
+  TMemoryStream Stream(std::string("ab\0c", 4));
+  char C = 'x';
+  ASSERT_TRUE(Stream.ReadByte(C));
+  EXPECT_EQ(C, 'a');
+  Stream.SetPosition(2);
+  ASSERT_TRUE(Stream.ReadByte(C));
+  EXPECT_EQ(C, '\0');
+  ASSERT_TRUE(Stream.ReadByte(C));
+  EXPECT_EQ(C, 'c');
+  EXPECT_FALSE(Stream.ReadByte(C));
+  EXPECT_EQ(Stream.GetPosition(), 4u);
+  Stream.SetPosition(100);  // past the end reads as the end
+  EXPECT_EQ(Stream.GetPosition(), 4u);
+  EXPECT_FALSE(Stream.ReadByte(C));
+  Stream.SetPosition(0);
+  ASSERT_TRUE(Stream.ReadByte(C));
+  EXPECT_EQ(C, 'a');
+
+  TMemoryStream Empty;
+  EXPECT_FALSE(Empty.ReadByte(C));
+  EXPECT_EQ(Empty.Size(), 0u);
+}
+
+TEST(Streams, FilesInAndOut) {
+  const std::string Path = std::string(CAR_BINARY_DIR) + "/streams_test.bin";
+  {
+    TFileWriteStream Out(Path);
+    EXPECT_EQ(Out.Write("hello\0world", 11), 11u);
+    Out.Close();
+    EXPECT_EQ(Out.Write("x", 1), 0u);  // closed
+  }
+  EXPECT_EQ(TMemoryStream::FromFile(Path).Bytes(), std::string("hello\0world", 11));
+  { TFileWriteStream Emptied(Path); }
+  EXPECT_EQ(TMemoryStream::FromFile(Path).Size(), 0u);
+  std::remove(Path.c_str());
+
+  TStringWriteStream Text;
+  EXPECT_EQ(Text.Write("ab", 2), 2u);
+  EXPECT_EQ(Text.Write("c", 1), 1u);
+  EXPECT_EQ(Text.Data, "abc");
+}
+
+TEST(Streams, FilesThatCannotBeOpened) {
+  const std::string Missing = std::string(CAR_BINARY_DIR) + "/missing.mesh";
+  EXPECT_EQ(OpenError(Missing), "Unable to open file \"" + Missing + "\"");
+  EXPECT_EQ(OpenError(CAR_BINARY_DIR), "Unable to open file \"" CAR_BINARY_DIR "\"");  // a directory
+  const std::string Bad = std::string(CAR_BINARY_DIR) + "/no such dir/out.xml";
+  try {
+    TFileWriteStream Out(Bad);
+    ADD_FAILURE() << "no error";
+  } catch (const TError& Error) {
+    EXPECT_EQ(std::string(Error.what()), "Unable to create file \"" + Bad + "\"");
+  }
+}
