@@ -1,0 +1,193 @@
+#include "physics/odeutils.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+TVertex Point(float X, float Y, float Z) { return TVertex{X, Y, Z, 0, 0, 0, 0, 0}; }
+
+TFace Face(int32_t A, int32_t B, int32_t C) {
+  TFace F{};
+  F.A = A;
+  F.B = B;
+  F.C = C;
+  return F;
+}
+
+// A cube of side 2 about the origin, each face wound A, B, C clockwise seen
+// from outside (the mesh's convention; ODE gets them counter-clockwise).
+TMesh Cube() {
+  TMesh Mesh;
+  for (int I = 0; I < 8; ++I)
+    Mesh.Points.push_back(Point(I & 1 ? 1 : -1, I & 2 ? 1 : -1, I & 4 ? 1 : -1));
+  const int32_t Quads[6][4] = {{0, 1, 3, 2}, {4, 6, 7, 5}, {0, 4, 5, 1},
+                               {2, 3, 7, 6}, {0, 2, 6, 4}, {1, 5, 7, 3}};
+  for (const auto& Q : Quads) {
+    Mesh.Faces.push_back(Face(Q[0], Q[1], Q[2]));
+    Mesh.Faces.push_back(Face(Q[0], Q[2], Q[3]));
+  }
+  Mesh.PointCount = 8;
+  Mesh.FaceCount = 12;
+  return Mesh;
+}
+
+class OdeSpace : public ::testing::Test {
+ protected:
+  void SetUp() override { Space = dHashSpaceCreate(nullptr); }
+  void TearDown() override {
+    dSpaceDestroy(Space);
+    for (dTriMeshDataID Data : Datas) dGeomTriMeshDataDestroy(Data);
+  }
+  dGeomID Build(const TMesh& Mesh) {
+    const dGeomID Geom = MeshToTriMesh(Mesh, Space, Vertices, Indices);
+    Datas.push_back(dGeomTriMeshGetTriMeshDataID(Geom));
+    return Geom;
+  }
+  dSpaceID Space = nullptr;
+  std::vector<dReal> Vertices;
+  std::vector<dTriIndex> Indices;
+  std::vector<dTriMeshDataID> Datas;
+};
+
+using MeshToTriMeshTest = OdeSpace;
+
+TEST_F(MeshToTriMeshTest, CopiesPointsAndReversesEveryFace) {
+  const TMesh Mesh = Cube();
+  const dGeomID Geom = Build(Mesh);
+  ASSERT_EQ(Vertices.size(), 32u);
+  EXPECT_EQ(Vertices.size() * sizeof(dReal), 8 * 4 * sizeof(dReal));
+  for (int I = 0; I < 8; ++I) {
+    EXPECT_EQ(Vertices[4 * I], Mesh.Points[I].X);
+    EXPECT_EQ(Vertices[4 * I + 1], Mesh.Points[I].Y);
+    EXPECT_EQ(Vertices[4 * I + 2], Mesh.Points[I].Z);
+    EXPECT_EQ(Vertices[4 * I + 3], 0);
+  }
+  ASSERT_EQ(Indices.size(), 36u);
+  for (int J = 0; J < 12; ++J) {
+    EXPECT_EQ(Indices[3 * J], dTriIndex(Mesh.Faces[J].A));
+    EXPECT_EQ(Indices[3 * J + 1], dTriIndex(Mesh.Faces[J].C));
+    EXPECT_EQ(Indices[3 * J + 2], dTriIndex(Mesh.Faces[J].B));
+  }
+  // The first face 0, 1, 3 of the mesh reaches ODE as 0, 3, 1.
+  EXPECT_EQ(Indices[0], 0u);
+  EXPECT_EQ(Indices[1], 3u);
+  EXPECT_EQ(Indices[2], 1u);
+
+  EXPECT_EQ(dGeomGetClass(Geom), dTriMeshClass);
+  EXPECT_EQ(dGeomGetSpace(Geom), Space);
+  EXPECT_EQ(dGeomGetBody(Geom), nullptr);
+  EXPECT_EQ(dGeomTriMeshGetTriangleCount(Geom), 12);
+  const dReal* P = dGeomGetPosition(Geom);
+  EXPECT_EQ(P[0], 0);
+  EXPECT_EQ(P[1], 0);
+  EXPECT_EQ(P[2], 0);
+  // ODE reads our arrays: its triangle 0 has the corners 0, 3, 1.
+  dVector3 V0, V1, V2;
+  dGeomTriMeshGetTriangle(Geom, 0, &V0, &V1, &V2);
+  EXPECT_EQ(V1[0], Mesh.Points[3].X);
+  EXPECT_EQ(V1[1], Mesh.Points[3].Y);
+  EXPECT_EQ(V2[0], Mesh.Points[1].X);
+  EXPECT_EQ(V2[1], Mesh.Points[1].Y);
+}
+
+TEST_F(MeshToTriMeshTest, ATriangleFaceBecomesTheTripleZeroTwoOne) {
+  TMesh Mesh;
+  Mesh.Points = {Point(0, 0, 0), Point(1, 0, 0), Point(0, 0, 1)};
+  Mesh.Faces = {Face(0, 1, 2)};
+  Mesh.PointCount = 3;
+  Mesh.FaceCount = 1;
+  Build(Mesh);
+  EXPECT_EQ(Vertices.size(), 12u);
+  EXPECT_EQ(Indices, (std::vector<dTriIndex>{0, 2, 1}));
+}
+
+TEST_F(MeshToTriMeshTest, LaterChangesToTheMeshDoNotReachTheGeom) {
+  TMesh Mesh = Cube();
+  const dGeomID Geom = Build(Mesh);
+  for (TVertex& V : Mesh.Points) V.Y += 100;
+  dVector3 V0, V1, V2;
+  dGeomTriMeshGetTriangle(Geom, 0, &V0, &V1, &V2);
+  EXPECT_EQ(V0[1], -1);
+}
+
+// The mesh's clockwise-from-outside faces become ODE's outward faces: a ball
+// resting on the cube's top is pushed up, not down into it.
+TEST_F(MeshToTriMeshTest, OutwardFacesPushABallOut) {
+  const dGeomID Geom = Build(Cube());
+  dGeomSetPosition(Geom, 0, 0, 0);
+  const dGeomID Ball = dCreateSphere(Space, 0.5);
+  dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
+  dContactGeom Contacts[8];
+  const int N = dCollide(Ball, Geom, 8, Contacts, sizeof(dContactGeom));
+  ASSERT_GT(N, 0);
+  for (int I = 0; I < N; ++I) {
+    // ODE's normal points into the first geom: up, into the ball.
+    EXPECT_NEAR(Contacts[I].normal[1], 1, 1e-6);
+    EXPECT_NEAR(Contacts[I].depth, 0.1, 0.02);
+  }
+  const int M = dCollide(Geom, Ball, 8, Contacts, sizeof(dContactGeom));
+  ASSERT_GT(M, 0);
+  EXPECT_NEAR(Contacts[0].normal[1], -1, 1e-6);
+}
+
+// Faces wound the other way would face inwards, and ODE ignores a ball
+// touching them from outside.
+TEST_F(MeshToTriMeshTest, InwardFacesDoNotHoldABall) {
+  TMesh Mesh = Cube();
+  for (TFace& F : Mesh.Faces) std::swap(F.B, F.C);
+  const dGeomID Geom = Build(Mesh);
+  const dGeomID Ball = dCreateSphere(Space, 0.5);
+  dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
+  dContactGeom Contacts[8];
+  EXPECT_EQ(dCollide(Ball, Geom, 8, Contacts, sizeof(dContactGeom)), 0);
+}
+
+TEST(PoseToMatrix, IdentityRotationGivesAPureTranslation) {
+  const dReal Position[4] = {1, 2, 3, 99};
+  dMatrix3 R;
+  dRSetIdentity(R);
+  R[3] = R[7] = R[11] = 99;  // the fourth column is not read
+  float Matrix[16];
+  PoseToMatrix(Position, R, Matrix);
+  const float Expected[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 1, 2, 3, 1};
+  for (int I = 0; I < 16; ++I) EXPECT_EQ(Matrix[I], Expected[I]) << I;
+}
+
+// Applies a column-major matrix to (X, Y, Z, W).
+void Apply(const float M[16], const float In[4], float Out[4]) {
+  for (int Row = 0; Row < 4; ++Row) {
+    Out[Row] = 0;
+    for (int Col = 0; Col < 4; ++Col) Out[Row] += M[4 * Col + Row] * In[Col];
+  }
+}
+
+TEST(PoseToMatrix, QuarterTurnAboutYMapsXToMinusZAndZToX) {
+  dMatrix3 R;
+  dRFromAxisAndAngle(R, 0, 1, 0, M_PI / 2);
+  EXPECT_NEAR(R[0], 0, 1e-12);
+  EXPECT_NEAR(R[2], 1, 1e-12);
+  EXPECT_NEAR(R[8], -1, 1e-12);
+  EXPECT_NEAR(R[10], 0, 1e-12);
+  EXPECT_NEAR(R[5], 1, 1e-12);
+  const dReal Position[3] = {10, 20, 30};
+  float Matrix[16];
+  PoseToMatrix(Position, R, Matrix);
+  const float Expected[16] = {0, 0, -1, 0, 0, 1, 0, 0, 1, 0, 0, 0, 10, 20, 30, 1};
+  for (int I = 0; I < 16; ++I) EXPECT_NEAR(Matrix[I], Expected[I], 1e-7) << I;
+
+  float Out[4];
+  const float LocalX[4] = {1, 0, 0, 0};
+  Apply(Matrix, LocalX, Out);
+  EXPECT_NEAR(Out[0], 0, 1e-7);
+  EXPECT_NEAR(Out[2], -1, 1e-7);
+  const float LocalZPoint[4] = {0, 0, 1, 1};
+  Apply(Matrix, LocalZPoint, Out);
+  EXPECT_NEAR(Out[0], 11, 1e-6);
+  EXPECT_NEAR(Out[1], 20, 1e-6);
+  EXPECT_NEAR(Out[2], 30, 1e-6);
+  EXPECT_EQ(Out[3], 1);
+}
+
+}  // namespace
