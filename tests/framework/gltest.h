@@ -1,0 +1,42 @@
+// A test fixture with a real window and OpenGL context, opened per test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "framework/screenunit.h"
+
+// Holds one X connection for its lifetime. An X server without -noreset
+// resets whenever its last client leaves, and refuses connections while it
+// does: between two test processes, or between SDL_Quit and the next
+// SDL_Init. Waits (up to 5 s) for the server to accept, then keeps it from
+// resetting until the test is over.
+class TDisplayKeeper {
+ public:
+  TDisplayKeeper();
+  ~TDisplayKeeper();
+  TDisplayKeeper(const TDisplayKeeper&) = delete;
+  TDisplayKeeper& operator=(const TDisplayKeeper&) = delete;
+
+  bool Open() const { return Display != nullptr; }
+
+ private:
+  void* Display = nullptr;  // an X Display; Xlib's macros stay out of tests
+};
+
+class GlTest : public ::testing::Test {
+ protected:
+  static constexpr int kWidth = 640;
+  static constexpr int kHeight = 480;
+
+  void SetUp() override {
+    ASSERT_TRUE(Keeper.Open()) << "no X display";
+    Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
+    ASSERT_TRUE(Screen->Init()) << SDL_GetError();
+  }
+  void TearDown() override { Screen.reset(); }
+
+  TDisplayKeeper Keeper;  // declared first: outlives the screen
+  std::unique_ptr<TScreen> Screen;
+};
