@@ -1,0 +1,48 @@
+// Helpers shared by the media tests.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <unistd.h>
+
+#include "xml/convert.h"
+
+// The message of the TError that Action raises, or "" when it raises none.
+template <typename F>
+std::string ErrorOf(F Action) {
+  try {
+    Action();
+  } catch (const TError& Error) {
+    return Error.what();
+  }
+  return "";
+}
+
+inline void WriteFile(const std::filesystem::path& Path, const std::string& Bytes) {
+  std::ofstream File(Path, std::ios::binary);
+  File << Bytes;
+}
+
+// A fresh directory with an empty obj/ below it, made the current directory
+// for the test's lifetime; the old current directory comes back afterwards.
+class TTempDirTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Old = std::filesystem::current_path();
+    const ::testing::TestInfo* Info = ::testing::UnitTest::GetInstance()->current_test_info();
+    Dir = std::filesystem::temp_directory_path() /
+          ("car-media-" + std::to_string(::getpid()) + "-" + Info->name());
+    std::filesystem::remove_all(Dir);
+    std::filesystem::create_directories(Dir / "obj");
+    std::filesystem::current_path(Dir);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(Old);
+    std::filesystem::remove_all(Dir);
+  }
+  std::filesystem::path Old, Dir;
+};
