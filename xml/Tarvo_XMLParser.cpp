@@ -109,14 +109,29 @@ TXMLNode* TXMLNodes::FindByName(const std::string& Name) const {
   return nullptr;
 }
 
-TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType) : NodeType(NodeType) {
+namespace {
+
+// The names of the kinds other than elements are fixed.
+std::string NameOfKind(const std::string& Name, TNodeType NodeType) {
   switch (NodeType) {
-    case ndTag: this->Name = Name; break;
-    case ndComment: this->Name = "#comment"; break;
-    case ndText: this->Name = "#text"; break;
-    case ndCData: this->Name = "#cdata"; break;
+    case ndComment: return "#comment";
+    case ndText: return "#text";
+    case ndCData: return "#cdata";
+    default: return Name;
   }
 }
+
+// Turns Node into a node of a fixed-name kind; the name is written only when
+// it changes, which keeps reading text nodes cheap.
+void BecomeKind(TNodeType& Type, std::string& Name, TNodeType NewType, const char* NewName, size_t Length) {
+  Type = NewType;
+  if (Name.size() != Length || Name.compare(0, Length, NewName, Length) != 0) Name.assign(NewName, Length);
+}
+
+}  // namespace
+
+TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType)
+    : NodeType(NodeType), Name(NameOfKind(Name, NodeType)) {}
 
 std::string TXMLNode::GetValue() const {
   if (NodeType != ndTag) return Text;
@@ -234,7 +249,7 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   Tag.Name.assign(T, First, Space - First);
   Tag.Attributes.reset();
   if (Space + 1 < Last) {
-    Tag.Attributes.reset(new TXMLAttributes);
+    Tag.Attributes.emplace();
     Tag.Attributes->ParseAttributes(T.substr(Space + 1, Last - Space - 1));
   }
 }
@@ -276,7 +291,9 @@ void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth) {
       return;
     }
     // Appended only once read completely: a failed load leaves no half-read child.
-    std::unique_ptr<TXMLNode> Child(new TXMLNode(std::string(), ndTag));
+    // Made with the kind it is about to become, so its name is set just once.
+    const TNodeType Kind = Next == wnComment ? ndComment : Next == wnCData ? ndCData : Next == wnText ? ndText : ndTag;
+    std::unique_ptr<TXMLNode> Child(new TXMLNode(std::string(), Kind));
     switch (Next) {
       case wnComment: Child->ReadComment(Stream); break;
       case wnCData: Child->ReadCData(Stream); break;
@@ -291,20 +308,17 @@ void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth) {
 }
 
 void TXMLNode::ReadComment(TMemoryStream& Stream) {
-  NodeType = ndComment;
-  Name = "#comment";
+  BecomeKind(NodeType, Name, ndComment, "#comment", 8);
   ReadDelimited(Stream, Text, '-', "<!--", "Error reading comment!");
 }
 
 void TXMLNode::ReadCData(TMemoryStream& Stream) {
-  NodeType = ndCData;
-  Name = "#cdata";
+  BecomeKind(NodeType, Name, ndCData, "#cdata", 6);
   ReadDelimited(Stream, Text, ']', "<![CDATA[", "Error reading cdata!");
 }
 
 void TXMLNode::ReadText(TMemoryStream& Stream) {
-  NodeType = ndText;
-  Name = "#text";
+  BecomeKind(NodeType, Name, ndText, "#text", 5);
   Text.clear();
   char C;
   for (;;) {

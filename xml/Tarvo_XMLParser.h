@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -56,7 +57,10 @@ class TXMLNodes {
   int Count() const { return int(List.size()); }
   TXMLNode& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
   const TXMLNode& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
-  void Add(std::unique_ptr<TXMLNode> Node) { List.push_back(std::move(Node)); }
+  void Add(std::unique_ptr<TXMLNode> Node) {
+    if (List.size() == 1) List.reserve(8);  // an element with several children usually has many
+    List.push_back(std::move(Node));
+  }
   // The node of lowest index with this exact name, or null.
   TXMLNode* FindByName(const std::string& Name) const;
 
@@ -109,7 +113,7 @@ struct TTag {
   std::string Name;
   TTagKind Kind = ttOpen;
   // Only when the tag has attribute text.
-  std::unique_ptr<TXMLAttributes> Attributes;
+  std::optional<TXMLAttributes> Attributes;
 };
 
 // Classifies what follows; leaves the stream position where it was.
