@@ -13,7 +13,6 @@ namespace {
 const float StepBudgetMs = 7.5f;
 const dReal StepSize = 0.05;
 const uint32_t LargestGapMs = 1000;
-const int MaxContacts = 20;
 
 const dReal ForwardSpeed = 6.0;
 const dReal ReverseSpeed = -2.0;
@@ -126,17 +125,18 @@ void TProg::BuildScene() {
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
 
 void TProg::FrameTick(uint32_t Now) {
-  if (AdvanceClock(Now)) Render();
+  if (AdvanceClock(Now) >= 0) Render();
 }
 
-bool TProg::AdvanceClock(uint32_t Now) {
+int TProg::AdvanceClock(uint32_t Now) {
   // Unsigned arithmetic: a wrap of the tick counter gives the true gap.
   const uint32_t Elapsed = Now - LastTicks;
   LastTicks = Now;
-  if (Elapsed == 0 || Elapsed > LargestGapMs) return false;
-  for (int Steps = StepsFor(Elapsed, StepAccumulator); Steps > 0; --Steps) PhysicsStep();
+  if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
+  const int Steps = StepsFor(Elapsed, StepAccumulator);
+  for (int I = 0; I < Steps; ++I) PhysicsStep();
   ApplyControls();
-  return true;
+  return Steps;
 }
 
 void TProg::PhysicsStep() {
@@ -157,10 +157,9 @@ void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
   static_cast<TProg*>(Data)->Collide(O1, O2);
 }
 
-void TProg::Collide(dGeomID O1, dGeomID O2) {
+int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]) {
   const void* D1 = dGeomGetData(O1);
-  if (D1 && D1 == dGeomGetData(O2)) return;  // two parts of one car
-  dContact Contacts[MaxContacts];
+  if (D1 && D1 == dGeomGetData(O2)) return 0;  // two parts of one car
   const int N = dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact));
   for (int I = 0; I < N; ++I) {
     dSurfaceParameters& Surface = Contacts[I].surface;
@@ -170,6 +169,14 @@ void TProg::Collide(dGeomID O1, dGeomID O2) {
     Surface.slip2 = 0.1;
     Surface.soft_erp = 0.5;
     Surface.soft_cfm = 0.3;
+  }
+  return N;
+}
+
+void TProg::Collide(dGeomID O1, dGeomID O2) {
+  dContact Contacts[MaxContacts];
+  const int N = MakeContacts(O1, O2, Contacts);
+  for (int I = 0; I < N; ++I) {
     dJointID Contact = dJointCreateContact(World, ContactGroup, &Contacts[I]);
     dJointAttach(Contact, dGeomGetBody(Contacts[I].geom.g1), dGeomGetBody(Contacts[I].geom.g2));
   }

@@ -25,6 +25,13 @@ extern float StepAccumulator;
 // runs none and leaves the accumulator alone.
 int StepsFor(uint32_t Elapsed, float& StepAccumulator);
 
+// At most this many contacts for one pair of geoms.
+constexpr int MaxContacts = 20;
+
+// The contacts of two geoms (not spaces) with the surface every contact of
+// the scene uses; 0 for two parts of one car (same non-null user data).
+int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]);
+
 class TProg {
  public:
   TProg() = default;
@@ -83,9 +90,9 @@ class TProg {
   // call pays for, then applies the controls and draws the frame.
   void FrameTick();
   void FrameTick(uint32_t Now);
-  // FrameTick without the drawing: false when the call is dropped (a gap of
-  // 0 or more than 1000 ms) and must draw nothing.
-  bool AdvanceClock(uint32_t Now);
+  // FrameTick without the drawing: the number of steps run, or -1 when the
+  // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
+  int AdvanceClock(uint32_t Now);
   // One fixed step: camera, contacts, world step of 0.05, contacts emptied.
   void PhysicsStep();
   // The near callback of dSpaceCollide; Data is the TProg.

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/car/scene_fixture.h"
+
+namespace {
+
+float DistanceTo(const TVector& A, float X, float Y, float Z) {
+  return std::sqrt((A.X - X) * (A.X - X) + (A.Y - Y) * (A.Y - Y) + (A.Z - Z) * (A.Z - Z));
+}
+
+TEST(Camera, GlidesFromHighUpToThePointBehindTheCar) {
+  TProg Prog;
+  Prog.CameraPos = TVector{0, 2200, -25};
+  const dReal Position[3] = {0, 6, 0};
+  dMatrix3 R;
+  dRSetIdentity(R);
+  // The target is (0, 16, -25); each step closes 3 % of the distance.
+  int Steps = 0;
+  while (DistanceTo(Prog.CameraPos, 0, 16, -25) > 1) {
+    const float Before = DistanceTo(Prog.CameraPos, 0, 16, -25);
+    Prog.UpdateCamera(Position, R);
+    EXPECT_NEAR(DistanceTo(Prog.CameraPos, 0, 16, -25), Before * 0.97f, Before * 1e-5f + 1e-3f);
+    ASSERT_LT(++Steps, 1000);
+  }
+  EXPECT_EQ(Steps, 253);
+  // It then stays there.
+  for (int I = 0; I < 2000; ++I) Prog.UpdateCamera(Position, R);
+  EXPECT_NEAR(DistanceTo(Prog.CameraPos, 0, 16, -25), 0, 1e-3);
+}
+
+TEST(Camera, TargetDependsOnTheHorizontalPartOfTheCarsZAxis) {
+  struct {
+    const char* Name;
+    dReal AX, AY, AZ, Angle;
+    float TX, TZ;  // target relative to the car, horizontally
+  } const Rows[] = {
+      {"straight", 1, 0, 0, 0, 0, -25},
+      {"quarter turn left", 0, 1, 0, M_PI / 2, -25, 0},
+      {"turned round", 0, 1, 0, M_PI, 0, 25},
+      {"pitched 60 degrees", 1, 0, 0, M_PI / 3, 0, -12.5f},
+      {"on its nose", 1, 0, 0, -M_PI / 2, 0, 0},
+      {"on its tail", 1, 0, 0, M_PI / 2, 0, 0},
+      {"rolled a quarter", 0, 0, 1, M_PI / 2, 0, -25},
+      {"on its roof", 0, 0, 1, M_PI, 0, -25},
+  };
+  const dReal Position[3] = {5, 3, -7};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    dMatrix3 R;
+    dRFromAxisAndAngle(R, Row.AX, Row.AY, Row.AZ, Row.Angle);
+    TProg Prog;
+    Prog.CameraPos = TVector{100, 200, 300};
+    for (int I = 0; I < 1500; ++I) Prog.UpdateCamera(Position, R);
+    EXPECT_NEAR(Prog.CameraPos.X, 5 + Row.TX, 1e-3);
+    EXPECT_NEAR(Prog.CameraPos.Y, 13, 1e-3);
+    EXPECT_NEAR(Prog.CameraPos.Z, -7 + Row.TZ, 1e-3);
+  }
+}
+
+TEST(Camera, OneStepIsALerpOfThreePercentPerAxis) {
+  TProg Prog;
+  Prog.CameraPos = TVector{10, 20, 30};
+  const dReal Position[3] = {0, 0, 0};
+  dMatrix3 R;
+  dRSetIdentity(R);
+  Prog.UpdateCamera(Position, R);
+  EXPECT_FLOAT_EQ(Prog.CameraPos.X, 10 + (0 - 10) * 0.03f);
+  EXPECT_FLOAT_EQ(Prog.CameraPos.Y, 20 + (10 - 20) * 0.03f);
+  EXPECT_FLOAT_EQ(Prog.CameraPos.Z, 30 + (-25 - 30) * 0.03f);
+}
+
+// In the running scene the camera follows the driven car, whatever CarSkin.
+TEST(Camera, FollowsTheDrivenCarStepByStep) {
+  const auto Prog = BoxScene();
+  Prog->CarSkin = 2;
+  for (int I = 0; I < 600; ++I) Prog->PhysicsStep();
+  const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
+  EXPECT_NEAR(Prog->CameraPos.X, P[0], 0.1);
+  EXPECT_NEAR(Prog->CameraPos.Y, P[1] + 10, 0.1);
+  EXPECT_NEAR(Prog->CameraPos.Z, P[2] - 25, 0.1);
+}
+
+}  // namespace

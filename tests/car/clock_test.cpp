@@ -1,0 +1,89 @@
+#include <gtest/gtest.h>
+
+#include "tests/car/scene_fixture.h"
+
+namespace {
+
+TEST(StepsFor, PaysForTheGapInStepsOfSevenAndAHalfMilliseconds) {
+  struct {
+    float Before;
+    uint32_t Elapsed;
+    int Steps;
+    float After;
+  } const Rows[] = {
+      {0, 1, 1, 6.5f},      // one step runs ahead of the clock
+      {6.5f, 1, 0, 5.5f},   // and pays for the next six milliseconds
+      {5.5f, 1, 0, 4.5f},  {4.5f, 1, 0, 3.5f},  {3.5f, 1, 0, 2.5f},
+      {2.5f, 1, 0, 1.5f},  {1.5f, 1, 0, 0.5f},
+      {0.5f, 1, 1, 7.0f},   // the seventh runs one
+      {0, 15, 2, 0},        // exactly paid
+      {0, 7, 1, 0.5f},     {7.0f, 7, 0, 0},       // equal is not behind
+      {0, 1000, 134, 5},    {2.5f, 1000, 133, 0}, // the largest gap
+      {0, 1001, 0, 0},     {3, 1001, 0, 3},       // dropped, accumulator kept
+      {0, 0, 0, 0},        {4, 0, 0, 4},          // same millisecond
+      {0, 0xFFFFFFFFu, 0, 0},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(testing::Message() << Row.Before << " + " << Row.Elapsed);
+    float Accumulator = Row.Before;
+    EXPECT_EQ(StepsFor(Row.Elapsed, Accumulator), Row.Steps);
+    EXPECT_FLOAT_EQ(Accumulator, Row.After);
+  }
+}
+
+class Clock : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Prog = BoxScene();
+    LastTicks = 0;
+    StepAccumulator = 0;
+  }
+  std::unique_ptr<TProg> Prog;
+};
+
+TEST_F(Clock, AdvancesByTheTicksSinceTheLastCall) {
+  EXPECT_EQ(Prog->AdvanceClock(15), 2);
+  EXPECT_EQ(LastTicks, 15u);
+  EXPECT_EQ(StepAccumulator, 0);
+  // One step, six calls without, then one again.
+  for (int I = 1; I <= 8; ++I) EXPECT_EQ(Prog->AdvanceClock(15 + I), I == 1 || I == 8 ? 1 : 0) << I;
+  // A wrap of the tick counter measures the true gap: 21 ms.
+  LastTicks = 0xFFFFFFF0u;
+  StepAccumulator = 0;
+  EXPECT_EQ(Prog->AdvanceClock(5), 3);
+}
+
+TEST_F(Clock, DroppedCallsDoNothingButRememberTheTicks) {
+  ASSERT_EQ(Prog->AdvanceClock(1), 1);
+  const TVector Camera = Prog->CameraPos;
+  const dReal Y = dBodyGetPosition(Prog->Car->ChassisBody)[1];
+  Prog->UpPressed = true;
+  for (uint32_t Now : {1u, 1002u, 1002u}) {
+    SCOPED_TRACE(Now);
+    EXPECT_EQ(Prog->AdvanceClock(Now), -1);
+    EXPECT_EQ(LastTicks, Now);
+    EXPECT_EQ(StepAccumulator, 6.5f);
+    EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
+    EXPECT_EQ(dBodyGetPosition(Prog->Car->ChassisBody)[1], Y);
+    // No controls applied either.
+    EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), 0);
+  }
+  // A frame without a step applies the controls but leaves the camera.
+  EXPECT_EQ(Prog->AdvanceClock(1003), 0);
+  EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), -6.0);
+}
+
+TEST_F(Clock, EveryStepMovesTheCameraAndLeavesNoContacts) {
+  const float Y = Prog->CameraPos.Y;
+  ASSERT_EQ(Prog->AdvanceClock(1000), 134);
+  EXPECT_LT(Prog->CameraPos.Y, Y);
+  // The car has fallen onto the ground by now, yet between steps the joint
+  // group is empty: each wheel has only its hinge.
+  EXPECT_LT(dBodyGetPosition(Prog->Car->ChassisBody)[1], 6);
+  for (dBodyID Wheel : {Prog->Car->Wheel1, Prog->Car->Wheel2, Prog->Car->Wheel3, Prog->Car->Wheel4})
+    EXPECT_EQ(dBodyGetNumJoints(Wheel), 1);
+  EXPECT_EQ(ContactCount(Prog->Objects[0]->Body), 0);
+}
+
+}  // namespace

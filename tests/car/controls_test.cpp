@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "tests/car/scene_fixture.h"
+
+namespace {
+
+dReal Param(dBodyID Wheel, int Which) {
+  return dJointGetHinge2Param(dBodyGetJoint(Wheel, 0), Which);
+}
+
+class Controls : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Prog = BoxScene();
+    Prog->Loop = std::make_unique<TOpenGlRealTimeLoop>([] {});
+  }
+  std::unique_ptr<TProg> Prog;
+};
+
+struct TFlags {
+  bool Left, Shift, Right, Up, Down, Tab;
+  bool operator==(const TFlags& O) const {
+    return Left == O.Left && Shift == O.Shift && Right == O.Right && Up == O.Up &&
+           Down == O.Down && Tab == O.Tab;
+  }
+};
+
+TFlags FlagsOf(const TProg& P) {
+  return {P.LeftPressed, P.ShiftPressed, P.RightPressed, P.UpPressed, P.DownPressed, P.TabPressed};
+}
+
+TEST_F(Controls, KeyTable) {
+  struct {
+    SDLKey Key;
+    TFlags Held;      // after key down, from nothing held
+    int32_t Skin;     // CarSkin after key down, from 4
+  } const Rows[] = {
+      {SDLK_TAB, {0, 0, 0, 0, 0, 1}, 4},    {SDLK_UP, {0, 0, 0, 1, 0, 0}, 4},
+      {SDLK_DOWN, {0, 0, 0, 0, 1, 0}, 4},   {SDLK_RIGHT, {0, 0, 1, 0, 0, 0}, 4},
+      {SDLK_LEFT, {1, 0, 0, 0, 0, 0}, 4},   {SDLK_RSHIFT, {0, 1, 0, 0, 0, 0}, 4},
+      {SDLK_LSHIFT, {0, 1, 0, 0, 0, 0}, 4}, {SDLK_0, {}, 0},
+      {SDLK_3, {}, 3},                      {SDLK_7, {}, 7},
+      {SDLK_8, {}, 4},                      {SDLK_9, {}, 4},
+      {SDLK_a, {}, 4},                      {SDLK_SPACE, {}, 4},
+      {SDLK_RCTRL, {}, 4},                  {SDLK_KP4, {}, 4},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(int(Row.Key));
+    Prog->CarSkin = 4;
+    Prog->HandleKeyDown(KeyEvent(Row.Key, true));
+    EXPECT_TRUE(FlagsOf(*Prog) == Row.Held);
+    EXPECT_EQ(Prog->CarSkin, Row.Skin);
+    EXPECT_FALSE(Prog->Loop->Terminated);
+    Prog->HandleKeyUp(KeyEvent(Row.Key, false));
+    EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
+    EXPECT_EQ(Prog->CarSkin, Row.Skin);  // key up keeps the skin
+  }
+}
+
+TEST_F(Controls, OnlyTheKeySymbolCounts) {
+  SDL_KeyboardEvent Event = KeyEvent(SDLK_UP, true);
+  Event.keysym.mod = KMOD_LSHIFT;
+  Event.keysym.unicode = 'x';
+  Event.keysym.scancode = 99;
+  Prog->HandleKeyDown(Event);
+  EXPECT_TRUE(FlagsOf(*Prog) == (TFlags{0, 0, 0, 1, 0, 0}));
+}
+
+TEST_F(Controls, EscapeEndsTheLoopAndSetsNothingElse) {
+  Prog->CarSkin = 4;
+  Prog->HandleKeyUp(KeyEvent(SDLK_ESCAPE, false));
+  EXPECT_FALSE(Prog->Loop->Terminated);
+  Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
+  EXPECT_TRUE(Prog->Loop->Terminated);
+  EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
+  EXPECT_EQ(Prog->CarSkin, 4);
+  // Without a loop Escape has nothing to end.
+  Prog->Loop.reset();
+  Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
+}
+
+TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {
+  struct {
+    bool Up, Down, Left, Right, Shift;
+    dReal Vel, FMax, Steer;
+  } const Rows[] = {
+      {0, 0, 0, 0, 0, 0, 0, 0},       {1, 0, 0, 0, 0, -6, 0.8, 0},
+      {1, 0, 0, 0, 1, -6, 0.8, 0},    {0, 1, 0, 0, 0, 2, 0.8, 0},
+      {1, 1, 0, 0, 0, 2, 0.8, 0},     {0, 0, 1, 0, 0, 0, 0, -0.5},
+      {0, 0, 0, 1, 0, 0, 0, 0.5},     {0, 0, 1, 1, 0, 0, 0, 0.5},
+      {1, 0, 1, 0, 0, -6, 0.8, -0.5},
+  };
+  const TOdeCar& Car = *Prog->Car;
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(testing::Message() << Row.Up << Row.Down << Row.Left << Row.Right << Row.Shift);
+    // Scribble over every parameter the controls own.
+    for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
+      dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamHiStop, 0.9);
+      dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamLoStop, 0.7);
+      dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamVel2, 9);
+      dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamFMax2, 9);
+    }
+    Prog->UpPressed = Row.Up;
+    Prog->DownPressed = Row.Down;
+    Prog->LeftPressed = Row.Left;
+    Prog->RightPressed = Row.Right;
+    Prog->ShiftPressed = Row.Shift;
+    Prog->ApplyControls();
+    for (dBodyID Wheel : {Car.Wheel3, Car.Wheel4}) {
+      EXPECT_DOUBLE_EQ(Param(Wheel, dParamVel2), Row.Vel);
+      EXPECT_DOUBLE_EQ(Param(Wheel, dParamFMax2), Row.FMax);
+    }
+    for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2}) {
+      EXPECT_DOUBLE_EQ(Param(Wheel, dParamHiStop), Row.Steer);
+      EXPECT_DOUBLE_EQ(Param(Wheel, dParamLoStop), Row.Steer);
+    }
+    EXPECT_EQ(dBodyGetTorque(Car.ChassisBody)[0], 0);
+  }
+}
+
+TEST_F(Controls, OtherCarsAreNeverTouched) {
+  Prog->UpPressed = Prog->LeftPressed = Prog->TabPressed = true;
+  Prog->ApplyControls();
+  for (const auto& Car : Prog->OtherCars) {
+    EXPECT_DOUBLE_EQ(Param(Car->Wheel3, dParamVel2), -2);
+    EXPECT_DOUBLE_EQ(Param(Car->Wheel1, dParamHiStop), 0.3);
+    EXPECT_EQ(dBodyGetTorque(Car->ChassisBody)[0], 0);
+  }
+}
+
+TEST_F(Controls, TabTorqueAddsUpOverAFrameWithoutAStep) {
+  LastTicks = 0;
+  StepAccumulator = 0;
+  Prog->HandleKeyDown(KeyEvent(SDLK_TAB, true));
+  const dReal* Torque = dBodyGetTorque(Prog->Car->ChassisBody);
+  ASSERT_EQ(Prog->AdvanceClock(1), 1);
+  EXPECT_EQ(Torque[0], 18);
+  EXPECT_EQ(Torque[1], 0);
+  EXPECT_EQ(Torque[2], 0);
+  ASSERT_EQ(Prog->AdvanceClock(2), 0);
+  EXPECT_EQ(Torque[0], 36);
+  // The step uses the doubled torque and clears it; the frame adds one more.
+  const dReal SpinBefore = dBodyGetAngularVel(Prog->Car->ChassisBody)[0];
+  ASSERT_EQ(Prog->AdvanceClock(10), 1);
+  EXPECT_EQ(Torque[0], 18);
+  EXPECT_GT(dBodyGetAngularVel(Prog->Car->ChassisBody)[0], SpinBefore);
+  Prog->HandleKeyUp(KeyEvent(SDLK_TAB, false));
+  ASSERT_EQ(Prog->AdvanceClock(20), 1);
+  EXPECT_EQ(Torque[0], 0);
+}
+
+}  // namespace

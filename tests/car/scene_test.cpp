@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/car/scene_fixture.h"
+
+namespace {
+
+void ExpectAt(const dReal* P, dReal X, dReal Y, dReal Z) {
+  EXPECT_NEAR(P[0], X, 1e-9);
+  EXPECT_NEAR(P[1], Y, 1e-9);
+  EXPECT_NEAR(P[2], Z, 1e-9);
+}
+
+dJointID Hinge(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
+
+TEST(Scene, SpaceHoldsThirtyTwoMembersAndGravityIsOneDown) {
+  const auto Prog = BoxScene();
+  EXPECT_EQ(dSpaceGetNumGeoms(Prog->Space), 32);
+  dVector3 G;
+  dWorldGetGravity(Prog->World, G);
+  ExpectAt(G, 0, -1, 0);
+  EXPECT_EQ(dSpaceGetNumGeoms(Prog->Car->Space), 5);
+  const TOdeCar* Cars[] = {Prog->Car.get(), Prog->OtherCars[0].get(), Prog->OtherCars[1].get(),
+                           Prog->OtherCars[2].get(), Prog->OtherCars[3].get()};
+  for (const TOdeCar* Car : Cars)
+    EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(Car->Space)), Prog->Space);
+  EXPECT_EQ(Prog->TriMeshArrays.size(), 13u);
+  EXPECT_EQ(Prog->TriMeshData.size(), 13u);
+}
+
+TEST(Scene, CarsStandWhereTheyAreBuiltWithTheirJointSettings) {
+  const auto Prog = BoxScene();
+  ExpectAt(dBodyGetPosition(Prog->Car->ChassisBody), 0, 6, 0);
+  // Wheels hang 4 above the ground.
+  EXPECT_NEAR(dBodyGetPosition(Prog->Car->Wheel1)[1] - 1, 4, 1e-12);
+  for (dBodyID Wheel : {Prog->Car->Wheel1, Prog->Car->Wheel2, Prog->Car->Wheel3, Prog->Car->Wheel4}) {
+    EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamLoStop), 0);
+    EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamHiStop), 0);
+    EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamVel2), 0);
+    EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamFMax2), 0);
+  }
+  for (int I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    const TOdeCar& Car = *Prog->OtherCars[I];
+    ExpectAt(dBodyGetPosition(Car.ChassisBody), 30 + 10 * I, 5, -20 + 5 * I);
+    EXPECT_NEAR(dBodyGetPosition(Car.Wheel4)[1] - 1, 3, 1e-12);
+    for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2}) {
+      EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamLoStop), 0.3);
+      EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamHiStop), 0.3);
+      EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamFMax2), 0);
+    }
+    for (dBodyID Wheel : {Car.Wheel3, Car.Wheel4}) {
+      EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamVel2), -2.0);
+      EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamFMax2), 0.8);
+      EXPECT_EQ(dJointGetHinge2Param(Hinge(Wheel), dParamLoStop), 0);
+    }
+  }
+}
+
+TEST(Scene, RampsFormAJumpWithHighEndsFacingEachOther) {
+  const auto Prog = BoxScene();
+  struct {
+    dGeomID Ramp;
+    dReal X, Angle, HighEndX;
+  } const Ramps[] = {{Prog->Ramp1, 10, 0.45, 16.75}, {Prog->Ramp2, 40, -0.45, 33.25}};
+  for (const auto& R : Ramps) {
+    SCOPED_TRACE(R.X);
+    EXPECT_EQ(dGeomGetBody(R.Ramp), nullptr);
+    EXPECT_EQ(dGeomGetClass(R.Ramp), dBoxClass);
+    dVector3 Sides;
+    dGeomBoxGetLengths(R.Ramp, Sides);
+    ExpectAt(Sides, 15, 1, 8);
+    ExpectAt(dGeomGetPosition(R.Ramp), R.X, 3, 30);
+    const dReal* M = dGeomGetRotation(R.Ramp);
+    EXPECT_NEAR(M[0], std::cos(R.Angle), 1e-12);
+    EXPECT_NEAR(M[4], std::sin(R.Angle), 1e-12);
+    EXPECT_NEAR(M[10], 1, 1e-12);
+    // The upper end of the centre line, 7.5 along the ramp's local X.
+    const dReal Sign = R.Angle > 0 ? 1 : -1;
+    EXPECT_NEAR(R.X + Sign * 7.5 * M[0], R.HighEndX, 0.01);
+    EXPECT_NEAR(3 + Sign * 7.5 * M[4], 6.26, 0.01);
+  }
+}
+
+TEST(Scene, BoxesFormAColumnAndTheBallLiesApart) {
+  const auto Prog = BoxScene();
+  for (int I = 0; I < 10; ++I) {
+    const TOdeObject& Box = *Prog->Objects[I];
+    ExpectAt(dBodyGetPosition(Box.Body), -25, 4.1 * I, 35);
+    EXPECT_EQ(dGeomGetClass(Box.Geom), dBoxClass);
+    dMass M;
+    dBodyGetMass(Box.Body, &M);
+    EXPECT_NEAR(M.mass, 0.05, 1e-12);
+    EXPECT_EQ(dGeomGetData(Box.Geom), nullptr);
+  }
+  EXPECT_NEAR(dBodyGetPosition(Prog->Objects[9]->Body)[1], 36.9, 1e-9);
+  const TOdeObject& Ball = *Prog->Objects[10];
+  ExpectAt(dBodyGetPosition(Ball.Body), -20, 5, 20);
+  EXPECT_EQ(dGeomGetClass(Ball.Geom), dSphereClass);
+  EXPECT_DOUBLE_EQ(dGeomSphereGetRadius(Ball.Geom), 3);
+}
+
+TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
+  const auto Prog = BoxScene();
+  dVector4 Plane;
+  dGeomPlaneGetParams(Prog->Ground, Plane);
+  EXPECT_EQ(Plane[0], 0);
+  EXPECT_EQ(Plane[1], 1);
+  EXPECT_EQ(Plane[2], 0);
+  EXPECT_EQ(Plane[3], 0);
+  for (dGeomID Geom : {Prog->Ground, Prog->Ramp1, Prog->Ramp2, Prog->TestGeom, Prog->LoopGeom})
+    EXPECT_EQ(dGeomGetBody(Geom), nullptr);
+  ExpectAt(dGeomGetPosition(Prog->TestGeom), -50, 0, -30);
+  ExpectAt(dGeomGetPosition(Prog->LoopGeom), -80, 0, 20);
+  for (int I = 0; I < 11; ++I) {
+    EXPECT_EQ(dGeomGetBody(Prog->RoadGeoms[I]), nullptr);
+    EXPECT_EQ(dGeomGetClass(Prog->RoadGeoms[I]), dTriMeshClass);
+    ExpectAt(dGeomGetPosition(Prog->RoadGeoms[I]), 50, 1, -80 - 40 * I);
+  }
+  // The test obstacle is built from the mesh scaled ten times.
+  dVector3 V0, V1, V2;
+  dGeomTriMeshGetTriangle(Prog->TestGeom, 0, &V0, &V1, &V2);
+  EXPECT_NEAR(V0[0], -50 - 5, 1e-5);
+  EXPECT_NEAR(V0[1], -1, 1e-5);
+}
+
+// A run can end without leaks: the scene frees what it made (checked under
+// the sanitizers), and a TProg that never built a scene frees nothing.
+TEST(Scene, DestroyingAnUnbuiltProgramIsHarmless) {
+  TProg Prog;
+  EXPECT_EQ(Prog.World, nullptr);
+  EXPECT_EQ(Prog.CarSkin, 0);
+  EXPECT_FALSE(Prog.UpPressed);
+}
+
+}  // namespace
