@@ -1,0 +1,42 @@
+// mediagen OUTDIR: writes the meshes and pictures of the scene into OUTDIR.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "tools/mediagen/meshes.h"
+#include "tools/mediagen/pictures.h"
+#include "tools/mediagen/png.h"
+
+namespace {
+
+bool WriteFile(const std::string& Path, const std::string& Bytes) {
+  std::ofstream Out(Path, std::ios::binary | std::ios::trunc);
+  Out.write(Bytes.data(), std::streamsize(Bytes.size()));
+  Out.close();
+  if (!Out) std::fprintf(stderr, "mediagen: cannot write %s\n", Path.c_str());
+  return bool(Out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: mediagen OUTDIR\n");
+    return 2;
+  }
+  const std::string Dir = std::string(argv[1]) + "/";
+  bool Ok = true;
+  for (const GenMesh& Mesh :
+       {MakeChassis(), MakeWheel(), MakeObstacle(), MakeRoad(), MakeLoop()})
+    Ok = WriteFile(Dir + Mesh.Name + ".mesh", MeshToXml(Mesh)) && Ok;
+  for (int Digit = 0; Digit < 8; ++Digit)
+    Ok = WriteFile(Dir + "car" + std::to_string(Digit) + ".png", EncodePng(MakeCarSkin(Digit))) &&
+         Ok;
+  const struct {
+    const char* Name;
+    Picture (*Make)();
+  } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate}, {"marmoblu", MakeBlueMarble},
+                  {"text", MakeTrack},         {"road", MakeRoadPicture}, {"font", MakeFont}};
+  for (const auto& P : Pictures) Ok = WriteFile(Dir + P.Name + ".png", EncodePng(P.Make())) && Ok;
+  return Ok ? 0 : 1;
+}

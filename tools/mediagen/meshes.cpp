@@ -1,0 +1,485 @@
+#include "tools/mediagen/meshes.h"
+
+#include <cmath>
+#include <cstdio>
+#include <map>
+#include <tuple>
+
+namespace {
+
+const double Pi = 3.14159265358979323846;
+
+struct V3 {
+  double X, Y, Z;
+};
+V3 operator+(V3 A, V3 B) { return {A.X + B.X, A.Y + B.Y, A.Z + B.Z}; }
+V3 operator-(V3 A, V3 B) { return {A.X - B.X, A.Y - B.Y, A.Z - B.Z}; }
+V3 operator*(V3 A, double K) { return {A.X * K, A.Y * K, A.Z * K}; }
+double Dot(V3 A, V3 B) { return A.X * B.X + A.Y * B.Y + A.Z * B.Z; }
+V3 Cross(V3 A, V3 B) {
+  return {A.Y * B.Z - A.Z * B.Y, A.Z * B.X - A.X * B.Z, A.X * B.Y - A.Y * B.X};
+}
+double Length(V3 A) { return std::sqrt(Dot(A, A)); }
+V3 Normalize(V3 A) {
+  const double L = Length(A);
+  return L > 0 ? A * (1 / L) : A;
+}
+
+struct UV {
+  double U, V;
+};
+
+// Collects triangles, shares vertices of one smoothing group and averages
+// their normals, and stores every triangle clockwise seen from its front.
+class Builder {
+ public:
+  explicit Builder(const std::string& Name) { Mesh.Name = Name; }
+
+  // A triangle whose front faces Front (the corners may come in any order).
+  void Tri(V3 A, V3 B, V3 C, UV TA, UV TB, UV TC, V3 Front, int Group) {
+    V3 N = Cross(B - A, C - A);
+    if (Length(N) < 1e-12) return;
+    if (Dot(N, Front) < 0) {
+      std::swap(B, C);
+      std::swap(TB, TC);
+      N = N * -1;
+    }
+    // N is counter-clockwise; store the corners the other way round.
+    const int IA = Vertex(A, Group, TA, N);
+    const int IB = Vertex(C, Group, TC, N);
+    const int IC = Vertex(B, Group, TB, N);
+    Mesh.Faces.push_back({IA, IB, IC, TA.U, TA.V, TC.U, TC.V, TB.U, TB.V});
+  }
+
+  // A quad of corners in order round its edge.
+  void Quad(V3 A, V3 B, V3 C, V3 D, UV TA, UV TB, UV TC, UV TD, V3 Front, int Group) {
+    Tri(A, B, C, TA, TB, TC, Front, Group);
+    Tri(A, C, D, TA, TC, TD, Front, Group);
+  }
+
+  GenMesh Finish() {
+    for (GenVertex& P : Mesh.Points) {
+      const V3 N = Normalize({P.NX, P.NY, P.NZ});
+      P.NX = N.X;
+      P.NY = N.Y;
+      P.NZ = N.Z;
+    }
+    return Mesh;
+  }
+
+ private:
+  int Vertex(V3 P, int Group, UV T, V3 AreaNormal) {
+    const auto Key = std::make_tuple(std::lround(P.X * 1e5), std::lround(P.Y * 1e5),
+                                     std::lround(P.Z * 1e5), Group);
+    auto It = Index.find(Key);
+    int I;
+    if (It == Index.end()) {
+      I = int(Mesh.Points.size());
+      Index[Key] = I;
+      Mesh.Points.push_back({P.X, P.Y, P.Z, 0, 0, 0, T.U, T.V});
+    } else {
+      I = It->second;
+    }
+    GenVertex& V = Mesh.Points[size_t(I)];
+    V.NX += AreaNormal.X;
+    V.NY += AreaNormal.Y;
+    V.NZ += AreaNormal.Z;
+    return I;
+  }
+
+  GenMesh Mesh;
+  std::map<std::tuple<long, long, long, int>, int> Index;
+};
+
+
+// ---------------------------------------------------------------- chassis
+
+// Car texture layout (u right, v down):
+//   v 0 .. 0.5      side panel, u along the body, v down the side
+//   u 0 .. 0.5,  v 0.5 .. 1    top: hood, roof and boot seen from above
+//   u 0.5 .. 0.75, v 0.5 .. 0.75  side windows
+//   u 0.75 .. 1,  v 0.5 .. 0.75   windscreen and rear window
+//   u 0.5 .. 0.75, v 0.75 .. 1    front face;  u 0.75 .. 1: rear face
+struct Station {
+  double Z, Bottom, Belt, Top, HalfWidth, RoofHalfWidth;
+};
+
+const Station Stations[] = {
+    {-2.50, -0.28, -0.04, 0.00, 0.93, 0.86}, {-2.38, -0.44, 0.07, 0.11, 0.98, 0.91},
+    {-1.90, -0.50, 0.11, 0.15, 1.00, 0.93}, {-1.55, -0.50, 0.12, 0.16, 1.00, 0.93},
+    {-1.00, -0.50, 0.12, 0.47, 1.00, 0.74}, {-0.40, -0.50, 0.12, 0.50, 1.00, 0.76},
+    {0.25, -0.50, 0.12, 0.49, 1.00, 0.75},  {1.00, -0.50, 0.10, 0.14, 1.00, 0.93},
+    {1.70, -0.48, 0.05, 0.09, 0.99, 0.92},  {2.25, -0.44, -0.02, 0.02, 0.97, 0.90},
+    {2.50, -0.30, -0.12, -0.09, 0.90, 0.83},
+};
+const int StationCount = int(sizeof(Stations) / sizeof(Stations[0]));
+const int CabinFirst = 4, CabinLast = 6;  // stations carrying the roof
+
+// The ring of one station, round from the bottom left, counter-clockwise
+// seen from the front of the car.
+std::vector<V3> Ring(const Station& S) {
+  const double C = 0.12;  // chamfer of the lower edges
+  return {{-S.HalfWidth + C, S.Bottom, S.Z}, {-S.HalfWidth, S.Bottom + C, S.Z},
+          {-S.HalfWidth, S.Belt, S.Z},       {-S.RoofHalfWidth, S.Top, S.Z},
+          {S.RoofHalfWidth, S.Top, S.Z},     {S.HalfWidth, S.Belt, S.Z},
+          {S.HalfWidth, S.Bottom + C, S.Z},  {S.HalfWidth - C, S.Bottom, S.Z}};
+}
+
+UV SideUV(V3 P) {
+  const double U = P.X > 0 ? (2.5 - P.Z) / 5 : (P.Z + 2.5) / 5;
+  return {U, (0.5 - P.Y) * 0.5};
+}
+UV TopUV(V3 P) { return {(1 - P.X) / 4, 0.5 + (2.5 - P.Z) / 10}; }
+UV SideWindowUV(V3 P) {
+  const double T = (P.Z - Stations[CabinFirst].Z) / (Stations[CabinLast].Z - Stations[CabinFirst].Z);
+  const double U = P.X > 0 ? 1 - T : T;
+  return {0.5 + 0.25 * U, 0.5 + 0.25 * (0.5 - P.Y) / 0.4};
+}
+UV ScreenUV(V3 P, double YLow, double YHigh, bool Front) {
+  const double U = Front ? (1 + P.X) / 2 : (1 - P.X) / 2;
+  return {0.75 + 0.25 * U, 0.5 + 0.25 * (YHigh - P.Y) / (YHigh - YLow)};
+}
+UV EndUV(V3 P, bool Front) {
+  const double U = Front ? (1 + P.X) / 2 : (1 - P.X) / 2;
+  return {(Front ? 0.5 : 0.75) + 0.25 * U, 0.75 + 0.25 * (0.5 - P.Y)};
+}
+
+}  // namespace
+
+GenMesh MakeChassis() {
+  Builder B("chassis");
+  for (int I = 0; I + 1 < StationCount; ++I) {
+    const std::vector<V3> R0 = Ring(Stations[I]), R1 = Ring(Stations[I + 1]);
+    const bool Cabin = I >= CabinFirst && I + 1 <= CabinLast;
+    const bool RearScreen = I + 1 == CabinFirst, Windscreen = I == CabinLast;
+    for (int K = 0; K < 8; ++K) {
+      const int L = (K + 1) % 8;
+      V3 P[4] = {R0[size_t(K)], R0[size_t(L)], R1[size_t(L)], R1[size_t(K)]};
+      const V3 Mid = (P[0] + P[1] + P[2] + P[3]) * 0.25;
+      V3 Out = Cross(P[1] - P[0], P[3] - P[0]);
+      if (Dot(Out, {Mid.X, Mid.Y, 0}) < 0) Out = Out * -1;
+      UV T[4];
+      int Group = K;
+      if ((K == 2 || K == 4) && Cabin) {  // side windows
+        for (int J = 0; J < 4; ++J) T[J] = SideWindowUV(P[J]);
+        Group = 20 + K;
+      } else if (K == 3 && (RearScreen || Windscreen)) {
+        const double Low = RearScreen ? Stations[I].Top : Stations[I + 1].Top;
+        const double High = RearScreen ? Stations[I + 1].Top : Stations[I].Top;
+        for (int J = 0; J < 4; ++J) T[J] = ScreenUV(P[J], Low, High, Windscreen);
+        Group = 30;
+      } else if (K == 7) {  // underside: dark, as the window glass
+        for (int J = 0; J < 4; ++J) T[J] = {0.74, 0.74};
+      } else if (K == 3 || ((K == 2 || K == 4) && std::fabs(Out.Y) > std::fabs(Out.X))) {
+        for (int J = 0; J < 4; ++J) T[J] = TopUV(P[J]);
+        if (RearScreen || Windscreen || Cabin) Group = 10 + K;
+      } else {
+        for (int J = 0; J < 4; ++J) T[J] = SideUV(P[J]);
+        if (K == 2 || K == 4) Group = 40 + K + (I < CabinFirst ? 0 : I < CabinLast ? 5 : 10);
+      }
+      B.Quad(P[0], P[1], P[2], P[3], T[0], T[1], T[2], T[3], Out, Group);
+    }
+  }
+  // End caps: fans round the centre of the first and the last ring.
+  for (int End = 0; End < 2; ++End) {
+    const bool Front = End == 1;
+    const Station& S = Stations[Front ? StationCount - 1 : 0];
+    const std::vector<V3> R = Ring(S);
+    const V3 Centre = {0, (S.Bottom + S.Top) / 2, S.Z};
+    const V3 Out = {0, 0, Front ? 1.0 : -1.0};
+    for (int K = 0; K < 8; ++K) {
+      const V3 A = R[size_t(K)], C = R[size_t((K + 1) % 8)];
+      B.Tri(Centre, A, C, EndUV(Centre, Front), EndUV(A, Front), EndUV(C, Front), Out,
+            50 + End);
+    }
+  }
+  return B.Finish();
+}
+
+// ---------------------------------------------------------------- wheel
+
+// Picture layout: the left half is the side of the wheel seen face on, the
+// right half a strip of tread that repeats round the tyre.
+GenMesh MakeWheel() {
+  Builder B("ruota");
+  const int Segments = 16;
+  // Half profile (radius, height) from the hub out to the tread.
+  const double Hub[2] = {0, 0.33};
+  const double Rim[2] = {0.62, 0.31};
+  const double Wall[2] = {0.92, 0.4};
+  const double Shoulder[2] = {1.0, 0.27};
+  auto At = [](const double* Q, double A, double Side) {
+    return V3{Q[0] * std::cos(A), Q[1] * Side, Q[0] * std::sin(A)};
+  };
+  auto Face = [](V3 P, double Side) {
+    // Seen from outside each face the picture reads the same way.
+    return UV{0.25 + 0.24 * P.X * Side, 0.5 + 0.48 * P.Z};
+  };
+  for (int I = 0; I < Segments; ++I) {
+    const double A0 = 2 * Pi * I / Segments, A1 = 2 * Pi * (I + 1) / Segments;
+    for (int SideIndex = 0; SideIndex < 2; ++SideIndex) {
+      const double Side = SideIndex == 0 ? 1 : -1;
+      const V3 Up = {0, Side, 0};
+      const V3 H = At(Hub, A0, Side), R0 = At(Rim, A0, Side), R1 = At(Rim, A1, Side);
+      B.Tri(H, R0, R1, Face(H, Side), Face(R0, Side), Face(R1, Side), Up, 1 + SideIndex);
+      const V3 W0 = At(Wall, A0, Side), W1 = At(Wall, A1, Side);
+      const V3 Mid = {std::cos((A0 + A1) / 2), 0, std::sin((A0 + A1) / 2)};
+      B.Quad(R0, W0, W1, R1, Face(R0, Side), Face(W0, Side), Face(W1, Side), Face(R1, Side),
+             Up, 3 + SideIndex);
+      const V3 S0 = At(Shoulder, A0, Side), S1 = At(Shoulder, A1, Side);
+      const UV T0 = {Side > 0 ? 0.5 : 1.0, 4.0 * I / Segments};
+      const UV T1 = {T0.U, 4.0 * (I + 1) / Segments};
+      const UV Q0 = {Side > 0 ? 0.56 : 0.94, T0.V}, Q1 = {Q0.U, T1.V};
+      B.Quad(W0, S0, S1, W1, T0, Q0, Q1, T1, Up + Mid, 5);
+      if (SideIndex == 0) {
+        const V3 E0 = At(Shoulder, A0, -1), E1 = At(Shoulder, A1, -1);
+        const UV F0 = {0.94, T0.V}, F1 = {0.94, T1.V};
+        B.Quad(S0, E0, E1, S1, Q0, F0, F1, Q1, Mid, 5);
+      }
+    }
+  }
+  return B.Finish();
+}
+
+// ---------------------------------------------------------------- obstacle
+
+// Two smooth humps across a slab of unit size, base at y = 0.
+GenMesh MakeObstacle() {
+  Builder B("test");
+  const int N = 24;
+  auto Height = [](double Z) {
+    const double H = 0.085;
+    const double A = std::fabs(Z + 0.24) < 0.22 ? std::cos(Pi * (Z + 0.24) / 0.44) : 0;
+    const double C = std::fabs(Z - 0.24) < 0.22 ? std::cos(Pi * (Z - 0.24) / 0.44) : 0;
+    return H * (A * A + C * C);
+  };
+  for (int I = 0; I < N; ++I) {
+    const double Z0 = -0.5 + double(I) / N, Z1 = -0.5 + double(I + 1) / N;
+    const double Y0 = Height(Z0), Y1 = Height(Z1);
+    const V3 Up = {0, 1, 0};
+    B.Quad({-0.5, Y0, Z0}, {0.5, Y0, Z0}, {0.5, Y1, Z1}, {-0.5, Y1, Z1}, {0, Z0 + 0.5},
+           {1, Z0 + 0.5}, {1, Z1 + 0.5}, {0, Z1 + 0.5}, Up, 0);
+    for (int Side = -1; Side <= 1; Side += 2) {
+      const double X = 0.5 * Side;
+      B.Quad({X, 0, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {X, 0, Z1}, {Z0 + 0.5, 1},
+             {Z0 + 0.5, 1 - Y0 * 2}, {Z1 + 0.5, 1 - Y1 * 2}, {Z1 + 0.5, 1}, {double(Side), 0, 0},
+             Side + 2);
+    }
+  }
+  return B.Finish();
+}
+
+// ---------------------------------------------------------------- road
+
+// 40 long along Z and 12 wide, both ends down at y = -1, two humps between;
+// skirts close the sides down to the ground.
+GenMesh MakeRoad() {
+  Builder B("road");
+  const int N = 24;
+  const double HalfWidth = 6, Half = 20;
+  auto Height = [](double Z) {
+    const double T = (Z + 20) / 40;  // 0 .. 1 along the piece
+    const double S = std::sin(2 * Pi * T);
+    const double Hump = 0.5 * (1 - std::cos(4 * Pi * T));  // two humps
+    return -1 + Hump * (1.1 + 0.35 * S);  // the first taller than the second
+  };
+  const double Kerb = 0.045;  // u of the kerb stripe at each edge of the picture
+  for (int I = 0; I < N; ++I) {
+    const double Z0 = -Half + 2 * Half * I / N, Z1 = -Half + 2 * Half * (I + 1) / N;
+    const double Y0 = Height(Z0), Y1 = Height(Z1);
+    const double V0 = (Z0 + Half) / 10, V1 = (Z1 + Half) / 10;
+    B.Quad({-HalfWidth, Y0, Z0}, {HalfWidth, Y0, Z0}, {HalfWidth, Y1, Z1}, {-HalfWidth, Y1, Z1},
+           {1, V0}, {0, V0}, {0, V1}, {1, V1}, {0, 1, 0}, 0);
+    for (int Side = -1; Side <= 1; Side += 2) {
+      const double X = HalfWidth * Side;
+      const double U = Side > 0 ? 0 : 1 - Kerb, U2 = Side > 0 ? Kerb : 1;
+      B.Quad({X, -1, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {X, -1, Z1}, {U, V0}, {U2, V0}, {U2, V1},
+             {U, V1}, {double(Side), 0, 0}, Side + 2);
+    }
+  }
+  return B.Finish();
+}
+
+// ---------------------------------------------------------------- loop
+
+namespace {
+
+struct TrackSample {
+  V3 Centre, Up, Across;
+  double S;
+};
+
+// The centre line of the floor sampled along its length. Heading angle
+// Theta climbs from 0 to 2 pi; the curvature ramps in and out linearly.
+// The sideways drift follows dx/ds = K sin(Theta / 2), so the lateral
+// acceleration is K/2 cos(Theta / 2) times the curvature, and the bank
+// that lets the normal force supply it has tan(bank) = K/2 cos(Theta / 2).
+std::vector<TrackSample> LoopTrack(const LoopParams& P) {
+  const double Kappa = 1 / P.Radius;
+  const double RampAngle = Kappa * P.RampLength / 2;
+  const double Arc = (2 * Pi - 2 * RampAngle) / Kappa;
+  const double Curve = 2 * P.RampLength + Arc;
+  auto Curvature = [&](double S) {
+    if (S < 0 || S > Curve) return 0.0;
+    if (S < P.RampLength) return Kappa * S / P.RampLength;
+    if (S > Curve - P.RampLength) return Kappa * (Curve - S) / P.RampLength;
+    return Kappa;
+  };
+  // Integrate finely once to find the drift factor K.
+  const int Fine = 20000;
+  const double Ds = Curve / Fine;
+  double Theta = 0, SinSum = 0;
+  for (int I = 0; I < Fine; ++I) {
+    const double Th = Theta + Curvature((I + 0.5) * Ds) * Ds / 2;
+    SinSum += std::sin(Th / 2) * Ds;
+    Theta += Curvature((I + 0.5) * Ds) * Ds;
+  }
+  const double K = P.Shift / SinSum;
+
+  // Sample points: the straights coarsely, the curve finely.
+  std::vector<double> Marks;
+  const double Start = -P.EntryLength, End = Curve + P.ExitLength;
+  Marks.push_back(Start);
+  Marks.push_back(Start + P.LiftLength);
+  const int CurveSteps = 64;
+  for (int I = 0; I <= CurveSteps; ++I) Marks.push_back(Curve * I / CurveSteps);
+  const int ExitSteps = 4;
+  for (int I = 1; I <= ExitSteps; ++I)
+    Marks.push_back(Curve + (P.ExitLength - P.LiftLength) * I / ExitSteps);
+  Marks.push_back(End);
+
+  std::vector<TrackSample> Out;
+  V3 C = {0, 0, 0};
+  Theta = 0;
+  double S = Start;
+  size_t Next = 0;
+  const double Step = 0.001;
+  while (Next < Marks.size()) {
+    const double Target = Marks[Next];
+    while (S < Target - 1e-9) {
+      const double H = std::min(Step, Target - S);
+      const double Th = Theta + Curvature(S + H / 2) * H / 2;
+      const double Dx = S + H / 2 > 0 && S + H / 2 < Curve ? K * std::sin(Th / 2) : 0;
+      C = C + V3{Dx, std::sin(Th), std::cos(Th)} * H;
+      Theta += Curvature(S + H / 2) * H;
+      S += H;
+    }
+    const double Dx = S > 0 && S < Curve ? K * std::sin(Theta / 2) : 0;
+    const V3 T = Normalize({Dx, std::sin(Theta), std::cos(Theta)});
+    V3 W0 = V3{1, 0, 0} - T * T.X;
+    W0 = Normalize(W0);
+    const V3 U0 = Cross(T, W0);
+    const double Bank = S > 0 && S < Curve ? std::atan(K / 2 * std::cos(Theta / 2)) : 0;
+    const V3 Up = U0 * std::cos(Bank) + W0 * std::sin(Bank);
+    const V3 Across = W0 * std::cos(Bank) - U0 * std::sin(Bank);
+    // Straights sit a little above the ground; the wedges take them down.
+    double Lift = P.Lift;
+    if (S < Start + P.LiftLength) Lift = P.Lift * (S - Start) / P.LiftLength;
+    if (S > End - P.LiftLength) Lift = P.Lift * (End - S) / P.LiftLength;
+    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S});
+    ++Next;
+  }
+  // The entry begins at the origin.
+  const V3 Origin = Out.front().Centre;
+  for (TrackSample& T : Out) T.Centre = T.Centre - Origin;
+  return Out;
+}
+
+}  // namespace
+
+// Picture layout of the track: u across the floor (kerbs at both edges),
+// v along the track, one picture every 8 units; the walls use the kerb band.
+GenMesh MakeLoop(const LoopParams& P) {
+  Builder B("loop");
+  const std::vector<TrackSample> T = LoopTrack(P);
+  const double Thick = 0.25, Repeat = 8;
+  for (size_t I = 0; I + 1 < T.size(); ++I) {
+    const TrackSample& A = T[I];
+    const TrackSample& N = T[I + 1];
+    const double V0 = (A.S + P.EntryLength) / Repeat, V1 = (N.S + P.EntryLength) / Repeat;
+    const int Group = 0;
+    auto Edge = [&](const TrackSample& S, double W, double H) {
+      return S.Centre + S.Across * W + S.Up * H;
+    };
+    const double W = P.HalfWidth;
+    // Floor, driven on from the Up side.
+    const V3 Front = A.Up + N.Up;
+    B.Quad(Edge(A, -W, 0), Edge(A, W, 0), Edge(N, W, 0), Edge(N, -W, 0), {0, V0}, {1, V0},
+           {1, V1}, {0, V1}, Front, Group);
+    // Underside of the floor slab.
+    B.Quad(Edge(A, -W, -Thick), Edge(A, W, -Thick), Edge(N, W, -Thick), Edge(N, -W, -Thick),
+           {0.1, V0}, {0.9, V0}, {0.9, V1}, {0.1, V1}, Front * -1, Group + 1);
+    for (int Side = -1; Side <= 1; Side += 2) {
+      const double Wi = W * Side, Wo = (W + Thick) * Side;
+      const V3 Inward = (A.Across + N.Across) * -double(Side);
+      const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
+      // Inner face of the wall: keeps the car on the floor.
+      B.Quad(Edge(A, Wi, 0), Edge(A, Wi, P.WallHeight), Edge(N, Wi, P.WallHeight), Edge(N, Wi, 0),
+             {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward, Group + 2 + Side);
+      // Top and outer face, and the edge of the floor slab.
+      B.Quad(Edge(A, Wi, P.WallHeight), Edge(A, Wo, P.WallHeight), Edge(N, Wo, P.WallHeight),
+             Edge(N, Wi, P.WallHeight), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front,
+             Group + 5 + Side);
+      B.Quad(Edge(A, Wo, -Thick), Edge(A, Wo, P.WallHeight), Edge(N, Wo, P.WallHeight),
+             Edge(N, Wo, -Thick), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward * -1,
+             Group + 8 + Side);
+    }
+  }
+  return B.Finish();
+}
+
+// ---------------------------------------------------------------- XML
+
+namespace {
+
+// Six significant digits, "." as separator (the C locale), no "-0".
+std::string Num(double X) {
+  if (std::fabs(X) < 5e-7) X = 0;
+  char Buffer[32];
+  std::snprintf(Buffer, sizeof Buffer, "%.6g", X);
+  return Buffer;
+}
+
+void Element(std::string& Out, const char* Tag, const std::string& Value) {
+  Out += '<';
+  Out += Tag;
+  Out += '>';
+  Out += Value;
+  Out += "</";
+  Out += Tag;
+  Out += '>';
+}
+
+}  // namespace
+
+std::string MeshToXml(const GenMesh& Mesh) {
+  std::string Out = "<MESH>\n";
+  Element(Out, "NAME", Mesh.Name);
+  Out += '\n';
+  Element(Out, "FACECOUNT", std::to_string(Mesh.Faces.size()));
+  Out += '\n';
+  Element(Out, "POINTCOUNT", std::to_string(Mesh.Points.size()));
+  Out += "\n<POINTS>\n";
+  for (size_t I = 0; I < Mesh.Points.size(); ++I) {
+    const GenVertex& P = Mesh.Points[I];
+    Out += "<VERTEX id=\"" + std::to_string(I) + "\">";
+    const double Values[8] = {P.X, P.Y, P.Z, P.NX, P.NY, P.NZ, P.U, P.V};
+    const char* Tags[8] = {"X", "Y", "Z", "NX", "NY", "NZ", "U", "V"};
+    for (int K = 0; K < 8; ++K) Element(Out, Tags[K], Num(Values[K]));
+    Out += "</VERTEX>\n";
+  }
+  Out += "</POINTS>\n<FACES>\n";
+  for (size_t J = 0; J < Mesh.Faces.size(); ++J) {
+    const GenFace& F = Mesh.Faces[J];
+    Out += "<FACE id=\"" + std::to_string(J) + "\">";
+    Element(Out, "A", std::to_string(F.A));
+    Element(Out, "B", std::to_string(F.B));
+    Element(Out, "C", std::to_string(F.C));
+    const double Values[6] = {F.AU, F.AV, F.BU, F.BV, F.CU, F.CV};
+    const char* Tags[6] = {"AU", "AV", "BU", "BV", "CU", "CV"};
+    for (int K = 0; K < 6; ++K) Element(Out, Tags[K], Num(Values[K]));
+    Out += "</FACE>\n";
+  }
+  Out += "</FACES>\n</MESH>\n";
+  return Out;
+}

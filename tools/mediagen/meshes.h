@@ -1,0 +1,45 @@
+// Procedural meshes of the scene and their XML text.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GenVertex {
+  double X, Y, Z;
+  double NX, NY, NZ;
+  double U, V;
+};
+
+// Corners A, B, C run clockwise seen from the front (the side the vertex
+// normals point to).
+struct GenFace {
+  int A, B, C;
+  double AU, AV, BU, BV, CU, CV;
+};
+
+struct GenMesh {
+  std::string Name;
+  std::vector<GenVertex> Points;
+  std::vector<GenFace> Faces;
+};
+
+// The shape of the loop-the-loop, in mesh units.
+struct LoopParams {
+  double Radius = 7;         // of the circular part, at the floor
+  double RampLength = 8;     // track over which the curvature grows to 1 / Radius
+  double Shift = 8.5;        // sideways offset of the exit from the entry
+  double HalfWidth = 4;      // of the floor
+  double WallHeight = 1.5;
+  double EntryLength = 6;    // straight before the curve starts
+  double ExitLength = 16;    // straight after the curve ends
+  double Lift = 0.15;        // height of the straights above the ground
+  double LiftLength = 2;     // wedge from the ground up to the straights
+};
+
+GenMesh MakeChassis();
+GenMesh MakeWheel();
+GenMesh MakeObstacle();
+GenMesh MakeRoad();
+GenMesh MakeLoop(const LoopParams& Params = LoopParams());
+
+std::string MeshToXml(const GenMesh& Mesh);

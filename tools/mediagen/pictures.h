@@ -1,0 +1,24 @@
+// Procedural pictures: the scene's textures and the bitmap font.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// 24-bit RGB, row 0 at the top.
+struct Picture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgb;
+};
+
+Picture MakeCarSkin(int Digit);
+Picture MakeWheelPicture();
+Picture MakeCrate();
+Picture MakeBlueMarble();
+Picture MakeTrack();
+Picture MakeRoadPicture();
+Picture MakeFont();
+
+// The 5 x 7 glyph of a character code 32 ... 126 as seven rows of five
+// '#' or '.'; null for other codes.
+const char* Glyph(int Code);

@@ -1,0 +1,45 @@
+#include "tools/mediagen/png.h"
+
+#include <png.h>
+
+#include <stdexcept>
+
+namespace {
+
+void Append(png_structp Png, png_bytep Data, png_size_t Length) {
+  static_cast<std::string*>(png_get_io_ptr(Png))->append(reinterpret_cast<char*>(Data), Length);
+}
+
+void Flush(png_structp) {}
+
+}  // namespace
+
+std::string EncodePng(const Picture& Image) {
+  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop Info = Png ? png_create_info_struct(Png) : nullptr;
+  if (!Info) {
+    png_destroy_write_struct(&Png, nullptr);
+    throw std::runtime_error("out of memory for the PNG writer");
+  }
+  std::string Out;
+  if (setjmp(png_jmpbuf(Png))) {
+    png_destroy_write_struct(&Png, &Info);
+    throw std::runtime_error("PNG encoding failed");
+  }
+  png_set_write_fn(Png, &Out, Append, Flush);
+  png_set_IHDR(Png, Info, png_uint_32(Image.Width), png_uint_32(Image.Height), 8,
+               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  // Fixed choices: no time stamp or text chunks are written.
+  png_set_compression_level(Png, 9);
+  png_set_compression_strategy(Png, 0);
+  png_set_filter(Png, PNG_FILTER_TYPE_BASE, PNG_ALL_FILTERS);
+  png_write_info(Png, Info);
+  for (int Y = 0; Y < Image.Height; ++Y) {
+    png_const_bytep Row = Image.Rgb.data() + size_t(Y) * size_t(Image.Width) * 3;
+    png_write_row(Png, Row);
+  }
+  png_write_end(Png, Info);
+  png_destroy_write_struct(&Png, &Info);
+  return Out;
+}

@@ -1,0 +1,8 @@
+// PNG encoding with fixed settings, so equal pictures give equal bytes.
+#pragma once
+
+#include <string>
+
+#include "tools/mediagen/pictures.h"
+
+std::string EncodePng(const Picture& Image);
