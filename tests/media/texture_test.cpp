@@ -31,7 +31,8 @@ class TGLEnvironment : public ::testing::Environment {
     }
     HaveGL = true;
   }
-  void TearDown() override { SDL_Quit(); }
+  // No SDL_Quit: it would unload the GL driver, and the leak checker could
+  // then no longer tell the driver's own allocations from ours.
 };
 
 const ::testing::Environment* const GLEnvironment =
