@@ -236,7 +236,7 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   size_t First = 0;
   size_t Last = T.size();
   Tag.Kind = ttOpen;
-  if (T[Last - 1] == '/') {
+  if (LastChar(T) == '/') {
     Tag.Kind = ttUnique;
     --Last;
   } else if (T[0] == '/') {

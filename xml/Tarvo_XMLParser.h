@@ -17,8 +17,9 @@ enum TWhatsNext { wnComment, wnCData, wnText, wnTagOpen, wnTagClose, wnTagUnique
 
 enum TTagKind { ttOpen, ttClose, ttUnique };
 
-// The reader refuses elements nested deeper than this, so that neither
-// reading nor destroying a tree can run out of stack.
+// The reader refuses elements nested deeper than this (the root is level 1),
+// so that reading a document, and destroying what was read, cannot run out
+// of stack.
 const int MaxNestingDepth = 1000;
 
 // Index unchanged when inside 0 .. Count - 1; otherwise fails with
