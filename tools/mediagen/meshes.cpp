@@ -281,7 +281,7 @@ GenMesh MakeRoad() {
     const double T = (Z + 20) / 40;  // 0 .. 1 along the piece
     const double S = std::sin(2 * Pi * T);
     const double Hump = 0.5 * (1 - std::cos(4 * Pi * T));  // two humps
-    return -1 + Hump * (1.1 + 0.35 * S);  // the first taller than the second
+    return -1 + Hump * (0.8 + 0.25 * S);  // the first taller than the second
   };
   const double Kerb = 0.045;  // u of the kerb stripe at each edge of the picture
   for (int I = 0; I < N; ++I) {
@@ -311,9 +311,13 @@ struct TrackSample {
 
 // The centre line of the floor sampled along its length. Heading angle
 // Theta climbs from 0 to 2 pi; the curvature ramps in and out linearly.
-// The sideways drift follows dx/ds = K sin(Theta / 2), so the lateral
-// acceleration is K/2 cos(Theta / 2) times the curvature, and the bank
-// that lets the normal force supply it has tan(bank) = K/2 cos(Theta / 2).
+// The sideways drift follows dx/ds = K sin(Theta / 2), so the car needs a
+// lateral acceleration of K/2 cos(Theta / 2) kappa per unit of squared
+// floor speed. The track is banked so that the normal force supplies it:
+// tan(bank) = lateral / normal acceleration, the normal one being the
+// centripetal one of the car's centre (CarHeight inside the floor) plus
+// the part of gravity that presses it onto the floor, at the speed left
+// after climbing.
 std::vector<TrackSample> LoopTrack(const LoopParams& P) {
   const double Kappa = 1 / P.Radius;
   const double RampAngle = Kappa * P.RampLength / 2;
@@ -369,7 +373,15 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     V3 W0 = V3{1, 0, 0} - T * T.X;
     W0 = Normalize(W0);
     const V3 U0 = Cross(T, W0);
-    const double Bank = S > 0 && S < Curve ? std::atan(K / 2 * std::cos(Theta / 2)) : 0;
+    double Bank = 0;
+    if (S > 0 && S < Curve) {
+      const double Ka = Curvature(S), Inner = 1 - P.CarHeight * Ka;
+      const double Height = C.Y + P.CarHeight * std::cos(Theta) - P.CarHeight;
+      const double V2 = std::max(P.DesignSpeed * P.DesignSpeed - 2 * P.Gravity * Height, 1.0);
+      const double Lateral = K / 2 * std::cos(Theta / 2) * Ka / (Inner * Inner);
+      const double Normal = Ka / Inner + P.Gravity * std::cos(Theta) / V2;
+      Bank = std::atan(P.BankScale * Lateral / std::max(Normal, 0.02));
+    }
     const V3 Up = U0 * std::cos(Bank) + W0 * std::sin(Bank);
     const V3 Across = W0 * std::cos(Bank) - U0 * std::sin(Bank);
     // Straights sit a little above the ground; the wedges take them down.

@@ -34,6 +34,10 @@ struct LoopParams {
   double ExitLength = 16;    // straight after the curve ends
   double Lift = 0.15;        // height of the straights above the ground
   double LiftLength = 2;     // wedge from the ground up to the straights
+  double DesignSpeed = 6;    // speed at the entry the banking is worked out for
+  double Gravity = 1;
+  double CarHeight = 2;      // of the car's centre above the floor
+  double BankScale = 0.75;   // share of the lateral force the bank supplies (tuned)
 };
 
 GenMesh MakeChassis();
