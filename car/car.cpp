@@ -174,6 +174,9 @@ int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]) {
 }
 
 void TProg::Collide(dGeomID O1, dGeomID O2) {
+  // Two static geoms (ground, ramps, track) could only make contacts that
+  // hold nothing; their tri-mesh and plane tests are the dearest of a step.
+  if (!dGeomGetBody(O1) && !dGeomGetBody(O2)) return;
   dContact Contacts[MaxContacts];
   const int N = MakeContacts(O1, O2, Contacts);
   for (int I = 0; I < N; ++I) {
