@@ -1,0 +1,231 @@
+// The shapes and pictures of obj/ keep the conventions the program and the
+// physics rely on.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "media/meshunit.h"
+
+namespace {
+
+const std::string Obj = std::string(CAR_SOURCE_DIR) + "/obj/";
+
+TMesh LoadMedia(const std::string& Name) {
+  TMesh Mesh;
+  Mesh.LoadFromFile(Obj + Name + ".mesh");
+  return Mesh;
+}
+
+struct Bounds {
+  float Low[3] = {1e9f, 1e9f, 1e9f}, High[3] = {-1e9f, -1e9f, -1e9f};
+};
+
+Bounds BoundsOf(const TMesh& Mesh) {
+  Bounds B;
+  for (const TVertex& P : Mesh.Points) {
+    const float C[3] = {P.X, P.Y, P.Z};
+    for (int I = 0; I < 3; ++I) {
+      B.Low[I] = std::min(B.Low[I], C[I]);
+      B.High[I] = std::max(B.High[I], C[I]);
+    }
+  }
+  return B;
+}
+
+TEST(MediaFiles, EveryMeshIsNamedAfterItsFileAndWoundTowardsItsNormals) {
+  for (const char* Name : {"chassis", "ruota", "test", "road", "loop"}) {
+    SCOPED_TRACE(Name);
+    const TMesh Mesh = LoadMedia(Name);
+    EXPECT_EQ(Mesh.Name, Name);
+    EXPECT_GT(Mesh.FaceCount, 0);
+    for (const TVertex& P : Mesh.Points)
+      EXPECT_NEAR(std::sqrt(P.NX * P.NX + P.NY * P.NY + P.NZ * P.NZ), 1, 1e-4);
+    for (const TFace& F : Mesh.Faces) {
+      ASSERT_TRUE(F.A >= 0 && F.A < Mesh.PointCount && F.B >= 0 && F.B < Mesh.PointCount &&
+                  F.C >= 0 && F.C < Mesh.PointCount);
+      const TVertex &A = Mesh.Points[size_t(F.A)], &B = Mesh.Points[size_t(F.B)],
+                    &C = Mesh.Points[size_t(F.C)];
+      // Clockwise seen from the front: (C - A) x (B - A) points out of it.
+      const float U[3] = {C.X - A.X, C.Y - A.Y, C.Z - A.Z}, V[3] = {B.X - A.X, B.Y - A.Y, B.Z - A.Z};
+      const float N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                          U[0] * V[1] - U[1] * V[0]};
+      const float Normal[3] = {A.NX + B.NX + C.NX, A.NY + B.NY + C.NY, A.NZ + B.NZ + C.NZ};
+      EXPECT_GT(N[0] * Normal[0] + N[1] * Normal[1] + N[2] * Normal[2], 0)
+          << "face over " << F.A << " " << F.B << " " << F.C;
+    }
+  }
+}
+
+TEST(MediaFiles, MeshesHaveTheSizesTheSceneExpects) {
+  const float Tolerance = 1e-4f;
+  struct Case {
+    const char* Name;
+    std::array<float, 6> Box;  // low x, y, z, high x, y, z
+  };
+  const Case Cases[] = {
+      {"chassis", {-1, -0.5, -2.5, 1, 0.5, 2.5}},  // the chassis box, filled
+      {"ruota", {-1, -0.4, -1, 1, 0.4, 1}},        // radius 1, 0.8 wide along Y
+      {"test", {-0.5, 0, -0.5, 0.5, 0.2, 0.5}},   // unit base, low humps
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const Bounds B = BoundsOf(LoadMedia(C.Name));
+    for (int I = 0; I < 3; ++I) {
+      EXPECT_NEAR(B.Low[I], C.Box[size_t(I)], I == 1 && C.Name[0] == 't' ? Tolerance : 0.02);
+      if (C.Name[0] == 't' && I == 1) continue;
+      EXPECT_NEAR(B.High[I], C.Box[size_t(I) + 3], 0.02);
+    }
+    EXPECT_GT(B.High[1], C.Name[0] == 't' ? 0.05f : C.Box[4] - 0.02f);
+  }
+  // The wheel is round about its Y axis.
+  for (const TVertex& P : LoadMedia("ruota").Points) EXPECT_LE(std::hypot(P.X, P.Z), 1 + Tolerance);
+}
+
+TEST(MediaFiles, RoadPiecesMeetTheGroundAtBothEnds) {
+  const TMesh Road = LoadMedia("road");
+  const Bounds B = BoundsOf(Road);
+  EXPECT_NEAR(B.Low[2], -20, 1e-4);
+  EXPECT_NEAR(B.High[2], 20, 1e-4);
+  EXPECT_NEAR(B.High[0] - B.Low[0], 12, 1e-4);
+  EXPECT_NEAR(B.Low[1], -1, 1e-4);
+  // Some relief, yet low enough for wheels of radius 1.
+  EXPECT_GT(B.High[1], -0.5);
+  EXPECT_LT(B.High[1], 0.5);
+  for (const TVertex& P : Road.Points) {
+    if (std::fabs(std::fabs(P.Z) - 20) < 1e-4) EXPECT_NEAR(P.Y, -1, 1e-4) << P.X << " " << P.Z;
+  }
+}
+
+TEST(MediaFiles, LoopStartsOnTheGroundAtTheOriginAndEndsWithin50) {
+  const TMesh Loop = LoadMedia("loop");
+  const Bounds B = BoundsOf(Loop);
+  EXPECT_NEAR(B.Low[2], 0, 1e-4);
+  EXPECT_LE(B.High[2], 50);
+  EXPECT_GT(B.High[1], 12);  // a loop, not a hump
+  // The floor's first edge lies on the ground across the entry.
+  int OnGround = 0;
+  for (const TVertex& P : Loop.Points)
+    if (std::fabs(P.Z) < 1e-4 && std::fabs(P.Y) < 1e-4 && std::fabs(P.X) <= 4.5f) ++OnGround;
+  EXPECT_GE(OnGround, 2);
+}
+
+TEST(MediaFiles, TheDrawnSceneStaysAtAFewThousandTriangles) {
+  const int Total = 5 * LoadMedia("chassis").FaceCount + 20 * LoadMedia("ruota").FaceCount +
+                    LoadMedia("test").FaceCount + 11 * LoadMedia("road").FaceCount +
+                    LoadMedia("loop").FaceCount;
+  EXPECT_LT(Total, 8000);
+}
+
+// ---------------------------------------------------------------- pictures
+
+struct Image {
+  int Width = 0, Height = 0, BitDepth = 0, ColourType = -1;
+  std::vector<uint8_t> Rgb;
+  std::array<double, 3> Mean() const {
+    std::array<double, 3> M{};
+    for (size_t I = 0; I < Rgb.size(); ++I) M[I % 3] += Rgb[I];
+    for (double& V : M) V /= 255.0 * Width * Height;
+    return M;
+  }
+  const uint8_t* At(int X, int Y) const { return &Rgb[(size_t(Y) * size_t(Width) + size_t(X)) * 3]; }
+};
+
+Image LoadPicture(const std::string& Name) {
+  Image Result;
+  const std::string Path = Obj + Name + ".png";
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Bytes;
+  Bytes << In.rdbuf();
+  const std::string Data = Bytes.str();
+  if (Data.size() < 26) return Result;
+  // The header chunk, as written: depth and colour type of the file itself.
+  Result.BitDepth = uint8_t(Data[24]);
+  Result.ColourType = uint8_t(Data[25]);
+  png_image Png{};
+  Png.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&Png, Data.data(), Data.size())) return Result;
+  Png.format = PNG_FORMAT_RGB;
+  Result.Rgb.resize(PNG_IMAGE_SIZE(Png));
+  if (!png_image_finish_read(&Png, nullptr, Result.Rgb.data(), 0, nullptr)) return Result;
+  Result.Width = int(Png.width);
+  Result.Height = int(Png.height);
+  return Result;
+}
+
+bool PowerOfTwo(int N) { return N > 0 && (N & (N - 1)) == 0; }
+
+TEST(MediaFiles, PicturesAre24BitRgbWithPowerOfTwoSides) {
+  for (const char* Name : {"car0", "car1", "car2", "car3", "car4", "car5", "car6", "car7", "ruota",
+                           "cassa", "marmoblu", "text", "road", "font"}) {
+    SCOPED_TRACE(Name);
+    const Image P = LoadPicture(Name);
+    EXPECT_EQ(P.BitDepth, 8);
+    EXPECT_EQ(P.ColourType, PNG_COLOR_TYPE_RGB);
+    EXPECT_TRUE(PowerOfTwo(P.Width) && PowerOfTwo(P.Height)) << P.Width << " x " << P.Height;
+  }
+}
+
+TEST(MediaFiles, EachCarSkinHasItsOwnDominantColour) {
+  std::vector<std::array<double, 3>> Means;
+  for (int I = 0; I < 8; ++I) Means.push_back(LoadPicture("car" + std::to_string(I)).Mean());
+  for (size_t I = 0; I < Means.size(); ++I)
+    for (size_t J = I + 1; J < Means.size(); ++J) {
+      const double D = std::hypot(Means[I][0] - Means[J][0], Means[I][1] - Means[J][1],
+                                  Means[I][2] - Means[J][2]);
+      EXPECT_GT(D, 0.12) << "car" << I << " and car" << J << " look alike";
+    }
+}
+
+TEST(MediaFiles, GroundTextureTilesWithoutSeams) {
+  const Image P = LoadPicture("marmoblu");
+  ASSERT_GT(P.Width, 1);
+  // The step across the wrap is no larger than a typical step inside.
+  auto Step = [&](int X0, int Y0, int X1, int Y1) {
+    int Sum = 0;
+    for (int K = 0; K < 3; ++K) Sum += std::abs(P.At(X0, Y0)[K] - P.At(X1, Y1)[K]);
+    return Sum;
+  };
+  double Wrap = 0, Inside = 0;
+  for (int I = 0; I < P.Height; ++I) {
+    Wrap += Step(P.Width - 1, I, 0, I) + Step(I, P.Height - 1, I, 0);
+    Inside += Step(P.Width / 2 - 1, I, P.Width / 2, I) + Step(I, P.Height / 2 - 1, I, P.Height / 2);
+  }
+  EXPECT_LT(Wrap, 1.5 * Inside);
+}
+
+TEST(MediaFiles, FontHasAWhiteGlyphInEveryCellOfPrintableAscii) {
+  const Image Font = LoadPicture("font");
+  ASSERT_EQ(Font.Width, 128);
+  ASSERT_EQ(Font.Height, 128);
+  for (int Y = 0; Y < 128; ++Y)
+    for (int X = 0; X < 128; ++X) {
+      const uint8_t* C = Font.At(X, Y);
+      ASSERT_TRUE((C[0] == 0 || C[0] == 255) && C[0] == C[1] && C[1] == C[2]) << X << "," << Y;
+      const int Code = 32 + (Y / 8) * 16 + X / 6;
+      const bool Spacing = X >= 96 || X % 6 == 5 || Y % 8 == 7;
+      if (Spacing || Code > 126) {
+        EXPECT_EQ(C[0], 0) << "code " << Code << " at " << X << "," << Y;
+      }
+    }
+  for (int Code = 33; Code <= 126; ++Code) {
+    int Lit = 0;
+    const int CX = ((Code - 32) % 16) * 6, CY = ((Code - 32) / 16) * 8;
+    for (int Y = 0; Y < 8; ++Y)
+      for (int X = 0; X < 6; ++X) Lit += Font.At(CX + X, CY + Y)[0] == 255;
+    EXPECT_GT(Lit, 0) << "code " << Code;
+  }
+  // Space is blank; A (column 1, row 2) has its crossbar on glyph row 3.
+  for (int X = 0; X < 6; ++X)
+    for (int Y = 0; Y < 8; ++Y) EXPECT_EQ(Font.At(X, Y)[0], 0);
+  for (int X = 0; X < 5; ++X) EXPECT_EQ(Font.At(6 + X, 16 + 3)[0], 255);
+}
+
+}  // namespace
