@@ -11,10 +11,6 @@ TScreen::TScreen(std::string Caption, int32_t Width, int32_t Height, int32_t Bpp
     : Caption(std::move(Caption)), Width(Width), Height(Height), Bpp(Bpp),
       FullScreen(FullScreen) {}
 
-TScreen::~TScreen() {
-  if (SdlStarted) SDL_Quit();
-}
-
 bool TScreen::Init() {
   if (!InitSDL()) return false;
   InitGL();
@@ -27,7 +23,6 @@ bool TScreen::InitSDL() {
   // over the terminal; x11 is the only driver here that can do OpenGL.
   setenv("SDL_VIDEODRIVER", "x11", 0);
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
-  SdlStarted = true;
   const SDL_VideoInfo* Info = SDL_GetVideoInfo();
   if (!Info) return false;
   Uint32 Flags = SDL_OPENGL | SDL_DOUBLEBUF | SDL_HWPALETTE;

@@ -1,4 +1,5 @@
-// The application window with its OpenGL context.
+// The application window with its OpenGL context. The window stays open
+// until SDL_Quit or the end of the process; the screen never calls SDL_Quit.
 #pragma once
 
 #include <SDL/SDL.h>
@@ -10,8 +11,6 @@ class TScreen {
  public:
   // Stores the values; touches neither SDL nor OpenGL.
   TScreen(std::string Caption, int32_t Width, int32_t Height, int32_t Bpp, bool FullScreen);
-  // Shuts SDL down again if InitSDL started it.
-  ~TScreen();
   TScreen(const TScreen&) = delete;
   TScreen& operator=(const TScreen&) = delete;
 
@@ -29,9 +28,6 @@ class TScreen {
   void InitGL();
   // Viewport and perspective for a drawable of this size; always true.
   bool Resize(int32_t Width, int32_t Height);
-
- private:
-  bool SdlStarted = false;
 };
 
 // Ambient and diffuse colour of the current material, from bytes.

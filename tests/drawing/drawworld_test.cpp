@@ -190,11 +190,14 @@ TEST_F(DrawWorldTest, OtherClassesDrawNothing) {
   Mesh.Faces = {{0, 1, 2, {0, 1, 0}, 0, 0, 0, 0, 0, 0}};
   std::vector<dReal> Vertices;
   std::vector<dTriIndex> Indices;
+  const dGeomID TriMesh = MeshToTriMesh(Mesh, Space, Vertices, Indices);
   // A plane and a space have no pose at all; ODE aborts if asked for one.
   const dGeomID Geoms[] = {dCreatePlane(Space, 0, 1, 0, 0), dCreateCapsule(Space, 1, 2),
-                           dCreateRay(Space, 5), MeshToTriMesh(Mesh, Space, Vertices, Indices),
-                           dGeomID(dSimpleSpaceCreate(Space))};
+                           dCreateRay(Space, 5), TriMesh, dGeomID(dSimpleSpaceCreate(Space))};
   for (dGeomID Geom : Geoms) EXPECT_TRUE(Draw(Geom).empty()) << dGeomGetClass(Geom);
+  const dTriMeshDataID Data = dGeomTriMeshGetData(TriMesh);
+  dGeomDestroy(TriMesh);
+  dGeomTriMeshDataDestroy(Data);
 }
 
 TEST_F(DrawWorldTest, SpaceIsDrawnWithEverythingInside) {

@@ -1,6 +1,7 @@
 // A test fixture with a real window and OpenGL context, opened per test.
 #pragma once
 
+#include <GL/gl.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -34,9 +35,18 @@ class GlTest : public ::testing::Test {
     ASSERT_TRUE(Keeper.Open()) << "no X display";
     Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
     ASSERT_TRUE(Screen->Init()) << SDL_GetError();
+    glPushAttrib(GL_ALL_ATTRIB_BITS);
+    Saved = true;
   }
-  void TearDown() override { Screen.reset(); }
+  void TearDown() override {
+    if (Saved) glPopAttrib();
+    Screen.reset();
+  }
 
+  // SDL stays up between the tests of one process (the screen never quits
+  // it), and a new video mode keeps the OpenGL context: the state that Init
+  // leaves is saved and put back after each test.
   TDisplayKeeper Keeper;  // declared first: outlives the screen
   std::unique_ptr<TScreen> Screen;
+  bool Saved = false;
 };

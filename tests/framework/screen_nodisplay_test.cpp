@@ -47,6 +47,7 @@ TEST(ScreenStartupTest, NoDisplayFailsInsteadOfTakingOverTheTerminal) {
   TScreen Screen("car test", 800, 600, 16, false);
   EXPECT_FALSE(Screen.Init());
   EXPECT_EQ(Screen.Surface, nullptr);
+  SDL_Quit();
 }
 
 TEST(ScreenStartupTest, UnknownDriverFails) {
@@ -55,6 +56,7 @@ TEST(ScreenStartupTest, UnknownDriverFails) {
   TScreen Screen("car test", 800, 600, 16, false);
   EXPECT_FALSE(Screen.Init());
   EXPECT_EQ(Screen.Surface, nullptr);
+  SDL_Quit();
 }
 
 TEST(ScreenStartupTest, ChosenDriverIsKeptAndNoOpenGlModeFails) {
@@ -69,15 +71,7 @@ TEST(ScreenStartupTest, ChosenDriverIsKeptAndNoOpenGlModeFails) {
     ASSERT_NE(SDL_VideoDriverName(Name, sizeof Name), nullptr);
     EXPECT_EQ(std::string(Name), "dummy");
   }
-  // SDL started by a failed Init is shut down with the screen.
-  EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
-}
-
-TEST(ScreenStartupTest, ScreenThatNeverStartedSdlLeavesItRunning) {
-  TEnvGuard Driver("SDL_VIDEODRIVER");
-  setenv("SDL_VIDEODRIVER", "dummy", 1);
-  ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-  { TScreen Screen("car test", 800, 600, 16, false); }
+  // Shutting SDL down is left to the program.
   EXPECT_NE(SDL_WasInit(SDL_INIT_VIDEO), 0u);
   SDL_Quit();
 }
