@@ -138,20 +138,23 @@ TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {
   // Put B right on top of A, overlapping A's chassis by 0.2.
   const dReal* PA = dBodyGetPosition(A.ChassisBody);
   const dReal Lift = 0.8;
+  const dReal* CB = dBodyGetPosition(B.ChassisBody);
+  const dReal C[3] = {CB[0], CB[1], CB[2]};
   for (dBodyID Body : BodiesOf(B)) {
     const dReal* P = dBodyGetPosition(Body);
-    const dReal* C = dBodyGetPosition(B.ChassisBody);
     dBodySetPosition(Body, PA[0] + P[0] - C[0], PA[1] + Lift + 1 + P[1] - C[1], PA[2] + P[2] - C[2]);
   }
-  TProg::NearCallback(Prog.get(), AsGeom(A.Space), AsGeom(B.Space));
+  // The whole pass, as a step runs it: it brings the moved geoms' bounds up
+  // to date before it pairs the two car spaces.
+  dSpaceCollide(Prog->Space, Prog.get(), &TProg::NearCallback);
   int Between = 0;
   for (dBodyID Body : BodiesOf(A))
     for (int I = 0; I < dBodyGetNumJoints(Body); ++I) {
       const dJointID J = dBodyGetJoint(Body, I);
       if (dJointGetType(J) != dJointTypeContact) continue;
       const dBodyID Other = dJointGetBody(J, 0) == Body ? dJointGetBody(J, 1) : dJointGetBody(J, 0);
-      EXPECT_EQ(BodiesOf(B).count(Other), 1u);
-      ++Between;
+      if (BodiesOf(B).count(Other)) ++Between;
+      EXPECT_EQ(BodiesOf(A).count(Other), 0u);  // never a part of A itself
     }
   EXPECT_GT(Between, 0);
   EXPECT_GT(ContactCount(A.ChassisBody), 0);
