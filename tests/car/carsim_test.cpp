@@ -1,6 +1,7 @@
 // carsim run as a program, from the project root unless said otherwise.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +25,9 @@ std::string ReadFile(const std::string& Path) {
 }
 
 TResult RunCarsim(const std::string& Args, const std::string& Dir = ".") {
-  const std::string Err = ::testing::TempDir() + "carsim_err.txt";
+  // Test cases may run side by side, each in its own process.
+  const std::string Err =
+      ::testing::TempDir() + "carsim_err_" + std::to_string(getpid()) + ".txt";
   const std::string Command = "cd '" + Dir + "' && '" CAR_BINARY_DIR "/tools/carsim/carsim' " +
                               Args + " 2>'" + Err + "'";
   TResult Result;
@@ -36,6 +39,7 @@ TResult RunCarsim(const std::string& Args, const std::string& Dir = ".") {
   const int Raw = pclose(Pipe);
   Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
   Result.Err = ReadFile(Err);
+  std::remove(Err.c_str());
   return Result;
 }
 
@@ -151,7 +155,7 @@ TEST(Carsim, BadArgumentsGiveTheUsageAndStatusTwo) {
 class CarsimMedia : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = ::testing::TempDir() + "carsim_media";
+    Dir = ::testing::TempDir() + "carsim_media_" + std::to_string(getpid());
     std::system(("rm -rf '" + Dir + "' && mkdir -p '" + Dir + "/obj'").c_str());
   }
   void TearDown() override { std::system(("rm -rf '" + Dir + "'").c_str()); }
