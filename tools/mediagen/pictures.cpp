@@ -417,10 +417,12 @@ Picture MakeBlueMarble() {
       // Whole numbers of waves across the tile keep it seamless.
       const double Vein = std::pow(1 - std::fabs(std::sin(2 * Pi * (U + 2 * V) + 9 * T)), 9);
       const double Fine = std::pow(1 - std::fabs(std::sin(2 * Pi * (3 * U - V) + 12 * T2)), 24);
-      const double Cloud = Fbm(U, V, 2, 4, Seed + 9);
-      Col C = Mix(Col{0.03, 0.09, 0.30}, Col{0.16, 0.34, 0.68}, SmoothStep(0.25, 0.75, Cloud));
-      C = Mix(C, Col{0.70, 0.82, 0.96}, Vein * 0.85);
-      C = Mix(C, Col{0.55, 0.70, 0.92}, Fine * 0.5);
+      // Only fine clouding: broad light and dark patches would show the
+      // tiling across the floor.
+      const double Cloud = Fbm(U, V, 8, 3, Seed + 9);
+      Col C = Mix(Col{0.05, 0.13, 0.38}, Col{0.13, 0.29, 0.60}, SmoothStep(0.2, 0.8, Cloud));
+      C = Mix(C, Col{0.66, 0.78, 0.94}, Vein * 0.7);
+      C = Mix(C, Col{0.50, 0.64, 0.88}, Fine * 0.4);
       C = C * (0.94 + 0.1 * Random01(X, Y, Seed));
       Img.At(X, Y) = C;
     }
