@@ -418,9 +418,10 @@ GenMesh MakeLoop(const LoopParams& P) {
     const V3 Front = A.Up + N.Up;
     B.Quad(Edge(A, -W, 0), Edge(A, W, 0), Edge(N, W, 0), Edge(N, -W, 0), {0, V0}, {1, V0},
            {1, V1}, {0, V1}, Front, Group);
-    // Underside of the floor slab.
+    // Underside of the floor slab: a plain band of the picture, clear of
+    // the arrows and lines.
     B.Quad(Edge(A, -W, -Thick), Edge(A, W, -Thick), Edge(N, W, -Thick), Edge(N, -W, -Thick),
-           {0.1, V0}, {0.9, V0}, {0.9, V1}, {0.1, V1}, Front * -1, Group + 1);
+           {0.76, V0}, {0.8, V0}, {0.8, V1}, {0.76, V1}, Front * -1, Group + 1);
     for (int Side = -1; Side <= 1; Side += 2) {
       const double Wi = W * Side, Wo = (W + Thick) * Side;
       const V3 Inward = (A.Across + N.Across) * -double(Side);

@@ -224,7 +224,7 @@ Picture MakeCarSkin(int Digit) {
       Img.At(X, Y) = C;
     }
   }
-  Roundel(Img, 128, 92, 51.2, 128, 0.21, Digit, L);
+  Roundel(Img, 128, 90, 51.2, 128, 0.25, Digit, L);
   // Top view: columns 0 .. 127 across the car (x = 1 - px / 64), rows
   // 128 .. 255 from the nose (z = 2.5) back to the tail.
   for (int Y = 128; Y < 256; ++Y)
