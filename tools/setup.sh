@@ -40,7 +40,7 @@ case "$mode" in
     cmake -S . -B build-test -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build build-test -j "$jobs"
     # GL and end-to-end tests need an X display: give them a virtual one.
-    xvfb-run -a -s "-screen 0 1024x768x24" \
+    xvfb-run -a -s "-screen 0 1024x768x24 -noreset" \
       ctest --test-dir build-test --output-on-failure -j "$jobs"
     ;;
   *)
