@@ -100,7 +100,9 @@ TEST(MediaFiles, RoadPiecesMeetTheGroundAtBothEnds) {
   EXPECT_GT(B.High[1], -0.5);
   EXPECT_LT(B.High[1], 0.5);
   for (const TVertex& P : Road.Points) {
-    if (std::fabs(std::fabs(P.Z) - 20) < 1e-4) EXPECT_NEAR(P.Y, -1, 1e-4) << P.X << " " << P.Z;
+    if (std::fabs(std::fabs(P.Z) - 20) < 1e-4) {
+      EXPECT_NEAR(P.Y, -1, 1e-4) << P.X << " " << P.Z;
+    }
   }
 }
 
