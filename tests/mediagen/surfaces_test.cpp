@@ -38,7 +38,11 @@ class Surfaces : public ::testing::Test {
   }
   void TearDown() override {
     dJointGroupDestroy(Contacts);
+    // The tri-mesh data outlives its geom: take it before the space goes.
+    std::vector<dTriMeshDataID> Data;
+    for (dGeomID Mesh : Meshes) Data.push_back(dGeomTriMeshGetTriMeshDataID(Mesh));
     dSpaceDestroy(Space);
+    for (dTriMeshDataID D : Data) dGeomTriMeshDataDestroy(D);
     dWorldDestroy(World);
   }
 
