@@ -5,7 +5,14 @@
 TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
   std::FILE* File = std::fopen(Path.c_str(), "rb");
   if (!File) throw TError("Unable to open file \"" + Path + "\"");
+  // One allocation of the file's size where it can be told; reading on to
+  // the end still takes whatever the file really holds.
   std::string Bytes;
+  if (std::fseek(File, 0, SEEK_END) == 0) {
+    const long Size = std::ftell(File);
+    if (Size > 0) Bytes.reserve(size_t(Size));
+    std::rewind(File);
+  }
   char Buffer[65536];
   size_t Count;
   while ((Count = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Count);
