@@ -56,6 +56,18 @@ std::string ReadFile(const fs::path& Path) {
   return S.str();
 }
 
+// The environment changes every run of car gets: no video driver forced,
+// and, in a sanitizer build, no leak report at exit. Mesa's software driver
+// is unloaded when the window closes, before that report, so its own
+// allocations could no longer be told from ours; leaks are checked in
+// process by the GL tests and with valgrind instead.
+std::vector<std::pair<std::string, std::string>> CarEnv(const std::string& Display) {
+  const char* Asan = std::getenv("ASAN_OPTIONS");
+  return {{"DISPLAY", Display},
+          {"SDL_VIDEODRIVER", ""},
+          {"ASAN_OPTIONS", std::string(Asan ? Asan : "") + ":detect_leaks=0"}};
+}
+
 // A child process; killed and reaped if still running when it goes.
 class TChild {
  public:
@@ -220,9 +232,7 @@ class E2eTest : public ::testing::Test {
   // Starts car from Dir (the project root by default) on our server.
   void StartCar(const fs::path& Dir = CAR_SOURCE_DIR) {
     Car = std::make_unique<TChild>(std::vector<std::string>{kCarBinary}, Dir,
-                                   std::vector<std::pair<std::string, std::string>>{
-                                       {"DISPLAY", Server->Name}, {"SDL_VIDEODRIVER", ""}},
-                                   Temp / "logs");
+                                   CarEnv(Server->Name), Temp / "logs");
   }
 
   // The mapped top-level window that carries the title, or 0.
@@ -494,8 +504,7 @@ TEST_F(E2eTest, WithoutADisplayItFailsWithOneLine) {
   ASSERT_NE(Dead, ":");
   for (const std::string& Display : {std::string(), Dead}) {
     SCOPED_TRACE("DISPLAY=" + Display);
-    TChild Run({kCarBinary}, CAR_SOURCE_DIR, {{"DISPLAY", Display}, {"SDL_VIDEODRIVER", ""}},
-               Temp / "logs");
+    TChild Run({kCarBinary}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "logs");
     EXPECT_EQ(Run.WaitExit(20), std::optional<int>(1));
     const std::string Err = Run.Stderr();
     const std::string Prefix = "Could not open the OpenGL window: ";
