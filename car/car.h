@@ -32,6 +32,11 @@ constexpr int MaxContacts = 20;
 // the scene uses; 0 for two parts of one car (same non-null user data).
 int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]);
 
+// Light 1 and lighting, as the program sets them once after opening its
+// window. Given while the model-view matrix is the identity, so the light
+// keeps its place relative to the camera.
+void SetUpLight();
+
 class TProg {
  public:
   TProg() = default;

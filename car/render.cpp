@@ -10,6 +10,17 @@
 #include "drawing/openglunit.h"
 #include "physics/odeutils.h"
 
+void SetUpLight() {
+  const GLfloat Ambient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
+  const GLfloat Diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
+  const GLfloat Position[4] = {-5.0f, 20.0f, -1.0f, 1.0f};
+  glLightfv(GL_LIGHT1, GL_AMBIENT, Ambient);
+  glLightfv(GL_LIGHT1, GL_DIFFUSE, Diffuse);
+  glLightfv(GL_LIGHT1, GL_POSITION, Position);
+  glEnable(GL_LIGHT1);
+  glEnable(GL_LIGHTING);
+}
+
 void TProg::Start() {
   CameraPos = TVector{0.0f, 2200.0f, -25.0f};
   CarSkin = 4;

@@ -1,5 +1,7 @@
 #include "xml/streams.h"
 
+#include <sys/stat.h>
+
 #include "xml/convert.h"
 
 TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
@@ -8,11 +10,9 @@ TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
   // One allocation of the file's size where it can be told; reading on to
   // the end still takes whatever the file really holds.
   std::string Bytes;
-  if (std::fseek(File, 0, SEEK_END) == 0) {
-    const long Size = std::ftell(File);
-    if (Size > 0) Bytes.reserve(size_t(Size));
-    std::rewind(File);
-  }
+  struct stat Status;
+  if (fstat(fileno(File), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
+    Bytes.reserve(size_t(Status.st_size));
   char Buffer[65536];
   size_t Count;
   while ((Count = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Count);

@@ -30,14 +30,7 @@ struct TWindow {
       if (Try == 100) return false;
       SDL_Delay(20);
     }
-    const GLfloat Ambient[4] = {0.3f, 0.3f, 0.3f, 1.0f};
-    const GLfloat Diffuse[4] = {1.0f, 1.0f, 1.0f, 1.0f};
-    const GLfloat Position[4] = {-5.0f, 20.0f, -1.0f, 1.0f};
-    glLightfv(GL_LIGHT1, GL_AMBIENT, Ambient);
-    glLightfv(GL_LIGHT1, GL_DIFFUSE, Diffuse);
-    glLightfv(GL_LIGHT1, GL_POSITION, Position);
-    glEnable(GL_LIGHT1);
-    glEnable(GL_LIGHTING);
+    SetUpLight();
     InitQuadric();
     return true;
   }

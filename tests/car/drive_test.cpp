@@ -4,17 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/ode_environment.h"
 #include "tools/carsim/sim.h"
 
 namespace {
-
-class TOdeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { dInitODE2(0); }
-  void TearDown() override { dCloseODE(); }
-};
-::testing::Environment* const OdeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TOdeEnvironment);
 
 struct TState {
   dReal X, Y, Z;     // chassis centre

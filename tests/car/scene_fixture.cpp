@@ -3,17 +3,10 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
+#include "tests/ode_environment.h"
 #include "xml/convert.h"
 
 namespace {
-
-class TOdeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { dInitODE2(0); }
-  void TearDown() override { dCloseODE(); }
-};
-::testing::Environment* const OdeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TOdeEnvironment);
 
 TVertex Point(float X, float Y, float Z) { return TVertex{X, Y, Z, 0, 0, 0, 0, 0}; }
 

@@ -5,17 +5,10 @@
 #include <random>
 #include <vector>
 
+#include "tests/ode_environment.h"
 #include "tools/carsim/sim.h"
 
 namespace {
-
-class TOdeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { dInitODE2(0); }
-  void TearDown() override { dCloseODE(); }
-};
-::testing::Environment* const OdeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TOdeEnvironment);
 
 bool Finite(const dReal* V) {
   return std::isfinite(V[0]) && std::isfinite(V[1]) && std::isfinite(V[2]);

@@ -1,18 +1,11 @@
 #include "physics/odeclasses.h"
+#include "tests/ode_environment.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
 namespace {
-
-class TOdeEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override { dInitODE2(0); }
-  void TearDown() override { dCloseODE(); }
-};
-::testing::Environment* const OdeEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TOdeEnvironment);
 
 class OdeWorld : public ::testing::Test {
  protected:
