@@ -1,16 +1,12 @@
 #include "xml/Tarvo_XMLParser.h"
 
+#include <cstring>
+
 namespace {
 
 [[noreturn]] void Fail(const char* Message) { throw TError(Message); }
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
-
-std::string Trim(const std::string& S, size_t First, size_t Last) {
-  while (First < Last && IsBlank(S[First])) ++First;
-  while (Last > First && IsBlank(S[Last - 1])) --Last;
-  return S.substr(First, Last - First);
-}
 
 // Every occurrence of From, left to right, without rescanning what was put in.
 void ReplaceAll(std::string& S, const char* From, size_t FromLength, char To) {
@@ -77,33 +73,66 @@ void TXMLAttributes::SetValue(const std::string& Name, const std::string& Value)
   Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{Name, Value}));
 }
 
-void TXMLAttributes::ParseAttributes(const std::string& Text) {
-  const size_t L = Text.size();
+void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
+
+void TXMLAttributes::ParseAttributes(const char* Text, size_t L) {
   size_t I = 0;  // 0-based: each attribute starts here
   while (I + 1 < L) {
-    const size_t Equals = Text.find('=', I);
-    if (Equals == std::string::npos) {
+    const char* Found = static_cast<const char*>(std::memchr(Text + I, '=', L - I));
+    if (!Found) {
       // Blanks after the last attribute are fine; a bare word is not.
       while (I < L && IsBlank(Text[I])) ++I;
       if (I == L) return;
       Fail("Attribute without value!");
     }
-    std::string Name = Trim(Text, I, Equals);
+    const size_t Equals = size_t(Found - Text);
+    size_t NameFirst = I, NameLast = Equals;
+    while (NameFirst < NameLast && IsBlank(Text[NameFirst])) ++NameFirst;
+    while (NameLast > NameFirst && IsBlank(Text[NameLast - 1])) --NameLast;
     I = Equals + 1;
     if (I >= L) Fail("Attribute without value!");
     const char Quote = Text[I];
     if (Quote != '"' && Quote != '\'')
       throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote);
-    const size_t Close = Text.find(Quote, I + 1);
-    if (Close == std::string::npos) Fail("Attribute value not closed!");
-    Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{std::move(Name), Text.substr(I + 1, Close - I - 1)}));
+    const char* CloseAt = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
+    if (!CloseAt) Fail("Attribute value not closed!");
+    const size_t Close = size_t(CloseAt - Text);
+    std::unique_ptr<TXMLAttribute> Attribute(new TXMLAttribute);
+    Attribute->Name.assign(Text + NameFirst, NameLast - NameFirst);
+    Attribute->Value.assign(Text + I + 1, Close - I - 1);
+    Add(std::move(Attribute));
     I = Close + 2;  // the closing quote and the separator after it
   }
 }
 
 // --- Nodes ---
 
+void TXMLNodes::Add(std::unique_ptr<TXMLNode> Node) {
+  if (!Single && List.empty()) {
+    Single = std::move(Node);
+    return;
+  }
+  if (Single) {
+    List.reserve(8);  // an element with several children usually has many
+    List.push_back(std::move(Single));
+  }
+  List.push_back(std::move(Node));
+}
+
+void TXMLNodes::Adopt(std::vector<std::unique_ptr<TXMLNode>>& Read) {
+  if (Read.size() == 1 && Count() == 0) {
+    Single = std::move(Read[0]);
+  } else if (!Read.empty()) {
+    // Exactly sized: the reader fills each list once.
+    List.reserve(size_t(Count()) + Read.size());
+    if (Single) List.push_back(std::move(Single));
+    for (std::unique_ptr<TXMLNode>& Node : Read) List.push_back(std::move(Node));
+  }
+  Read.clear();
+}
+
 TXMLNode* TXMLNodes::FindByName(const std::string& Name) const {
+  if (List.empty()) return Single && Single->Name == Name ? Single.get() : nullptr;
   for (const auto& Node : List)
     if (Node->Name == Name) return Node.get();
   return nullptr;
@@ -190,53 +219,45 @@ std::string DecodeEntities(const std::string& S) {
   return Out;
 }
 
-TWhatsNext WhatsNext(TMemoryStream& Stream) {
-  const size_t Start = Stream.GetPosition();
-  TWhatsNext Result;
-  char C;
-  if (!Stream.ReadByte(C)) Fail("Fine stream!");
-  if (C != '<') {
-    Result = wnText;
-  } else {
-    if (!Stream.ReadByte(C)) Fail("Stream end while reading tag!");
-    if (C == '/') {
-      Result = wnTagClose;
-    } else if (C == '?') {
-      Result = wnSkippable;
-    } else if (C == '!') {
-      if (!Stream.ReadByte(C)) Fail("Stream end while reading tag!");
-      Result = C == '[' ? wnCData : C == '-' ? wnComment : wnSkippable;
-    } else {
-      // The byte right after "<" is passed over, even a ">".
-      char Previous = C;
-      for (;;) {
-        if (!Stream.ReadByte(C)) Fail("Stream end while reading tag!");
-        if (C == '>') break;
-        Previous = C;
-      }
-      Result = Previous == '/' ? wnTagUnique : wnTagOpen;
-    }
-  }
-  Stream.SetPosition(Start);
-  return Result;
-}
+namespace {
 
-void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
-  char C;
-  if (!Stream.ReadByte(C)) Fail("End stream while tag expected!");
-  if (C != '<') Fail("No tag while expected!");
-  if (!Stream.ReadByte(C)) Fail("End stream after \"<\"!");
-  std::string T;
-  while (C != '>') {
-    T.push_back(C);
-    if (!Stream.ReadByte(C)) Fail("End stream before finding \">\" !");
+// One tag as it stands in the stream's bytes, from "<" to ">".
+struct TTagSpan {
+  const char* Name;
+  size_t NameLength;
+  const char* AttributeText;  // only when AttributeLength > 0
+  size_t AttributeLength;
+  TTagKind Kind;
+};
+
+// Consumes one tag and locates its parts without copying them.
+TTagSpan ReadTagSpan(TMemoryStream& Stream) {
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Pos = Stream.GetPosition();
+  if (Pos >= Size) Fail("End stream while tag expected!");
+  if (Bytes[Pos] != '<') {
+    Stream.SetPosition(Pos + 1);
+    Fail("No tag while expected!");
   }
-  if (T.empty()) Fail("Empty tag!");
+  if (Pos + 1 >= Size) {
+    Stream.SetPosition(Size);
+    Fail("End stream after \"<\"!");
+  }
+  const char* T = Bytes.data() + Pos + 1;
+  const char* End = static_cast<const char*>(std::memchr(T, '>', Size - Pos - 1));
+  if (!End) {
+    Stream.SetPosition(Size);
+    Fail("End stream before finding \">\" !");
+  }
+  Stream.SetPosition(size_t(End - Bytes.data()) + 1);
   // The tag text proper is T[First, Last).
   size_t First = 0;
-  size_t Last = T.size();
+  size_t Last = size_t(End - T);
+  if (Last == 0) Fail("Empty tag!");
+  TTagSpan Tag{};
   Tag.Kind = ttOpen;
-  if (LastChar(T) == '/') {
+  if (T[Last - 1] == '/') {
     Tag.Kind = ttUnique;
     --Last;
   } else if (T[0] == '/') {
@@ -246,11 +267,57 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   // Only a space ends the name.
   size_t Space = First;
   while (Space < Last && T[Space] != ' ') ++Space;
-  Tag.Name.assign(T, First, Space - First);
-  Tag.Attributes.reset();
+  Tag.Name = T + First;
+  Tag.NameLength = Space - First;
   if (Space + 1 < Last) {
+    Tag.AttributeText = T + Space + 1;
+    Tag.AttributeLength = Last - Space - 1;
+  }
+  return Tag;
+}
+
+}  // namespace
+
+TWhatsNext WhatsNext(TMemoryStream& Stream) {
+  // Nothing is consumed, except that a failure leaves the stream at its end.
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Start = Stream.GetPosition();
+  if (Start >= Size) Fail("Fine stream!");
+  if (Bytes[Start] != '<') return wnText;
+  if (Start + 1 >= Size) {
+    Stream.SetPosition(Size);
+    Fail("Stream end while reading tag!");
+  }
+  const char C = Bytes[Start + 1];
+  if (C == '/') return wnTagClose;
+  if (C == '?') return wnSkippable;
+  if (C == '!') {
+    if (Start + 2 >= Size) {
+      Stream.SetPosition(Size);
+      Fail("Stream end while reading tag!");
+    }
+    const char D = Bytes[Start + 2];
+    return D == '[' ? wnCData : D == '-' ? wnComment : wnSkippable;
+  }
+  // The byte right after "<" is passed over, even a ">".
+  const char* End =
+      Start + 2 < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Start + 2, '>', Size - Start - 2)) : nullptr;
+  if (!End) {
+    Stream.SetPosition(Size);
+    Fail("Stream end while reading tag!");
+  }
+  return End[-1] == '/' ? wnTagUnique : wnTagOpen;
+}
+
+void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
+  const TTagSpan Span = ReadTagSpan(Stream);
+  Tag.Kind = Span.Kind;
+  Tag.Name.assign(Span.Name, Span.NameLength);
+  Tag.Attributes.reset();
+  if (Span.AttributeLength > 0) {
     Tag.Attributes.emplace();
-    Tag.Attributes->ParseAttributes(T.substr(Space + 1, Last - Space - 1));
+    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength);
   }
 }
 
@@ -268,16 +335,31 @@ void TXMLNode::ReadNode(TMemoryStream& Stream) {
   }
 }
 
-void TXMLNode::ReadTag(TMemoryStream& Stream) { ReadElement(Stream, 1); }
+void TXMLNode::ReadTag(TMemoryStream& Stream) {
+  // Children are gathered per nesting level in lists reused across
+  // siblings, then moved into each element's own list once it is complete.
+  TReadLists Lists;
+  try {
+    ReadElement(Stream, 1, Lists);
+  } catch (...) {
+    // What this node had read completely stays in it.
+    if (Lists.size() > 1) Children.Adopt(Lists[1]);
+    throw;
+  }
+}
 
-void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth) {
+void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth, TReadLists& Lists) {
   NodeType = ndTag;
-  TTag Tag;
-  ReadTagHeader(Stream, Tag);
-  if (Tag.Attributes) Attributes = std::move(*Tag.Attributes);
-  Name = std::move(Tag.Name);
+  const TTagSpan Tag = ReadTagSpan(Stream);
+  if (Tag.AttributeLength > 0) {
+    TXMLAttributes Read;
+    Read.ParseAttributes(Tag.AttributeText, Tag.AttributeLength);
+    Attributes = std::move(Read);
+  }
+  Name.assign(Tag.Name, Tag.NameLength);
   if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!");
   if (Tag.Kind == ttUnique) return;
+  if (Lists.size() <= size_t(Depth)) Lists.resize(size_t(Depth) + 1);
   for (;;) {
     const TWhatsNext Next = WhatsNext(Stream);
     if (Next == wnSkippable) {
@@ -285,10 +367,14 @@ void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth) {
       continue;
     }
     if (Next == wnTagClose) {
-      TTag Close;
-      ReadTagHeader(Stream, Close);
-      if (Close.Name != Name) Fail("Close tag different from open!");
-      return;
+      const TTagSpan Close = ReadTagSpan(Stream);
+      if (Close.AttributeLength > 0) {
+        TXMLAttributes Discarded;  // read for its errors only
+        Discarded.ParseAttributes(Close.AttributeText, Close.AttributeLength);
+      }
+      if (Close.NameLength != Name.size() || std::memcmp(Close.Name, Name.data(), Close.NameLength) != 0)
+        Fail("Close tag different from open!");
+      break;
     }
     // Appended only once read completely: a failed load leaves no half-read child.
     // Made with the kind it is about to become, so its name is set just once.
@@ -300,11 +386,12 @@ void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth) {
       case wnText: Child->ReadText(Stream); break;
       default:
         if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!");
-        Child->ReadElement(Stream, Depth + 1);
+        Child->ReadElement(Stream, Depth + 1, Lists);
         break;
     }
-    Children.Add(std::move(Child));
+    Lists[size_t(Depth)].push_back(std::move(Child));  // by index: deeper levels may have moved the lists
   }
+  Children.Adopt(Lists[size_t(Depth)]);
 }
 
 void TXMLNode::ReadComment(TMemoryStream& Stream) {
@@ -319,22 +406,28 @@ void TXMLNode::ReadCData(TMemoryStream& Stream) {
 
 void TXMLNode::ReadText(TMemoryStream& Stream) {
   BecomeKind(NodeType, Name, ndText, "#text", 5);
-  Text.clear();
-  char C;
-  for (;;) {
-    if (!Stream.ReadByte(C)) Fail("Fine stream!");
-    if (C == '<') break;
-    Text.push_back(C);
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Pos = Stream.GetPosition();
+  const char* From = Bytes.data() + Pos;
+  const char* End = Pos < Size ? static_cast<const char*>(std::memchr(From, '<', Size - Pos)) : nullptr;
+  if (!End) {
+    Text.assign(From, Size - Pos);
+    Stream.SetPosition(Size);
+    Fail("Fine stream!");
   }
-  Stream.SetPosition(Stream.GetPosition() - 1);  // the "<" belongs to what follows
+  Text.assign(From, size_t(End - From));
+  Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
   if (Text.find('&') != std::string::npos) Text = DecodeEntities(Text);
 }
 
 void TXMLNode::SkipNode(TMemoryStream& Stream) {
-  char C;
-  do {
-    if (!Stream.ReadByte(C)) Fail("Fine stream!");
-  } while (C != '>');
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Pos = Stream.GetPosition();
+  const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
+  Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
+  if (!End) Fail("Fine stream!");
 }
 
 // --- Writing ---

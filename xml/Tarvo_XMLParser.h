@@ -45,6 +45,7 @@ class TXMLAttributes {
   void SetValue(const std::string& Name, const std::string& Value);
   // Appends the attributes written in the attribute text of a tag.
   void ParseAttributes(const std::string& Text);
+  void ParseAttributes(const char* Text, size_t Length);
 
  private:
   std::vector<std::unique_ptr<TXMLAttribute>> List;
@@ -55,17 +56,22 @@ class TXMLNode;
 // Child nodes in document order; owns them.
 class TXMLNodes {
  public:
-  int Count() const { return int(List.size()); }
-  TXMLNode& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
-  const TXMLNode& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
-  void Add(std::unique_ptr<TXMLNode> Node) {
-    if (List.size() == 1) List.reserve(8);  // an element with several children usually has many
-    List.push_back(std::move(Node));
-  }
+  int Count() const { return List.empty() ? int(Single != nullptr) : int(List.size()); }
+  TXMLNode& Items(int Index) { return *At(CheckIndex(Index, Count())); }
+  const TXMLNode& Items(int Index) const { return *At(CheckIndex(Index, Count())); }
+  void Add(std::unique_ptr<TXMLNode> Node);
   // The node of lowest index with this exact name, or null.
   TXMLNode* FindByName(const std::string& Name) const;
 
  private:
+  friend class TXMLNode;  // the reader fills a list in one go
+  TXMLNode* At(size_t Index) const { return List.empty() ? Single.get() : List[Index].get(); }
+  // Moves all of Read to the end, leaving Read empty.
+  void Adopt(std::vector<std::unique_ptr<TXMLNode>>& Read);
+
+  // Most elements hold just their text: a lone child is kept here, which
+  // spares them a separate array. Once there are two, all are in List.
+  std::unique_ptr<TXMLNode> Single;
   std::vector<std::unique_ptr<TXMLNode>> List;
 };
 
@@ -106,7 +112,9 @@ class TXMLNode {
   void WriteCData(TWriteStream& Stream) const;
 
  private:
-  void ReadElement(TMemoryStream& Stream, int Depth);
+  // Per nesting level, the children read so far of the element under way there.
+  using TReadLists = std::vector<std::vector<std::unique_ptr<TXMLNode>>>;
+  void ReadElement(TMemoryStream& Stream, int Depth, TReadLists& Lists);
 };
 
 // One tag from "<" to ">", as read by ReadTagHeader.
