@@ -42,13 +42,16 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
   SetFaceCount(RequireChild(Root, "FACECOUNT").GetIntValue());
   SetPointCount(RequireChild(Root, "POINTCOUNT").GetIntValue());
 
+  const std::string IdName("id");
+  const std::string NoId;
   const TXMLNode& PointsNode = RequireChild(Root, "POINTS");
   for (int I = 0; I < PointsNode.Children.Count(); ++I) {
     const TXMLNode& Child = PointsNode.Children.Items(I);
     if (Child.NodeType != ndTag || Child.Name != "VERTEX") continue;
     TVertex Vertex{};
     ReadVertex(Child, Vertex);
-    const int32_t Id = StrToInt(Child.Attributes.GetValue("id"));
+    const TXMLAttribute* IdAttribute = Child.Attributes.Find(IdName);
+    const int32_t Id = StrToInt(IdAttribute ? IdAttribute->Value : NoId);
     CheckId("Vertex", Id, "POINTCOUNT", PointCount);
     Points[size_t(Id)] = Vertex;
   }
@@ -59,7 +62,8 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
     if (Child.NodeType != ndTag || Child.Name != "FACE") continue;
     TFace Face{};
     ReadFace(Child, Face);
-    const int32_t Id = StrToInt(Child.Attributes.GetValue("id"));
+    const TXMLAttribute* IdAttribute = Child.Attributes.Find(IdName);
+    const int32_t Id = StrToInt(IdAttribute ? IdAttribute->Value : NoId);
     CheckId("Face", Id, "FACECOUNT", FaceCount);
     Faces[size_t(Id)] = Face;
   }

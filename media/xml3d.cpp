@@ -1,64 +1,117 @@
 #include "media/xml3d.h"
 
+#include <string_view>
+
 #include "xml/convert.h"
 
 namespace {
 
-float ReadSingle(const TXMLNode& Element, const char* Name) {
-  return StrToSingle(RequireChild(Element, Name).GetValue());
+[[noreturn]] void Missing(std::string_view Name) {
+  throw TError("Missing element \"" + std::string(Name) + "\"");
 }
 
-int32_t ReadInt(const TXMLNode& Element, const char* Name) {
-  return StrToInt(RequireChild(Element, Name).GetValue());
+// Field names are a byte or two: compared in place rather than by a call.
+bool SameName(std::string_view A, std::string_view B) {
+  if (A.size() != B.size()) return false;
+  for (size_t I = 0; I < A.size(); ++I)
+    if (A[I] != B[I]) return false;
+  return true;
+}
+
+// The first child of each name, found in one pass over the children (a
+// record's elements are looked up by name, so a later duplicate is ignored).
+template <size_t N>
+void FindFields(const TXMLNode& Element, const std::string_view (&Names)[N], const TXMLNode* (&Found)[N]) {
+  for (const TXMLNode*& F : Found) F = nullptr;
+  for (int I = 0; I < Element.Children.Count(); ++I) {
+    const TXMLNode& Child = Element.Children.Items(I);
+    const std::string_view Name(Child.Name);
+    for (size_t K = 0; K < N; ++K)
+      if (SameName(Name, Names[K])) {
+        if (!Found[K]) Found[K] = &Child;
+        break;
+      }
+  }
+}
+
+// What GetValue gives, read in place rather than copied.
+const std::string& ValueText(const TXMLNode& Node, const std::string& Empty) {
+  if (Node.NodeType != ndTag) return Node.Text;
+  if (Node.Children.Count() == 1 && Node.Children.Items(0).NodeType != ndTag) return Node.Children.Items(0).Text;
+  return Empty;
+}
+
+float SingleOf(const TXMLNode* Field, std::string_view Name) {
+  if (!Field) Missing(Name);
+  const std::string Empty;
+  return StrToSingle(ValueText(*Field, Empty));
+}
+
+int32_t IntOf(const TXMLNode* Field, std::string_view Name) {
+  if (!Field) Missing(Name);
+  const std::string Empty;
+  return StrToInt(ValueText(*Field, Empty));
 }
 
 }  // namespace
 
 const TXMLNode& RequireChild(const TXMLNode& Element, const char* Name) {
   const TXMLNode* Child = Element.FindChild(Name);
-  if (!Child) throw TError(std::string("Missing element \"") + Name + "\"");
+  if (!Child) Missing(Name);
   return *Child;
 }
 
 void ReadVector(const TXMLNode& Element, TVector& Vector) {
-  Vector.X = ReadSingle(Element, "X");
-  Vector.Y = ReadSingle(Element, "Y");
-  Vector.Z = ReadSingle(Element, "Z");
+  static constexpr std::string_view Names[] = {"X", "Y", "Z"};
+  const TXMLNode* F[3];
+  FindFields(Element, Names, F);
+  Vector.X = SingleOf(F[0], Names[0]);
+  Vector.Y = SingleOf(F[1], Names[1]);
+  Vector.Z = SingleOf(F[2], Names[2]);
 }
 
 void ReadRGB(const TXMLNode& Element, TRGB& RGB) {
-  RGB.R = uint8_t(ReadInt(Element, "R") & 0xFF);
-  RGB.G = uint8_t(ReadInt(Element, "G") & 0xFF);
-  RGB.B = uint8_t(ReadInt(Element, "B") & 0xFF);
+  static constexpr std::string_view Names[] = {"R", "G", "B"};
+  const TXMLNode* F[3];
+  FindFields(Element, Names, F);
+  RGB.R = uint8_t(IntOf(F[0], Names[0]) & 0xFF);
+  RGB.G = uint8_t(IntOf(F[1], Names[1]) & 0xFF);
+  RGB.B = uint8_t(IntOf(F[2], Names[2]) & 0xFF);
 }
 
 void ReadVertex(const TXMLNode& Element, TVertex& Vertex) {
-  Vertex.X = ReadSingle(Element, "X");
-  Vertex.Y = ReadSingle(Element, "Y");
-  Vertex.Z = ReadSingle(Element, "Z");
+  static constexpr std::string_view Names[] = {"X", "Y", "Z", "NX", "NY", "NZ", "U", "V"};
+  const TXMLNode* F[8];
+  FindFields(Element, Names, F);
+  Vertex.X = SingleOf(F[0], Names[0]);
+  Vertex.Y = SingleOf(F[1], Names[1]);
+  Vertex.Z = SingleOf(F[2], Names[2]);
   // An optional group is present when its first member is.
-  if (Element.FindChild("NX")) {
-    Vertex.NX = ReadSingle(Element, "NX");
-    Vertex.NY = ReadSingle(Element, "NY");
-    Vertex.NZ = ReadSingle(Element, "NZ");
+  if (F[3]) {
+    Vertex.NX = SingleOf(F[3], Names[3]);
+    Vertex.NY = SingleOf(F[4], Names[4]);
+    Vertex.NZ = SingleOf(F[5], Names[5]);
   }
-  if (Element.FindChild("U")) {
-    Vertex.U = ReadSingle(Element, "U");
-    Vertex.V = ReadSingle(Element, "V");
+  if (F[6]) {
+    Vertex.U = SingleOf(F[6], Names[6]);
+    Vertex.V = SingleOf(F[7], Names[7]);
   }
 }
 
 void ReadFace(const TXMLNode& Element, TFace& Face) {
-  Face.A = ReadInt(Element, "A");
-  Face.B = ReadInt(Element, "B");
-  Face.C = ReadInt(Element, "C");
-  if (Element.FindChild("AU")) {
-    Face.AU = ReadSingle(Element, "AU");
-    Face.AV = ReadSingle(Element, "AV");
-    Face.BU = ReadSingle(Element, "BU");
-    Face.BV = ReadSingle(Element, "BV");
-    Face.CU = ReadSingle(Element, "CU");
-    Face.CV = ReadSingle(Element, "CV");
+  static constexpr std::string_view Names[] = {"A", "B", "C", "AU", "AV", "BU", "BV", "CU", "CV"};
+  const TXMLNode* F[9];
+  FindFields(Element, Names, F);
+  Face.A = IntOf(F[0], Names[0]);
+  Face.B = IntOf(F[1], Names[1]);
+  Face.C = IntOf(F[2], Names[2]);
+  if (F[3]) {
+    Face.AU = SingleOf(F[3], Names[3]);
+    Face.AV = SingleOf(F[4], Names[4]);
+    Face.BU = SingleOf(F[5], Names[5]);
+    Face.BV = SingleOf(F[6], Names[6]);
+    Face.CU = SingleOf(F[7], Names[7]);
+    Face.CV = SingleOf(F[8], Names[8]);
   }
 }
 
