@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Runs car on a private X server and presses random keys at it for a while:
+# a fixed-seed sequence of key presses and releases with random hold times
+# (arrows, Tab, Shift, the digits and a few keys the program ignores), never
+# Escape. Checks every ten seconds or so that the program is still running,
+# then sends Escape and expects exit status 0.
+# Builds nothing: give it a built car.
+# Usage: bash tools/hardening/random-keys.sh CAR_BINARY [SECONDS] [SEED]
+# Needs Xvfb and xdotool: sudo apt-get install xvfb xdotool
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/../.." && pwd)
+car=$(realpath -m "${1:?usage: random-keys.sh CAR_BINARY [SECONDS] [SEED]}")
+duration=${2:-600}
+seed=${3:-1}
+
+for tool in Xvfb xdotool; do
+  if ! command -v "$tool" >/dev/null; then
+    echo "random-keys.sh: $tool is missing; install it: sudo apt-get install xvfb xdotool" >&2
+    exit 2
+  fi
+done
+if [ ! -x "$car" ]; then
+  echo "random-keys.sh: no program at $car" >&2
+  exit 2
+fi
+
+work=$(mktemp -d)
+xpid=""
+cpid=""
+cleanup() {
+  [ -n "$cpid" ] && kill "$cpid" 2>/dev/null || true
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+  local limit=$1
+  shift
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    [ "$SECONDS" -lt "$end" ] || return 1
+    sleep 0.1
+  done
+}
+
+# The server picks a free display number and writes it to fd 3.
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
+xpid=$!
+wait_for 20 test -s "$work/display" || { echo "random-keys.sh: Xvfb did not start" >&2; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+unset SDL_VIDEODRIVER
+
+(cd "$root" && exec "$car") 2>"$work/car.log" &
+cpid=$!
+
+fail() {
+  echo "random-keys.sh: $*" >&2
+  cat "$work/car.log" >&2
+  exit 1
+}
+alive() { kill -0 "$cpid" 2>/dev/null || fail "car ended after $((SECONDS - start)) s"; }
+
+# SDL replaces its first window when it sets up OpenGL: wait for the one
+# that has the full size.
+win=""
+full_window() {
+  alive
+  win=$(xdotool search --name "Zembrak" 2>/dev/null | tail -n1) || return 1
+  [ -n "$win" ] && xdotool getwindowgeometry "$win" 2>/dev/null | grep -q "Geometry: 800x600"
+}
+start=$SECONDS
+wait_for 30 full_window || fail "the window did not appear"
+xdotool windowfocus --sync "$win" 2>/dev/null || true
+
+# F1, a, space and Return are bound to nothing.
+keys=(Up Down Left Right Tab shift 0 1 2 3 4 5 6 7 8 9 F1 a space Return)
+down=()
+RANDOM=$seed
+presses=0
+start=$SECONDS
+next_check=$((SECONDS + 10))
+while [ $((SECONDS - start)) -lt "$duration" ]; do
+  key=${keys[RANDOM % ${#keys[@]}]}
+  # A held key is let go or pressed again; others pressed, sometimes kept down.
+  if [[ " ${down[*]-} " == *" $key "* ]]; then
+    xdotool keyup "$key"
+    kept=()
+    for held in "${down[@]}"; do [ "$held" = "$key" ] || kept+=("$held"); done
+    down=(${kept[@]+"${kept[@]}"})
+  elif [ $((RANDOM % 3)) -eq 0 ]; then
+    xdotool keydown "$key"
+    down+=("$key")
+  else
+    xdotool keydown "$key"
+    sleep "0.$(printf '%03d' $((RANDOM % 400)))"
+    xdotool keyup "$key"
+  fi
+  presses=$((presses + 1))
+  sleep "0.$(printf '%03d' $((RANDOM % 300)))"
+  if [ "$SECONDS" -ge "$next_check" ]; then
+    alive
+    next_check=$((SECONDS + 10))
+  fi
+done
+for key in ${down[@]+"${down[@]}"}; do xdotool keyup "$key"; done
+alive
+xdotool key Escape
+
+status=0
+wait_for 20 eval '! kill -0 "$cpid" 2>/dev/null' || fail "car did not end on Escape"
+wait "$cpid" || status=$?
+cpid=""
+[ "$status" -eq 0 ] || fail "car ended with status $status"
+echo "random-keys.sh: $presses key actions over $duration s, car ran throughout and ended with status 0"
