@@ -25,15 +25,9 @@ void TProg::Start() {
   CameraPos = TVector{0.0f, 2200.0f, -25.0f};
   CarSkin = 4;
   MediaManager = std::make_unique<TFileMediaManager>();
-  ChassisMesh = MediaManager->GetMesh("chassis");
-  CompileMesh(*ChassisMesh);
-  WheelMesh = MediaManager->GetMesh("ruota");
-  CompileMesh(*WheelMesh);
-  TestMesh = MediaManager->GetMesh("test");
-  TestMesh->Scale(10.0f);
-  CompileMesh(*TestMesh);
-  RoadMesh = MediaManager->GetMesh("road");
-  CompileMesh(*RoadMesh);
+  LoadMeshes();
+  // "test" is scaled already: a display list would not see a later change.
+  for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) CompileMesh(*Mesh);
   SDL_ShowCursor(SDL_DISABLE);
   Loop = std::make_unique<TOpenGlRealTimeLoop>([this] { FrameTick(); });
   Loop->SetKeyDownHandler([this](SDL_KeyboardEvent Event) { HandleKeyDown(Event); });
