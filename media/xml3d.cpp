@@ -10,14 +10,6 @@ namespace {
   throw TError("Missing element \"" + std::string(Name) + "\"");
 }
 
-// Field names are a byte or two: compared in place rather than by a call.
-bool SameName(std::string_view A, std::string_view B) {
-  if (A.size() != B.size()) return false;
-  for (size_t I = 0; I < A.size(); ++I)
-    if (A[I] != B[I]) return false;
-  return true;
-}
-
 // The first child of each name, found in one pass over the children (a
 // record's elements are looked up by name, so a later duplicate is ignored).
 template <size_t N>
@@ -27,30 +19,21 @@ void FindFields(const TXMLNode& Element, const std::string_view (&Names)[N], con
     const TXMLNode& Child = Element.Children.Items(I);
     const std::string_view Name(Child.Name);
     for (size_t K = 0; K < N; ++K)
-      if (SameName(Name, Names[K])) {
+      if (Name == Names[K]) {
         if (!Found[K]) Found[K] = &Child;
         break;
       }
   }
 }
 
-// What GetValue gives, read in place rather than copied.
-const std::string& ValueText(const TXMLNode& Node, const std::string& Empty) {
-  if (Node.NodeType != ndTag) return Node.Text;
-  if (Node.Children.Count() == 1 && Node.Children.Items(0).NodeType != ndTag) return Node.Children.Items(0).Text;
-  return Empty;
-}
-
 float SingleOf(const TXMLNode* Field, std::string_view Name) {
   if (!Field) Missing(Name);
-  const std::string Empty;
-  return StrToSingle(ValueText(*Field, Empty));
+  return StrToSingle(Field->GetValue());
 }
 
 int32_t IntOf(const TXMLNode* Field, std::string_view Name) {
   if (!Field) Missing(Name);
-  const std::string Empty;
-  return StrToInt(ValueText(*Field, Empty));
+  return StrToInt(Field->GetValue());
 }
 
 }  // namespace

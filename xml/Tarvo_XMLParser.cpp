@@ -162,10 +162,11 @@ void BecomeKind(TNodeType& Type, std::string& Name, TNodeType NewType, const cha
 TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType)
     : NodeType(NodeType), Name(NameOfKind(Name, NodeType)) {}
 
-std::string TXMLNode::GetValue() const {
+const std::string& TXMLNode::GetValue() const {
+  static const std::string Empty;
   if (NodeType != ndTag) return Text;
   if (Children.Count() == 1 && Children.Items(0).NodeType != ndTag) return Children.Items(0).Text;
-  return std::string();
+  return Empty;
 }
 
 void TXMLNode::SetValue(const std::string& Value) {

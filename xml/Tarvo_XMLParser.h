@@ -85,7 +85,9 @@ class TXMLNode {
   TXMLAttributes Attributes;
   TXMLNodes Children;
 
-  std::string GetValue() const;
+  // The text of a non-element, or of an element's single non-element child;
+  // otherwise empty. Valid while the tree is unchanged.
+  const std::string& GetValue() const;
   void SetValue(const std::string& Value);
   int32_t GetIntValue() const;
   void SetIntValue(int32_t Value);
