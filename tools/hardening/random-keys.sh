@@ -14,48 +14,13 @@ car=$(realpath -m "${1:?usage: random-keys.sh CAR_BINARY [SECONDS] [SEED]}")
 duration=${2:-600}
 seed=${3:-1}
 
-for tool in Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "random-keys.sh: $tool is missing; install it: sudo apt-get install xvfb xdotool" >&2
-    exit 2
-  fi
-done
-if [ ! -x "$car" ]; then
-  echo "random-keys.sh: no program at $car" >&2
-  exit 2
-fi
+name=random-keys.sh
+source "$root/tools/lib/privatex.sh"
+need_tools "xvfb xdotool" Xvfb xdotool
+need_program "$car"
 
-work=$(mktemp -d)
-xpid=""
-cpid=""
-cleanup() {
-  [ -n "$cpid" ] && kill "$cpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
-# The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-wait_for 20 test -s "$work/display" || { echo "random-keys.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER
-
-(cd "$root" && exec "$car") 2>"$work/car.log" &
-cpid=$!
+start_x
+start_car "$car"
 
 fail() {
   echo "random-keys.sh: $*" >&2
@@ -64,17 +29,7 @@ fail() {
 }
 alive() { kill -0 "$cpid" 2>/dev/null || fail "car ended after $((SECONDS - start)) s"; }
 
-# SDL replaces its first window when it sets up OpenGL: wait for the one
-# that has the full size.
-win=""
-full_window() {
-  alive
-  win=$(xdotool search --name "Zembrak" 2>/dev/null | tail -n1) || return 1
-  [ -n "$win" ] && xdotool getwindowgeometry "$win" 2>/dev/null | grep -q "Geometry: 800x600"
-}
-start=$SECONDS
-wait_for 30 full_window || fail "the window did not appear"
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+wait_for_window 30
 
 # F1, a, space and Return are bound to nothing.
 keys=(Up Down Left Right Tab shift 0 1 2 3 4 5 6 7 8 9 F1 a space Return)

@@ -14,67 +14,24 @@ car=$(realpath -m "${1:?usage: valgrind-run.sh CAR_BINARY [SECONDS] [LOG]}")
 drive=${2:-20}
 log=$(realpath -m "${3:-valgrind.log}")
 
-for tool in valgrind Xvfb xdotool; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "valgrind-run.sh: $tool is missing; install it: sudo apt-get install valgrind xvfb xdotool" >&2
-    exit 2
-  fi
-done
-if [ ! -x "$car" ]; then
-  echo "valgrind-run.sh: no program at $car" >&2
-  exit 2
-fi
+name=valgrind-run.sh
+source "$root/tools/lib/privatex.sh"
+need_tools "valgrind xvfb xdotool" valgrind Xvfb xdotool
+need_program "$car"
 
-work=$(mktemp -d)
-xpid=""
-cpid=""
-cleanup() {
-  [ -n "$cpid" ] && kill "$cpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.2
-  done
-}
-
-# The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-wait_for 20 test -s "$work/display" || { echo "valgrind-run.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER
+start_x
 # Mesa's software rasteriser without its JIT: LLVM's generated code only
 # slows valgrind down and confuses it.
 export LIBGL_ALWAYS_SOFTWARE=1 GALLIUM_DRIVER=softpipe
 
 # Exit status 99 marks errors valgrind found; the program's own are 0 or 1.
-(cd "$root" && exec valgrind --tool=memcheck --error-exitcode=99 \
+start_car valgrind --tool=memcheck --error-exitcode=99 \
   --track-origins=yes --leak-check=full --show-leak-kinds=definite,indirect \
   --errors-for-leak-kinds=definite,indirect --num-callers=30 --keep-debuginfo=yes -s \
   --suppressions="$root/tests/valgrind.supp" --gen-suppressions=all \
-  --log-file="$log" "$car") 2>"$work/car.log" &
-cpid=$!
-
-# SDL replaces its first window when it sets up OpenGL: wait for the one
-# that has the full size. Under valgrind start-up takes a while.
-win=""
-full_window() {
-  kill -0 "$cpid" 2>/dev/null || { cat "$work/car.log" >&2; exit 1; }
-  win=$(xdotool search --name "Zembrak" 2>/dev/null | tail -n1) || return 1
-  [ -n "$win" ] && xdotool getwindowgeometry "$win" 2>/dev/null | grep -q "Geometry: 800x600"
-}
-wait_for 180 full_window || { echo "valgrind-run.sh: the window did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$win" 2>/dev/null || true
+  --log-file="$log" "$car"
+# Under valgrind start-up takes a while.
+wait_for_window 180
 
 alive() { kill -0 "$cpid" 2>/dev/null || { echo "valgrind-run.sh: car ended early" >&2; cat "$work/car.log" >&2; exit 1; }; }
 

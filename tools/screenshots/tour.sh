@@ -11,61 +11,15 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 car=$(realpath -m "${1:-$root/build/car/car}")
 out=$(realpath -m "${2:-$root/tools/screenshots/out}")
 
-for tool in Xvfb xdotool import; do
-  if ! command -v "$tool" >/dev/null; then
-    echo "tour.sh: $tool is missing; install it: sudo apt-get install xvfb xdotool imagemagick" >&2
-    exit 2
-  fi
-done
-if [ ! -x "$car" ]; then
-  echo "tour.sh: no program at $car; build it first: cmake --build build --target car" >&2
-  exit 2
-fi
+name=tour.sh
+source "$root/tools/lib/privatex.sh"
+need_tools "xvfb xdotool imagemagick" Xvfb xdotool import
+need_program "$car"
 mkdir -p "$out"
 
-work=$(mktemp -d)
-xpid=""
-cpid=""
-cleanup() {
-  [ -n "$cpid" ] && kill "$cpid" 2>/dev/null || true
-  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null || true
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-  local limit=$1
-  shift
-  local end=$((SECONDS + limit))
-  until "$@"; do
-    [ "$SECONDS" -lt "$end" ] || return 1
-    sleep 0.1
-  done
-}
-
-# The server picks a free display number and writes it to fd 3.
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp -noreset 3>"$work/display" 2>"$work/xvfb.log" &
-xpid=$!
-wait_for 20 test -s "$work/display" || { echo "tour.sh: Xvfb did not start" >&2; exit 1; }
-export DISPLAY=":$(head -n1 "$work/display")"
-unset SDL_VIDEODRIVER
-
-# Run from the project root, where obj/ is.
-(cd "$root" && exec "$car") 2>"$work/car.log" &
-cpid=$!
-
-# SDL replaces its first window when it sets up OpenGL: wait for the one
-# that has the full size.
-win=""
-full_window() {
-  kill -0 "$cpid" 2>/dev/null || { cat "$work/car.log" >&2; exit 1; }
-  win=$(xdotool search --name "Zembrak" 2>/dev/null | tail -n1) || return 1
-  [ -n "$win" ] && xdotool getwindowgeometry "$win" 2>/dev/null | grep -q "Geometry: 800x600"
-}
-wait_for 20 full_window || { echo "tour.sh: the window did not appear" >&2; exit 1; }
-xdotool windowfocus --sync "$win"
+start_x
+start_car "$car"
+wait_for_window 20
 
 # 256 colours keep a picture of the textured floor near 200 KB.
 shot() {
