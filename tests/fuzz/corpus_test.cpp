@@ -2,12 +2,13 @@
 // input either loads or fails with a TError, never anything worse.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
-#include "media/meshunit.h"
-#include "xml/Tarvo_XMLParser.h"
+#include "tests/fuzz/fuzz_inputs.h"
 
 namespace fs = std::filesystem;
 
@@ -37,24 +38,7 @@ TEST(FuzzCorpus, EveryInputLoadsOrFailsCleanly) {
   for (const auto& Path : Files) {
     SCOPED_TRACE(Path.string());
     const std::string Bytes = ReadFile(Path);
-    {
-      TMemoryStream Stream(Bytes);
-      TXMLDocument Document;
-      try {
-        Document.LoadFromStream(Stream);
-        TStringWriteStream Out;
-        Document.SaveToStream(Out);
-      } catch (const TError&) {
-      }
-    }
-    {
-      TMemoryStream Stream(Bytes);
-      TMesh Mesh;
-      try {
-        Mesh.LoadFromStream(Stream);
-        Mesh.CalculateNormals();
-      } catch (const TError&) {
-      }
-    }
+    FeedXml(Bytes);
+    FeedMesh(Bytes);
   }
 }
