@@ -403,6 +403,11 @@ Picture MakeCrate() {
         }
       Img.At(X, Y) = Wood;
     }
+  // The ball is drawn with this texture at the corner coordinate (0, 1),
+  // where linear filtering blends the four corner texels: keep them wood, not
+  // the dark gap of the frame's edge, so the ball looks wooden too.
+  for (int Y : {0, 255})
+    for (int X : {0, 255}) Img.At(X, Y) = Col{0.66, 0.46, 0.25};
   return Img.Finish();
 }
 
