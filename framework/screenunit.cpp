@@ -21,7 +21,9 @@ bool TScreen::Init() {
 bool TScreen::InitSDL() {
   // Without a display SDL would fall back to a console driver that takes
   // over the terminal; x11 is the only driver here that can do OpenGL.
-  setenv("SDL_VIDEODRIVER", "x11", 0);
+  // An empty setting counts as none: SDL would match no driver by it.
+  const char* Driver = std::getenv("SDL_VIDEODRIVER");
+  if (!Driver || !*Driver) setenv("SDL_VIDEODRIVER", "x11", 1);
   if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
   const SDL_VideoInfo* Info = SDL_GetVideoInfo();
   if (!Info) return false;

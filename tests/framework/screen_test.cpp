@@ -130,6 +130,18 @@ TEST_F(ScreenTest, MaterialColorIsTakenFromBytes) {
   }
 }
 
+TEST(ScreenDriverTest, EmptyVideoDriverBecomesX11) {
+  if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "needs a process in which SDL has not started";
+  TDisplayKeeper Keeper;
+  ASSERT_TRUE(Keeper.Open());
+  setenv("SDL_VIDEODRIVER", "", 1);
+  TScreen Screen("", 64, 48, 16, false);
+  ASSERT_TRUE(Screen.Init()) << SDL_GetError();
+  char Name[32];
+  ASSERT_NE(SDL_VideoDriverName(Name, sizeof Name), nullptr);
+  EXPECT_EQ(std::string(Name), "x11");
+}
+
 TEST(ScreenDriverTest, UnsetVideoDriverBecomesX11) {
   if (SDL_WasInit(SDL_INIT_VIDEO)) GTEST_SKIP() << "needs a process in which SDL has not started";
   TDisplayKeeper Keeper;
