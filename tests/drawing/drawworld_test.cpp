@@ -228,25 +228,7 @@ TEST_F(DrawWorldTest, BodyAxesAtTheBodysPose) {
   const auto Got = Feedback([&] { DrawBodyAxes(Body); });
   EXPECT_EQ(StackDepth(), Depth);
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-  struct TLine {
-    double X1, Y1, Z1, X2, Y2, Z2;
-    float R, G, B;
-  };
-  const TLine Want[4] = {{1, 2, 3, 6, 2, 3, 0, 0, 1},
-                         {1, 2, 3, 1, 7, 3, 1, 0, 0},
-                         {1.1, 2, 3, 1, 2, 8, 0, 1, 0},
-                         {0.9, 2, 3, 1, 2, 8, 0, 1, 0}};
-  ASSERT_EQ(Got.size(), 4u);
-  for (int I = 0; I < 4; ++I) {
-    SCOPED_TRACE(I);
-    const TFbVertex& P = Got[size_t(I)].Vertices[0];
-    const TFbVertex& Q = Got[size_t(I)].Vertices[1];
-    EXPECT_TRUE(Near(P.X, Want[I].X1) && Near(P.Y, Want[I].Y1) && Near(P.Z, Want[I].Z1));
-    EXPECT_TRUE(Near(Q.X, Want[I].X2) && Near(Q.Y, Want[I].Y2) && Near(Q.Z, Want[I].Z2));
-    EXPECT_FLOAT_EQ(P.R, Want[I].R);
-    EXPECT_FLOAT_EQ(P.G, Want[I].G);
-    EXPECT_FLOAT_EQ(P.B, Want[I].B);
-  }
+  ExpectAxes(Got, 1, 2, 3, 5);
   dWorldDestroy(World);
 }
 

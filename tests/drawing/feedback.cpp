@@ -1,6 +1,7 @@
 #include "tests/drawing/feedback.h"
 
 #include <GL/glu.h>
+#include <gtest/gtest.h>
 
 #include <cmath>
 
@@ -95,4 +96,28 @@ void LightFrom(float X, float Y, float Z) {
   glMaterialfv(GL_FRONT_AND_BACK, GL_EMISSION, Black);
   glEnable(GL_LIGHT0);
   glEnable(GL_LIGHTING);
+}
+
+void ExpectAxes(const std::vector<TFbPrimitive>& Got, double X, double Y, double Z, double Size) {
+  struct TLine {
+    double X1, Y1, Z1, X2, Y2, Z2;
+    float R, G, B;
+  };
+  const double W = Size / 50;
+  const TLine Want[4] = {{X, Y, Z, X + Size, Y, Z, 0, 0, 1},
+                         {X, Y, Z, X, Y + Size, Z, 1, 0, 0},
+                         {X + W, Y, Z, X, Y, Z + Size, 0, 1, 0},
+                         {X - W, Y, Z, X, Y, Z + Size, 0, 1, 0}};
+  const auto Near = [](double P, double Q) { return std::fabs(P - Q) < 1e-3; };
+  ASSERT_EQ(Got.size(), 4u);
+  for (int I = 0; I < 4; ++I) {
+    SCOPED_TRACE(I);
+    const TFbVertex& P = Got[size_t(I)].Vertices[0];
+    const TFbVertex& Q = Got[size_t(I)].Vertices[1];
+    EXPECT_TRUE(Near(P.X, Want[I].X1) && Near(P.Y, Want[I].Y1) && Near(P.Z, Want[I].Z1));
+    EXPECT_TRUE(Near(Q.X, Want[I].X2) && Near(Q.Y, Want[I].Y2) && Near(Q.Z, Want[I].Z2));
+    EXPECT_FLOAT_EQ(P.R, Want[I].R);
+    EXPECT_FLOAT_EQ(P.G, Want[I].G);
+    EXPECT_FLOAT_EQ(P.B, Want[I].B);
+  }
 }

@@ -36,3 +36,7 @@ GLuint EnableTestTexture();
 // Lighting by one directional light with N.L as the red component of every
 // vertex: a way to read back normals.
 void LightFrom(float X, float Y, float Z);
+
+// Checks an axis cross of Size at (X, Y, Z) as four lines: blue along x, red
+// along y, and a green wedge from x = +-Size/50 to the tip of z.
+void ExpectAxes(const std::vector<TFbPrimitive>& Got, double X, double Y, double Z, double Size);

@@ -72,25 +72,7 @@ TEST_F(PrimitivesTest, FloorFacesUpInTheCurrentColour) {
 TEST_F(PrimitivesTest, DefaultAxesAreTenLongWithAWedgeTowardsZ) {
   ObliqueView(20);
   const auto Got = Feedback([] { DrawDefaultAxes(); });
-  struct TLine {
-    double X1, Y1, Z1, X2, Y2, Z2;
-    float R, G, B;
-  };
-  const TLine Want[4] = {{0, 0, 0, 10, 0, 0, 0, 0, 1},
-                         {0, 0, 0, 0, 10, 0, 1, 0, 0},
-                         {0.2, 0, 0, 0, 0, 10, 0, 1, 0},
-                         {-0.2, 0, 0, 0, 0, 10, 0, 1, 0}};
-  ASSERT_EQ(Got.size(), 4u);
-  for (int I = 0; I < 4; ++I) {
-    SCOPED_TRACE(I);
-    const TFbVertex& P = Got[size_t(I)].Vertices[0];
-    const TFbVertex& Q = Got[size_t(I)].Vertices[1];
-    EXPECT_TRUE(Near(P.X, Want[I].X1) && Near(P.Y, Want[I].Y1) && Near(P.Z, Want[I].Z1));
-    EXPECT_TRUE(Near(Q.X, Want[I].X2) && Near(Q.Y, Want[I].Y2) && Near(Q.Z, Want[I].Z2));
-    EXPECT_EQ(P.R, Want[I].R);
-    EXPECT_EQ(P.G, Want[I].G);
-    EXPECT_EQ(P.B, Want[I].B);
-  }
+  ExpectAxes(Got, 0, 0, 0, 10);
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
   GLfloat Color[4];
   glGetFloatv(GL_CURRENT_COLOR, Color);

@@ -9,18 +9,8 @@
 
 #include <unistd.h>
 
+#include "tests/error_of.h"
 #include "xml/convert.h"
-
-// The message of the TError that Action raises, or "" when it raises none.
-template <typename F>
-std::string ErrorOf(F Action) {
-  try {
-    Action();
-  } catch (const TError& Error) {
-    return Error.what();
-  }
-  return "";
-}
 
 inline void WriteFile(const std::filesystem::path& Path, const std::string& Bytes) {
   std::ofstream File(Path, std::ios::binary);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
 
 namespace {
@@ -9,17 +10,6 @@ namespace {
 void LoadInto(TXMLDocument& Document, const std::string& Text) {
   TMemoryStream Stream(Text);
   Document.LoadFromStream(Stream);
-}
-
-// The message of the error that Action raises, or "" when it raises none.
-template <typename F>
-std::string ErrorOf(F Action) {
-  try {
-    Action();
-  } catch (const TError& Error) {
-    return Error.what();
-  }
-  return "";
 }
 
 enum TEntry { Load, TagHeader, TagOnly, SetValueOnRoot };
