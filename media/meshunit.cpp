@@ -26,6 +26,14 @@ void CheckCorner(int32_t Face, char Corner, int32_t Index, int32_t PointCount) {
                  " is out of range (POINTCOUNT " + IntToStr(PointCount) + ")");
 }
 
+// The element's "id" attribute as an integer; a missing one reads as empty
+// text and fails like any other bad number.
+int32_t IdOf(const TXMLNode& Element) {
+  static const std::string NoId;
+  const TXMLAttribute* Id = Element.Attributes.Find("id");
+  return StrToInt(Id ? Id->Value : NoId);
+}
+
 }  // namespace
 
 void TMesh::LoadFromFile(const std::string& Path) {
@@ -42,16 +50,13 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
   SetFaceCount(RequireChild(Root, "FACECOUNT").GetIntValue());
   SetPointCount(RequireChild(Root, "POINTCOUNT").GetIntValue());
 
-  const std::string IdName("id");
-  const std::string NoId;
   const TXMLNode& PointsNode = RequireChild(Root, "POINTS");
   for (int I = 0; I < PointsNode.Children.Count(); ++I) {
     const TXMLNode& Child = PointsNode.Children.Items(I);
     if (Child.NodeType != ndTag || Child.Name != "VERTEX") continue;
     TVertex Vertex{};
     ReadVertex(Child, Vertex);
-    const TXMLAttribute* IdAttribute = Child.Attributes.Find(IdName);
-    const int32_t Id = StrToInt(IdAttribute ? IdAttribute->Value : NoId);
+    const int32_t Id = IdOf(Child);
     CheckId("Vertex", Id, "POINTCOUNT", PointCount);
     Points[size_t(Id)] = Vertex;
   }
@@ -62,8 +67,7 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
     if (Child.NodeType != ndTag || Child.Name != "FACE") continue;
     TFace Face{};
     ReadFace(Child, Face);
-    const TXMLAttribute* IdAttribute = Child.Attributes.Find(IdName);
-    const int32_t Id = StrToInt(IdAttribute ? IdAttribute->Value : NoId);
+    const int32_t Id = IdOf(Child);
     CheckId("Face", Id, "FACECOUNT", FaceCount);
     Faces[size_t(Id)] = Face;
   }
