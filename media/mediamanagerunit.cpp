@@ -1,5 +1,7 @@
 #include "media/mediamanagerunit.h"
 
+#include "media/mediafolder.h"
+
 TMesh* TCachedMediaManager::GetMesh(const std::string& Name) {
   if (TMesh* Mesh = MeshList.FindByName(Name)) return Mesh;
   // Filed under the mesh's own NAME, which may differ from the request.
@@ -17,16 +19,18 @@ TTexture* TCachedMediaManager::GetTexture(const std::string& Name) {
   return OwnedTextures.back().get();
 }
 
+TFileMediaManager::TFileMediaManager() : Folder(FindMediaFolder()) {}
+
 std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
   std::unique_ptr<TMesh> Mesh(new TMesh);
-  Mesh->LoadFromFile("obj/" + Name + ".mesh");
+  Mesh->LoadFromFile(Folder + Name + ".mesh");
   return Mesh;
 }
 
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
   // A file that cannot be loaded leaves texture 0, cached like any other.
-  Texture->LoadFromFile("obj/" + Name + ".png");
+  Texture->LoadFromFile(Folder + Name + ".png");
   Texture->Name = Name;
   return Texture;
 }

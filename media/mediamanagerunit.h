@@ -3,6 +3,7 @@
 
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "media/meshunit.h"
@@ -35,8 +36,16 @@ class TCachedMediaManager : public TGenericMediaManager {
   std::vector<std::unique_ptr<TTexture>> OwnedTextures;
 };
 
-// Reads "obj/" + name + ".mesh" and "obj/" + name + ".png".
+// Reads Folder + name + ".mesh" and Folder + name + ".png".
 class TFileMediaManager : public TCachedMediaManager {
+ public:
+  // Reads from the folder FindMediaFolder finds ("obj/" in a source tree).
+  TFileMediaManager();
+  // Reads from Folder, which ends in "/".
+  explicit TFileMediaManager(std::string Folder) : Folder(std::move(Folder)) {}
+
+  const std::string Folder;
+
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;
   std::unique_ptr<TTexture> LoadTexture(const std::string& Name) override;

@@ -441,13 +441,16 @@ TEST_F(E2eTest, CloseRequestFromTheWindowManagerEndsWithStatusZero) {
   EXPECT_EQ(Car->Stderr(), "");
 }
 
-TEST_F(E2eTest, WithoutMediaSaysWhichFileIsMissingAndFails) {
+TEST_F(E2eTest, WithoutMediaSaysWhereItLookedAndFails) {
   StartServer();
   const fs::path Empty = Temp / "empty";
   fs::create_directories(Empty);
   StartCar(Empty);
   EXPECT_EQ(Car->WaitExit(20), std::optional<int>(1));
-  EXPECT_EQ(Car->Stderr(), "Unable to open file \"obj/chassis.mesh\"\n");
+  EXPECT_EQ(Car->Stderr(), "Unable to find the media folder; looked in \"" +
+                               (fs::canonical(Empty) / "obj").string() + "\" and \"" +
+                               (fs::canonical(CAR_BINARY_DIR) / "share/car/obj").string() +
+                               "\"\n");
   EXPECT_EQ(FindWindow(), 0u);
 }
 

@@ -75,3 +75,19 @@ TEST_F(MeshCheckTool, WithoutFilesPrintsUsage) {
   EXPECT_EQ(Run.Out, "");
   EXPECT_EQ(Run.Err, "usage: meshcheck FILE...\n");
 }
+
+TEST_F(MeshCheckTool, AnswersVersionAndHelpAndRejectsUnknownOptions) {
+  const TRun Version = MeshCheck("--version");
+  EXPECT_EQ(Version.Status, 0);
+  EXPECT_EQ(Version.Out, "meshcheck " CAR_VERSION "\n");
+  const TRun Help = MeshCheck("--help");
+  EXPECT_EQ(Help.Status, 0);
+  for (const char* Text : {"meshcheck [OPTIONS] FILE", "--version", "--help"})
+    EXPECT_NE(Help.Out.find(Text), std::string::npos) << Help.Out;
+  WriteFile("good.mesh", Good);
+  const TRun Unknown = MeshCheck("--frobnicate good.mesh");
+  EXPECT_EQ(Unknown.Status, 2);
+  EXPECT_EQ(Unknown.Out, "");
+  EXPECT_EQ(Unknown.Err.rfind("meshcheck: ", 0), 0u) << Unknown.Err;
+  EXPECT_NE(Unknown.Err.find("--frobnicate"), std::string::npos) << Unknown.Err;
+}

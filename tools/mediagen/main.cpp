@@ -3,6 +3,7 @@
 #include <fstream>
 #include <string>
 
+#include "tools/mediagen/icon.h"
 #include "tools/mediagen/meshes.h"
 #include "tools/mediagen/pictures.h"
 #include "tools/mediagen/png.h"
@@ -38,5 +39,7 @@ int main(int argc, char** argv) {
   } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate}, {"marmoblu", MakeBlueMarble},
                   {"text", MakeTrack},         {"road", MakeRoadPicture}, {"font", MakeFont}};
   for (const auto& P : Pictures) Ok = WriteFile(Dir + P.Name + ".png", EncodePng(P.Make())) && Ok;
+  // Not read by the program: installed as its desktop icon.
+  Ok = WriteFile(Dir + "icon.png", EncodePng(MakeIcon(64))) && Ok;
   return Ok ? 0 : 1;
 }

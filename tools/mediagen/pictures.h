@@ -11,6 +11,12 @@ struct Picture {
   std::vector<uint8_t> Rgb;
 };
 
+// 32-bit RGBA, not premultiplied, row 0 at the top.
+struct RgbaPicture {
+  int Width = 0, Height = 0;
+  std::vector<uint8_t> Rgba;
+};
+
 Picture MakeCarSkin(int Digit);
 Picture MakeWheelPicture();
 Picture MakeCrate();

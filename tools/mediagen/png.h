@@ -6,3 +6,4 @@
 #include "tools/mediagen/pictures.h"
 
 std::string EncodePng(const Picture& Image);
+std::string EncodePng(const RgbaPicture& Image);

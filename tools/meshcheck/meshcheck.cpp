@@ -1,10 +1,13 @@
 // meshcheck FILE...: loads each mesh file with the program's own loader and
 // prints its name, counts and bounds, or the loader's error message.
-// Exit status: 0 when every file loaded, 1 when one failed, 2 without files.
+// Exit status: 0 when every file loaded, 1 when one failed, 2 without files
+// or on a bad option.
+#include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "media/meshunit.h"
 
@@ -40,12 +43,28 @@ bool Check(const char* Path) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
+  CLI::App App(
+      "Loads each mesh file with the program's own loader and prints its name, counts "
+      "and bounds, or the loader's error message.",
+      "meshcheck");
+  App.set_version_flag("--version", std::string("meshcheck ") + CAR_VERSION);
+  std::vector<std::string> Files;
+  App.add_option("FILE", Files, "Mesh files to check")->required();
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::CallForHelp& Help) {
+    return App.exit(Help);
+  } catch (const CLI::CallForVersion& Version) {
+    return App.exit(Version);
+  } catch (const CLI::RequiredError&) {
     std::fprintf(stderr, "usage: meshcheck FILE...\n");
+    return 2;
+  } catch (const CLI::ParseError& Error) {
+    std::fprintf(stderr, "meshcheck: %s\nusage: meshcheck FILE...\n", Error.what());
     return 2;
   }
   bool AllLoaded = true;
-  for (int I = 1; I < argc; ++I)
-    if (!Check(argv[I])) AllLoaded = false;
+  for (const std::string& File : Files)
+    if (!Check(File.c_str())) AllLoaded = false;
   return AllLoaded ? 0 : 1;
 }

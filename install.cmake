@@ -1,0 +1,25 @@
+# What `cmake --install` puts below the prefix, and the Debian package made
+# of it with `cpack -G DEB`. The programs are installed by their own folders
+# into bin/; they find the media in ../share/car/obj relative to themselves,
+# so these two places stay fixed whatever GNU directory variables say.
+install(DIRECTORY obj/ DESTINATION share/car/obj PATTERN icon.png EXCLUDE)
+install(FILES obj/icon.png DESTINATION share/icons/hicolor/64x64/apps RENAME car.png)
+install(FILES desktop/car.desktop DESTINATION share/applications)
+install(FILES README.md DESTINATION share/doc/car)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME car)
+set(CPACK_PACKAGE_CONTACT "car developers <car@localhost>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time driving sandbox with rigid-body physics")
+set(CPACK_PACKAGE_DESCRIPTION "Drive a four-wheeled car with the keyboard over a ground plane, across a jump
+of two ramps, into a column of boxes and a ball, round a looping track and
+along a road, while four other cars circle on their own. A chase camera
+follows the car. Also contains carsim, which runs the scene without a window
+and prints the car's path, and meshcheck, which checks mesh files.")
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+# The dependencies are those of the shared libraries the programs link.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Starts a car program from FOLDER on a private X server, lets it run for a
+# few seconds once its window is up, presses Escape and expects it to end
+# with status 0. Checks that a built or installed car starts where a user
+# would start it.
+# Usage: bash tools/lib/start-and-quit.sh CAR_PROGRAM FOLDER [SECONDS]
+# Needs Xvfb and xdotool: sudo apt-get install xvfb xdotool
+set -euo pipefail
+
+car=$(realpath -m "${1:?usage: start-and-quit.sh CAR_PROGRAM FOLDER [SECONDS]}")
+root=$(realpath -m "${2:?usage: start-and-quit.sh CAR_PROGRAM FOLDER [SECONDS]}")
+seconds=${3:-3}
+
+name=start-and-quit.sh
+source "$(dirname "$0")/privatex.sh"
+need_tools "xvfb xdotool" Xvfb xdotool
+need_program "$car"
+
+fail() {
+  echo "$name: $*" >&2
+  cat "$work/car.log" >&2
+  exit 1
+}
+
+start_x
+start_car "$car"
+wait_for_window 30
+sleep "$seconds"
+kill -0 "$cpid" 2>/dev/null || fail "car ended while running"
+xdotool key Escape
+
+status=0
+wait_for 20 eval '! kill -0 "$cpid" 2>/dev/null' || fail "car did not end on Escape"
+wait "$cpid" || status=$?
+cpid=""
+[ "$status" -eq 0 ] || fail "car ended with status $status"
+echo "$name: $car ran from $root for $seconds s and ended with status 0 on Escape"
