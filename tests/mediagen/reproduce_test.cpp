@@ -78,9 +78,18 @@ TEST(Mediagen, TwoRunsWriteTheSameBytes) {
     EXPECT_TRUE(ReadFile(First.Path / Name) == ReadFile(Second.Path / Name)) << Name;
 }
 
+TEST(Mediagen, AnswersVersionAndHelp) {
+  EXPECT_EQ(RunGenerator("--version >/dev/null"), 0);
+  EXPECT_EQ(RunGenerator("--help >/dev/null"), 0);
+  TempDir Out;
+  ASSERT_EQ(RunGenerator("--version " + Out.Path.string() + " >/dev/null"), 0);
+  EXPECT_TRUE(FilesIn(Out.Path).empty()) << "--version wrote files";
+}
+
 TEST(Mediagen, FailsOnBadArgumentsAndUnwritableDirectories) {
   EXPECT_EQ(RunGenerator(""), 2);
   EXPECT_EQ(RunGenerator("a b"), 2);
+  EXPECT_EQ(RunGenerator("--frobnicate"), 2);
   TempDir Out;
   EXPECT_EQ(RunGenerator((Out.Path / "missing").string()), 1);
 }

@@ -63,11 +63,5 @@ while [ $((SECONDS - start)) -lt "$duration" ]; do
 done
 for key in ${down[@]+"${down[@]}"}; do xdotool keyup "$key"; done
 alive
-xdotool key Escape
-
-status=0
-wait_for 20 eval '! kill -0 "$cpid" 2>/dev/null' || fail "car did not end on Escape"
-wait "$cpid" || status=$?
-cpid=""
-[ "$status" -eq 0 ] || fail "car ended with status $status"
+quit_with_escape
 echo "random-keys.sh: $presses key actions over $duration s, car ran throughout and ended with status 0"

@@ -1,7 +1,7 @@
 # Shared by the scripts that run car on a private X server (sourced, not run).
 # The sourcing script sets `name` (for messages) and `root` (the project
 # folder) first. Provides: need_tools, need_program, wait_for, start_x,
-# start_car, wait_for_window; $work (a temporary folder, removed at exit),
+# start_car, wait_for_window, quit_with_escape; $work (a temporary folder, removed at exit),
 # $cpid (the program's process) and $win (its window).
 
 work=$(mktemp -d)
@@ -75,4 +75,16 @@ wait_for_window() {
   }
   wait_for "$1" full_window || { echo "$name: the window did not appear" >&2; exit 1; }
   xdotool windowfocus --sync "$win" 2>/dev/null || true
+}
+
+# quit_with_escape: presses Escape and expects the program to end with
+# status 0 within 20 seconds; otherwise calls the sourcing script's fail.
+quit_with_escape() {
+  kill -0 "$cpid" 2>/dev/null || fail "car ended while running"
+  xdotool key Escape
+  local status=0
+  wait_for 20 eval '! kill -0 "$cpid" 2>/dev/null' || fail "car did not end on Escape"
+  wait "$cpid" || status=$?
+  cpid=""
+  [ "$status" -eq 0 ] || fail "car ended with status $status"
 }

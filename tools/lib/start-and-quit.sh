@@ -26,12 +26,5 @@ start_x
 start_car "$car"
 wait_for_window 30
 sleep "$seconds"
-kill -0 "$cpid" 2>/dev/null || fail "car ended while running"
-xdotool key Escape
-
-status=0
-wait_for 20 eval '! kill -0 "$cpid" 2>/dev/null' || fail "car did not end on Escape"
-wait "$cpid" || status=$?
-cpid=""
-[ "$status" -eq 0 ] || fail "car ended with status $status"
+quit_with_escape
 echo "$name: $car ran from $root for $seconds s and ended with status 0 on Escape"

@@ -1,4 +1,6 @@
-// mediagen OUTDIR: writes the meshes and pictures of the scene into OUTDIR.
+// mediagen OUTDIR: writes the meshes and pictures of the scene, and the icon, into OUTDIR.
+#include <CLI/CLI.hpp>
+
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -21,11 +23,22 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc != 2) {
+  CLI::App App("Writes every mesh and picture of the scene, and the program's icon, into OUTDIR.",
+               "mediagen");
+  App.set_version_flag("--version", std::string("mediagen ") + CAR_VERSION);
+  std::string OutDir;
+  App.add_option("OUTDIR", OutDir, "Existing folder to write into")->required();
+  try {
+    App.parse(argc, argv);
+  } catch (const CLI::CallForHelp& Help) {
+    return App.exit(Help);
+  } catch (const CLI::CallForVersion& Version) {
+    return App.exit(Version);
+  } catch (const CLI::ParseError&) {
     std::fprintf(stderr, "usage: mediagen OUTDIR\n");
     return 2;
   }
-  const std::string Dir = std::string(argv[1]) + "/";
+  const std::string Dir = OutDir + "/";
   bool Ok = true;
   for (const GenMesh& Mesh :
        {MakeChassis(), MakeWheel(), MakeObstacle(), MakeRoad(), MakeLoop()})
