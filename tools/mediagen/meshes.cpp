@@ -318,8 +318,7 @@ GenMesh MakeRoad() {
   // The wedges, sloping down from the deck's ends to the base.
   for (int End = -1; End <= 1; End += 2) {
     const double ZD = Half * End, ZG = (Half + Lead) * End;
-    const V3 Up = {0, Lead, Joint - Base};
-    const V3 Front = {0, Up.Y, Up.Z * End};
+    const V3 Front = {0, Lead, (Joint - Base) * End};
     const double VD = End > 0 ? 4 : 0, VG = End > 0 ? 4 + Lead / 10 : -Lead / 10;
     B.Quad({-HalfWidth, Joint, ZD}, {HalfWidth, Joint, ZD}, {HalfWidth, Base, ZG},
            {-HalfWidth, Base, ZG}, {1, VD}, {0, VD}, {0, VG}, {1, VG}, Front, 11 + End);
@@ -343,6 +342,7 @@ struct TrackSample {
   double Dish;       // rise of the floor's edges
 };
 
+// 0 up to T = 0, rising smoothly, with no slope at either end, to 1 from T = 1.
 double Ease(double T) { return 0.5 * (1 - std::cos(Pi * std::min(std::max(T, 0.0), 1.0))); }
 
 // Half width of the floor at Z along the entry: the funnel closes in from
