@@ -15,7 +15,7 @@ const dReal Pi = 3.14159265358979;
 
 struct TState {
   dReal X, Y, Z;     // chassis centre
-  dReal VY;          // vertical speed
+  dReal VY, VZ;      // vertical speed, speed along Z
   dReal FX, FZ;      // forward (local +Z) in world, across the ground
   dReal UY;          // up (local +Y) in world, vertical part
 };
@@ -24,7 +24,7 @@ TState StateOf(const TOdeCar& Car) {
   const dReal* P = dBodyGetPosition(Car.ChassisBody);
   const dReal* V = dBodyGetLinearVel(Car.ChassisBody);
   const dReal* R = dBodyGetRotation(Car.ChassisBody);
-  return {P[0], P[1], P[2], V[1], R[2], R[10], R[5]};
+  return {P[0], P[1], P[2], V[1], V[2], R[2], R[10], R[5]};
 }
 
 // The loop's entry lane runs along +Z on x -74 from z 20 (where its
@@ -87,6 +87,7 @@ TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
     EXPECT_NEAR(S.X, 50, 5) << S.Z;
     EXPECT_GT(S.UY, 0.98) << S.Z;
     EXPECT_LT(S.FZ, -0.99) << S.Z;
+    EXPECT_LT(S.VZ, -3.5) << S.Z;  // keeps going
     Lowest = std::min(Lowest, S.Y);
     Highest = std::max(Highest, S.Y);
     FastestUpOrDown = std::max(FastestUpOrDown, std::fabs(S.VY));
