@@ -185,45 +185,4 @@ TEST_F(Driving, ALongRunUpFliesOverTheJump) {
   EXPECT_GT(End.FX, 0.95);
 }
 
-TEST_F(Driving, FullSpeedGoesRoundTheLoopAndComesOutUpright) {
-  Place(-80, -45, 0);
-  const std::vector<TState> Run = Drive(900, hkUp);
-  // Upside down at the top.
-  dReal Highest = 0, UpAtTop = 1;
-  for (const TState& S : Run)
-    if (S.Y > Highest) Highest = S.Y, UpAtTop = S.UY;
-  EXPECT_GT(Highest, 10);
-  EXPECT_LT(UpAtTop, -0.9);
-  // Out of the far end, upright, on the ground, driving on towards +Z.
-  const TState& End = Run.back();
-  EXPECT_GT(End.Z, 60);
-  EXPECT_LT(End.Y, 2.5);
-  EXPECT_GT(End.UY, 0.99);
-  EXPECT_GT(End.FZ, 0.99);
-  EXPECT_NEAR(End.VZ, 6, 0.3);
-}
-
-// The road is a row of humps (surface from the ground up to 1.45) 12 wide,
-// centred on x 50, from z -60 to -500.
-TEST_F(Driving, DrivesOntoTheRoadAndAlongIt) {
-  Place(50, -40, 180);
-  const std::vector<TState> Run = Drive(1200, hkUp);
-  const TState& End = Run.back();
-  EXPECT_LT(End.Z, -280);
-  EXPECT_LT(End.FZ, -0.95);
-  int Humps = 0;
-  bool OnHump = false;
-  for (const TState& S : Run) {
-    if (S.Z > -62) continue;
-    EXPECT_NEAR(S.X, 50, 5) << S.Z;  // stays on the road
-    EXPECT_GT(S.UY, 0.9) << S.Z;
-    EXPECT_GT(S.Y, 1.7) << S.Z;
-    EXPECT_LT(S.VZ, -3.5) << S.Z;  // keeps going
-    if (!OnHump && S.Y > 3.2) ++Humps;
-    OnHump = S.Y > 2.5 && (OnHump || S.Y > 3.2);
-  }
-  // Up and over the humps of at least five pieces.
-  EXPECT_GE(Humps, 5);
-}
-
 }  // namespace

@@ -89,34 +89,81 @@ TEST(MediaFiles, MeshesHaveTheSizesTheSceneExpects) {
   for (const TVertex& P : LoadMedia("ruota").Points) EXPECT_LE(std::hypot(P.X, P.Z), 1 + Tolerance);
 }
 
-TEST(MediaFiles, RoadPiecesMeetTheGroundAtBothEnds) {
+TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
   const TMesh Road = LoadMedia("road");
   const Bounds B = BoundsOf(Road);
-  EXPECT_NEAR(B.Low[2], -20, 1e-4);
-  EXPECT_NEAR(B.High[2], 20, 1e-4);
-  EXPECT_NEAR(B.High[0] - B.Low[0], 12, 1e-4);
-  EXPECT_NEAR(B.Low[1], -1, 1e-4);
-  // Some relief, yet low enough for wheels of radius 1.
-  EXPECT_GT(B.High[1], -0.5);
-  EXPECT_LT(B.High[1], 0.5);
-  for (const TVertex& P : Road.Points) {
-    if (std::fabs(std::fabs(P.Z) - 20) < 1e-4) {
-      EXPECT_NEAR(P.Y, -1, 1e-4) << P.X << " " << P.Z;
-    }
+  EXPECT_NEAR(B.Low[0], -6, 1e-4);
+  EXPECT_NEAR(B.High[0], 6, 1e-4);
+  EXPECT_NEAR(B.Low[1], -1, 1e-4);  // the base, on the ground
+  // The deck's centre line, along the 40 of one piece.
+  std::vector<std::pair<float, float>> Deck;
+  for (const TVertex& P : Road.Points)
+    if (std::fabs(P.X) < 1e-4f && std::fabs(P.Z) <= 20 + 1e-4f) Deck.push_back({P.Z, P.Y});
+  std::sort(Deck.begin(), Deck.end());
+  ASSERT_GE(Deck.size(), 3u);
+  ASSERT_NEAR(Deck.front().first, -20, 1e-4);
+  ASSERT_NEAR(Deck.back().first, 20, 1e-4);
+  // Raised off the ground, the same height at both ends, gently swelling.
+  const float Joint = Deck.front().second;
+  EXPECT_NEAR(Deck.back().second, Joint, 1e-4);
+  EXPECT_GT(Joint, -1 + 0.1f);
+  float Low = Joint, High = Joint;
+  for (const auto& D : Deck) Low = std::min(Low, D.second), High = std::max(High, D.second);
+  EXPECT_GE(Low, Joint - 1e-4f);
+  EXPECT_LE(High - Low, 0.5f);
+  // Across a joint, where one piece's last row meets the next piece's first,
+  // the slope changes no more than from row to row inside a piece.
+  std::vector<float> Slopes;
+  for (size_t I = 0; I + 1 < Deck.size(); ++I)
+    Slopes.push_back((Deck[I + 1].second - Deck[I].second) / (Deck[I + 1].first - Deck[I].first));
+  float Inside = 0;
+  for (size_t I = 0; I + 1 < Slopes.size(); ++I)
+    Inside = std::max(Inside, std::fabs(Slopes[I + 1] - Slopes[I]));
+  EXPECT_LE(std::fabs(Slopes.front() - Slopes.back()), Inside + 1e-4f);
+  // Curbs stand along both edges, above the deck.
+  for (float Side : {-6.0f, 6.0f}) {
+    float Top = -1;
+    for (const TVertex& P : Road.Points)
+      if (std::fabs(P.X - Side) < 1e-4f && std::fabs(P.Z) <= 20) Top = std::max(Top, P.Y);
+    EXPECT_GT(Top, High + 0.1f) << Side;
   }
+  // The wedges beyond each end reach down to the ground within a few
+  // units, and stay below the deck of the neighbouring piece they lie under.
+  bool Leads[2] = {};
+  for (const TVertex& P : Road.Points) {
+    if (std::fabs(P.Z) <= 20 + 1e-4f) continue;
+    EXPECT_LE(std::fabs(P.Z), 26) << P.Z;
+    EXPECT_LE(P.Y, Joint + 1e-4f) << P.Z;
+    if (std::fabs(P.Y + 1) < 1e-4f) Leads[P.Z > 0] = true;
+  }
+  EXPECT_TRUE(Leads[0] && Leads[1]);
 }
 
-TEST(MediaFiles, LoopStartsOnTheGroundAtTheOriginAndEndsWithin50) {
+TEST(MediaFiles, LoopLiesOverTheFloorWithAFunnelIntoItsEntryLane) {
   const TMesh Loop = LoadMedia("loop");
   const Bounds B = BoundsOf(Loop);
+  EXPECT_GE(B.Low[0], -1e-4);  // placed at x -80, the floor's edge
   EXPECT_NEAR(B.Low[2], 0, 1e-4);
   EXPECT_LE(B.High[2], 50);
   EXPECT_GT(B.High[1], 12);  // a loop, not a hump
-  // The floor's first edge lies on the ground across the entry.
-  int OnGround = 0;
+  // The floor's first edge lies on the ground across the funnel's mouth,
+  // centred on x 6 and wide enough for a car (2.6 each side of its centre)
+  // 3 off the lane's centre line.
+  float MouthLow = 1e9f, MouthHigh = -1e9f;
   for (const TVertex& P : Loop.Points)
-    if (std::fabs(P.Z) < 1e-4 && std::fabs(P.Y) < 1e-4 && std::fabs(P.X) <= 4.5f) ++OnGround;
-  EXPECT_GE(OnGround, 2);
+    if (std::fabs(P.Z) < 1e-4f && std::fabs(P.Y) < 1e-4f) {
+      MouthLow = std::min(MouthLow, P.X);
+      MouthHigh = std::max(MouthHigh, P.X);
+    }
+  EXPECT_NEAR((MouthLow + MouthHigh) / 2, 6, 1e-3);
+  EXPECT_LE(MouthLow, 6 - 3 - 2.6f);
+  EXPECT_GE(MouthHigh, 6 + 3 + 2.6f);
+  // The exit's far end lies wholly beside the mouth, towards +X.
+  for (const TVertex& P : Loop.Points) {
+    if (P.Z > B.High[2] - 1e-4f) {
+      EXPECT_GT(P.X, MouthHigh) << P.X;
+    }
+  }
 }
 
 TEST(MediaFiles, TheDrawnSceneStaysAtAFewThousandTriangles) {

@@ -130,8 +130,9 @@ const Vec Downwards = {0, -1, 0};
 TEST_F(Surfaces, BallRestsOnEveryRoadPieceAlongItsLength) {
   const TMesh Road = LoadMedia("road");
   for (int I = 0; I < 11; ++I) Place(Road, 50, 1, -80 - 40 * I);
-  // The hump tops, the slopes and dips between them and the joins between
-  // pieces (a ball rolls off the open ends of the row, so none there).
+  // Where the deck swells, where it slopes, the joins between pieces with
+  // the next piece's wedge hidden below, and near the row's far end (a ball
+  // rolls off the sloping wedges at its ends, so none there).
   for (dReal Z : {-70.0, -75.0, -90.0, -99.5, -100.5, -135.0, -479.5})
     for (dReal X : {45.0, 50.0, 55.0}) {
       SCOPED_TRACE("x " + std::to_string(X) + " z " + std::to_string(Z));
@@ -152,16 +153,24 @@ TEST_F(Surfaces, BallRestsOnTheObstacleScaledAsTheSceneDoes) {
 }
 
 TEST_F(Surfaces, BallRestsOnTheLoopEntryAndExitFloors) {
-  Place(LoadMedia("loop"), -80, 0, 20);
-  for (Vec Start : {Vec{-80, 3, 22.5}, Vec{-80, 3, 24}, Vec{-81.5, 3, 25}, Vec{-78.5, 3, 25}})
-    ExpectRestsOn(Start, Downwards);
-  // The exit runs beside the entry, shifted towards +X.
   const TMesh Loop = LoadMedia("loop");
+  Place(Loop, -80, 0, 20);
+  // The entry lane on x -74: the funnel's mouth across its whole width, the
+  // throat, and the lane just before the curve.
+  for (Vec Start : {Vec{-78.5, 3, 23}, Vec{-74, 3, 23}, Vec{-69.5, 3, 23}, Vec{-76, 3, 32},
+                    Vec{-72, 3, 32}, Vec{-74, 3, 37}}) {
+    SCOPED_TRACE("x " + std::to_string(Start.X) + " z " + std::to_string(Start.Z));
+    ExpectRestsOn(Start, Downwards);
+  }
+  // The exit runs beside the entry, shifted towards +X, to the mesh's end.
   dReal MaxZ = -1e9;
   for (const TVertex& P : Loop.Points) MaxZ = std::max(MaxZ, dReal(P.Z));
   EXPECT_LE(MaxZ, 50);
-  const Vec Exit = {-80 + 8.5, 3, 20 + MaxZ - 4};
-  ExpectRestsOn(Exit, Downwards);
+  for (dReal Z : {20 + MaxZ - 4, 20 + MaxZ - 10})
+    for (dReal X : {-62.0, -64.0, -60.0}) {
+      SCOPED_TRACE("x " + std::to_string(X) + " z " + std::to_string(Z));
+      ExpectRestsOn({X, 3, Z}, Downwards);
+    }
 }
 
 // Round the loop the floor holds the ball from inside: at the front, the

@@ -271,30 +271,61 @@ GenMesh MakeObstacle() {
 
 // ---------------------------------------------------------------- road
 
-// 40 long along Z and 12 wide, both ends down at y = -1, two humps between;
-// skirts close the sides down to the ground.
+// 40 long along Z and 12 wide, its base at y = -1 (the ground, as the scene
+// places it). Pieces laid end to end make one road: the deck has the same
+// height and no slope at both ends and swells gently between them, with a
+// curb along each edge. A wedge at each end leads up from the ground onto
+// the deck; between two pieces it lies hidden under the neighbour's deck.
 GenMesh MakeRoad() {
   Builder B("road");
-  const int N = 24;
-  const double HalfWidth = 6, Half = 20;
-  auto Height = [](double Z) {
-    const double T = (Z + 20) / 40;  // 0 .. 1 along the piece
-    const double S = std::sin(2 * Pi * T);
-    const double Hump = 0.5 * (1 - std::cos(4 * Pi * T));  // two humps
-    return -1 + Hump * (0.8 + 0.25 * S);  // the first taller than the second
+  const int N = 10;
+  const double HalfWidth = 6, Half = 20, Base = -1;
+  const double Joint = Base + 0.3, Swell = 0.3, Lead = 4;
+  const double CurbWidth = 0.6, CurbHeight = 0.25;
+  auto Height = [&](double Z) {
+    const double T = (Z + Half) / (2 * Half);  // 0 .. 1 along the piece
+    return Joint + Swell * 0.5 * (1 - std::cos(2 * Pi * T));
   };
   const double Kerb = 0.045;  // u of the kerb stripe at each edge of the picture
+  const double Inner = HalfWidth - CurbWidth;
   for (int I = 0; I < N; ++I) {
     const double Z0 = -Half + 2 * Half * I / N, Z1 = -Half + 2 * Half * (I + 1) / N;
     const double Y0 = Height(Z0), Y1 = Height(Z1);
     const double V0 = (Z0 + Half) / 10, V1 = (Z1 + Half) / 10;
-    B.Quad({-HalfWidth, Y0, Z0}, {HalfWidth, Y0, Z0}, {HalfWidth, Y1, Z1}, {-HalfWidth, Y1, Z1},
-           {1, V0}, {0, V0}, {0, V1}, {1, V1}, {0, 1, 0}, 0);
+    // Each half of the deck is split along the diagonal that mirrors the
+    // other's, and the diagonals turn the other way from one row to the
+    // next: the wheels on both sides meet alike triangles, so the contacts
+    // push a car running straight no more to one side than the other.
+    for (int Side = -1; Side <= 1; Side += 2) {
+      const double X = Inner * Side, U = Side > 0 ? Kerb : 1 - Kerb;
+      const V3 Corner[4] = {{0, Y0, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {0, Y1, Z1}};
+      const UV Map[4] = {{0.5, V0}, {U, V0}, {U, V1}, {0.5, V1}};
+      const int K = I % 2;
+      B.Quad(Corner[K], Corner[K + 1], Corner[K + 2], Corner[(K + 3) % 4], Map[K], Map[K + 1],
+             Map[K + 2], Map[(K + 3) % 4], {0, 1, 0}, 0);
+    }
+    for (int Side = -1; Side <= 1; Side += 2) {
+      // Curb: a slope up to the edge, then the skirt down to the base.
+      const double XI = Inner * Side, XO = HalfWidth * Side;
+      const double Ua = Side > 0 ? Kerb : 1 - Kerb, Ub = Side > 0 ? 0 : 1;
+      const V3 Slope = {-double(Side) * CurbHeight, CurbWidth, 0};
+      B.Quad({XI, Y0, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XI, Y1, Z1},
+             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, Slope, Side + 2);
+      B.Quad({XO, Base, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XO, Base, Z1},
+             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, {double(Side), 0, 0}, Side + 8);
+    }
+  }
+  // The wedges, sloping down from the deck's ends to the base.
+  for (int End = -1; End <= 1; End += 2) {
+    const double ZD = Half * End, ZG = (Half + Lead) * End;
+    const V3 Front = {0, Lead, (Joint - Base) * End};
+    const double VD = End > 0 ? 4 : 0, VG = End > 0 ? 4 + Lead / 10 : -Lead / 10;
+    B.Quad({-HalfWidth, Joint, ZD}, {HalfWidth, Joint, ZD}, {HalfWidth, Base, ZG},
+           {-HalfWidth, Base, ZG}, {1, VD}, {0, VD}, {0, VG}, {1, VG}, Front, 11 + End);
     for (int Side = -1; Side <= 1; Side += 2) {
       const double X = HalfWidth * Side;
-      const double U = Side > 0 ? 0 : 1 - Kerb, U2 = Side > 0 ? Kerb : 1;
-      B.Quad({X, -1, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {X, -1, Z1}, {U, V0}, {U2, V0}, {U2, V1},
-             {U, V1}, {double(Side), 0, 0}, Side + 2);
+      B.Tri({X, Base, ZD}, {X, Joint, ZD}, {X, Base, ZG}, {0, 1}, {Kerb, 1}, {0, 1},
+            {double(Side), 0, 0}, Side + 8);
     }
   }
   return B.Finish();
@@ -307,7 +338,23 @@ namespace {
 struct TrackSample {
   V3 Centre, Up, Across;
   double S;
+  double HalfWidth;  // of the floor, from the centre line to each wall
+  double Dish;       // rise of the floor's edges
 };
+
+// 0 up to T = 0, rising smoothly, with no slope at either end, to 1 from T = 1.
+double Ease(double T) { return 0.5 * (1 - std::cos(Pi * std::min(std::max(T, 0.0), 1.0))); }
+
+// Half width of the floor at Z along the entry: the funnel closes in from
+// the mouth to the throat, which holds the car on the centre line; then the
+// floor widens to the loop's width. Every change eases in and out, so the
+// walls have no kink a wheel could catch on.
+double EntryHalfWidth(const LoopParams& P, double Z) {
+  const double Throat = P.FunnelLength + P.ThroatLength;
+  if (Z < Throat)
+    return P.MouthHalfWidth + (P.ThroatHalfWidth - P.MouthHalfWidth) * Ease(Z / P.FunnelLength);
+  return P.ThroatHalfWidth + (P.HalfWidth - P.ThroatHalfWidth) * Ease((Z - Throat) / P.WidenLength);
+}
 
 // The centre line of the floor sampled along its length. Heading angle
 // Theta climbs from 0 to 2 pi; the curvature ramps in and out linearly.
@@ -345,7 +392,11 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
   const double Start = -P.EntryLength, End = Curve + P.ExitLength;
   Marks.push_back(Start);
   Marks.push_back(Start + P.LiftLength);
-  const int CurveSteps = 64;
+  // The entry every unit and a half or so, for the shape of its walls.
+  const int EntrySteps = int(std::ceil((P.EntryLength - P.LiftLength) / 1.5));
+  for (int I = 1; I < EntrySteps; ++I)
+    Marks.push_back(Start + P.LiftLength + (P.EntryLength - P.LiftLength) * I / EntrySteps);
+  const int CurveSteps = 48;
   for (int I = 0; I <= CurveSteps; ++I) Marks.push_back(Curve * I / CurveSteps);
   const int ExitSteps = 4;
   for (int I = 1; I <= ExitSteps; ++I)
@@ -388,11 +439,15 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     double Lift = P.Lift;
     if (S < Start + P.LiftLength) Lift = P.Lift * (S - Start) / P.LiftLength;
     if (S > End - P.LiftLength) Lift = P.Lift * (End - S) / P.LiftLength;
-    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S});
+    // The edges rise over the funnel and flatten out again at the far end,
+    // so a wheel meets no step where the floor begins or ends.
+    const double Dish = P.Dish * Ease((S - Start) / P.FunnelLength) * Ease((End - S) / P.FunnelLength);
+    const double HalfWidth = S < 0 ? EntryHalfWidth(P, S - Start) : P.HalfWidth;
+    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S, HalfWidth, Dish});
     ++Next;
   }
-  // The entry begins at the origin.
-  const V3 Origin = Out.front().Centre;
+  // The entry begins on the line z = 0, its centre at EntryX.
+  const V3 Origin = Out.front().Centre - V3{P.EntryX, 0, 0};
   for (TrackSample& T : Out) T.Centre = T.Centre - Origin;
   return Out;
 }
@@ -410,31 +465,50 @@ GenMesh MakeLoop(const LoopParams& P) {
     const TrackSample& N = T[I + 1];
     const double V0 = (A.S + P.EntryLength) / Repeat, V1 = (N.S + P.EntryLength) / Repeat;
     const int Group = 0;
-    auto Edge = [&](const TrackSample& S, double W, double H) {
-      return S.Centre + S.Across * W + S.Up * H;
+    // A point Out beyond the floor's edge on side Side (-1 or 1), H above it.
+    auto Edge = [&](const TrackSample& S, int Side, double Out, double H) {
+      return S.Centre + S.Across * (Side * (S.HalfWidth + Out)) + S.Up * H;
     };
-    const double W = P.HalfWidth;
-    // Floor, driven on from the Up side.
+    // The floor at F across it (-1 at one wall, 1 at the other): flat in
+    // the middle, curving up towards the walls, so that a car drifting
+    // aside, pressed onto the floor, is pushed back before it hits a wall.
+    auto Floor = [&](const TrackSample& S, double F) {
+      const double Rise = std::max(std::fabs(F) - P.DishStart, 0.0) / (1 - P.DishStart);
+      return S.Centre + S.Across * (F * S.HalfWidth) + S.Up * (S.Dish * Rise * Rise);
+    };
+    // Floor, driven on from the Up side: one strip over the flat middle,
+    // narrow ones over each curved edge.
+    std::vector<double> Across = {-P.DishStart, P.DishStart};
+    for (int K = 1; K <= P.FloorStrips; ++K) {
+      const double F = P.DishStart + (1 - P.DishStart) * K / P.FloorStrips;
+      Across.insert(Across.begin(), -F);
+      Across.push_back(F);
+    }
     const V3 Front = A.Up + N.Up;
-    B.Quad(Edge(A, -W, 0), Edge(A, W, 0), Edge(N, W, 0), Edge(N, -W, 0), {0, V0}, {1, V0},
-           {1, V1}, {0, V1}, Front, Group);
+    for (size_t K = 0; K + 1 < Across.size(); ++K) {
+      const double F0 = Across[K], F1 = Across[K + 1];
+      const double U0 = (F0 + 1) / 2, U1 = (F1 + 1) / 2;
+      B.Quad(Floor(A, F0), Floor(A, F1), Floor(N, F1), Floor(N, F0), {U0, V0}, {U1, V0},
+             {U1, V1}, {U0, V1}, Front, Group);
+    }
     // Underside of the floor slab: a plain band of the picture, clear of
     // the arrows and lines.
-    B.Quad(Edge(A, -W, -Thick), Edge(A, W, -Thick), Edge(N, W, -Thick), Edge(N, -W, -Thick),
-           {0.76, V0}, {0.8, V0}, {0.8, V1}, {0.76, V1}, Front * -1, Group + 1);
+    B.Quad(Edge(A, -1, 0, -Thick), Edge(A, 1, 0, -Thick), Edge(N, 1, 0, -Thick),
+           Edge(N, -1, 0, -Thick), {0.76, V0}, {0.8, V0}, {0.8, V1}, {0.76, V1}, Front * -1,
+           Group + 1);
     for (int Side = -1; Side <= 1; Side += 2) {
-      const double Wi = W * Side, Wo = (W + Thick) * Side;
       const V3 Inward = (A.Across + N.Across) * -double(Side);
       const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
+      const double HA = A.Dish + P.WallHeight, HN = N.Dish + P.WallHeight;
       // Inner face of the wall: keeps the car on the floor.
-      B.Quad(Edge(A, Wi, 0), Edge(A, Wi, P.WallHeight), Edge(N, Wi, P.WallHeight), Edge(N, Wi, 0),
-             {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward, Group + 2 + Side);
+      B.Quad(Edge(A, Side, 0, A.Dish), Edge(A, Side, 0, HA), Edge(N, Side, 0, HN),
+             Edge(N, Side, 0, N.Dish), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward,
+             Group + 2 + Side);
       // Top and outer face, and the edge of the floor slab.
-      B.Quad(Edge(A, Wi, P.WallHeight), Edge(A, Wo, P.WallHeight), Edge(N, Wo, P.WallHeight),
-             Edge(N, Wi, P.WallHeight), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front,
-             Group + 5 + Side);
-      B.Quad(Edge(A, Wo, -Thick), Edge(A, Wo, P.WallHeight), Edge(N, Wo, P.WallHeight),
-             Edge(N, Wo, -Thick), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward * -1,
+      B.Quad(Edge(A, Side, 0, HA), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
+             Edge(N, Side, 0, HN), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front, Group + 5 + Side);
+      B.Quad(Edge(A, Side, Thick, -Thick), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
+             Edge(N, Side, Thick, -Thick), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward * -1,
              Group + 8 + Side);
     }
   }

@@ -1,0 +1,103 @@
+// The loop and the road of the real scene from obj/, driven headless with Up
+// held and no steering, as a player would take them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "tests/ode_environment.h"
+#include "tools/carsim/sim.h"
+
+namespace {
+
+const dReal Pi = 3.14159265358979;
+
+struct TState {
+  dReal X, Y, Z;     // chassis centre
+  dReal VY, VZ;      // vertical speed, speed along Z
+  dReal FX, FZ;      // forward (local +Z) in world, across the ground
+  dReal UY;          // up (local +Y) in world, vertical part
+};
+
+TState StateOf(const TOdeCar& Car) {
+  const dReal* P = dBodyGetPosition(Car.ChassisBody);
+  const dReal* V = dBodyGetLinearVel(Car.ChassisBody);
+  const dReal* R = dBodyGetRotation(Car.ChassisBody);
+  return {P[0], P[1], P[2], V[1], V[2], R[2], R[10], R[5]};
+}
+
+// The loop's entry lane runs along +Z on x -74 from z 20 (where its
+// funnel opens); its exit comes down beside it, shifted towards +X.
+const dReal LoopLaneX = -74, LoopMouthZ = 20;
+
+// A line towards the loop: where it crosses the funnel's mouth, off the
+// lane's centre line, and its heading from +Z towards +X.
+struct TLine {
+  dReal Offset, Degrees;
+};
+
+TEST(Course, FromAnyLineIntoTheFunnelTheCarGoesRoundTheLoopAndComesOutUpright) {
+  const TLine Lines[] = {{0, 0},  {-3, 0},  {3, 0},  {0, -5}, {0, 5},
+                         {-3, -5}, {-3, 5}, {3, -5}, {3, 5},  {1.5, 2.5}};
+  for (const TLine& L : Lines) {
+    SCOPED_TRACE("offset " + std::to_string(L.Offset) + " heading " + std::to_string(L.Degrees));
+    TSimulator Sim;
+    // A standing start at z -40 on the line.
+    const dReal StartZ = -40;
+    const dReal StartX =
+        LoopLaneX + L.Offset - (LoopMouthZ - StartZ) * std::tan(L.Degrees * Pi / 180);
+    PlaceCar(*Sim.Prog.Car, StartX, 6, StartZ, L.Degrees);
+    for (int I = 0; I < 200; ++I) Sim.Step();
+    const TState Start = StateOf(*Sim.Prog.Car);
+    ASSERT_NEAR(Start.FX, std::sin(L.Degrees * Pi / 180), 0.01) << "not standing on its line";
+
+    dReal Highest = 0, UpAtTop = 1;
+    TState S = Start;
+    for (int I = 0; I < 1500 && S.Z < LoopMouthZ + 55; ++I) {
+      Sim.Hold(hkUp);
+      Sim.Step();
+      S = StateOf(*Sim.Prog.Car);
+      if (S.Y > Highest) Highest = S.Y, UpAtTop = S.UY;
+    }
+    // Upside down at the top of the loop...
+    EXPECT_GT(Highest, 10);
+    EXPECT_LT(UpAtTop, -0.9);
+    // ...and out beyond its far end, upright on the ground, on towards +Z
+    // beside the entry lane.
+    EXPECT_GT(S.Z, LoopMouthZ + 55);
+    EXPECT_LT(S.Y, 2.5);
+    EXPECT_GT(S.UY, 0.99);
+    EXPECT_GT(S.FZ, 0.98);
+    EXPECT_GT(S.X, LoopLaneX + 5);
+  }
+}
+
+// The road: eleven pieces 12 wide centred on x 50, from z -60 to -500.
+TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
+  TSimulator Sim;
+  PlaceCar(*Sim.Prog.Car, 50, 6, -40, 180);
+  dReal Lowest = 1e9, Highest = -1e9, FastestUpOrDown = 0;
+  TState S = StateOf(*Sim.Prog.Car);
+  for (int I = 0; I < 2000 && S.Z > -485; ++I) {
+    Sim.Hold(hkUp);
+    Sim.Step();
+    S = StateOf(*Sim.Prog.Car);
+    if (S.Z > -62) continue;  // still on the ground or on the lead-in
+    EXPECT_NEAR(S.X, 50, 5) << S.Z;
+    EXPECT_GT(S.UY, 0.98) << S.Z;
+    EXPECT_LT(S.FZ, -0.99) << S.Z;
+    EXPECT_LT(S.VZ, -3.5) << S.Z;  // keeps going
+    Lowest = std::min(Lowest, S.Y);
+    Highest = std::max(Highest, S.Y);
+    FastestUpOrDown = std::max(FastestUpOrDown, std::fabs(S.VY));
+  }
+  EXPECT_LT(S.Z, -480);
+  // Up on the deck all the way, which swells gently and never throws the
+  // car about.
+  EXPECT_GT(Lowest, 1.87 + 0.2);
+  EXPECT_LT(Highest - Lowest, 0.6);
+  EXPECT_LT(FastestUpOrDown, 0.4);
+}
+
+}  // namespace
