@@ -19,7 +19,10 @@ const dReal ReverseSpeed = -2.0;
 const dReal DriveForce = 0.8;
 const dReal SteerLeft = -0.5;
 const dReal SteerRight = 0.5;
-const dReal TabTorque = 18.0;
+// Acts on every physics step while Tab is held: 3/4 of the torque once per
+// frame gives the impulse per second that the loop's top rate of 100 frames
+// a second (4/3 steps a frame) had, now at any frame rate.
+const dReal TabTorque = 13.5;
 
 const float FollowDistance = 25.0f;
 const float FollowHeight = 10.0f;
@@ -42,6 +45,10 @@ int StepsFor(uint32_t Elapsed, float& Accumulator) {
   }
   Accumulator = float(Accumulator - float(Elapsed));
   return Steps;
+}
+
+void SilenceOdeMessages() {
+  dSetMessageHandler([](int, const char*, va_list) {});
 }
 
 TProg::~TProg() {
@@ -141,9 +148,12 @@ int TProg::AdvanceClock(uint32_t Now) {
 
 void TProg::PhysicsStep() {
   UpdateCamera(dBodyGetPosition(Car->ChassisBody), dBodyGetRotation(Car->ChassisBody));
+  // ODE clears a body's forces after each step, so the torque goes in anew.
+  if (TabTorqueOn) dBodyAddTorque(Car->ChassisBody, TabTorque, 0, 0);
   dSpaceCollide(Space, this, &TProg::NearCallback);
   dWorldStep(World, StepSize);
   dJointGroupEmpty(ContactGroup);
+  ++StepCount;
 }
 
 void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
@@ -218,9 +228,9 @@ void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
 }
 
 void TProg::ApplyControls() {
-  // A torque added now acts in the next world step; frames without a step
-  // let several calls add up.
-  if (TabPressed) dBodyAddTorque(Car->ChassisBody, TabTorque, 0, 0);
+  // Like the motors, Tab takes effect from the next step on: PhysicsStep
+  // adds its torque to every step until a call finds it released.
+  TabTorqueOn = TabPressed;
 
   dReal Speed = 0;
   if (UpPressed) Speed = ForwardSpeed;

@@ -32,6 +32,11 @@ constexpr int MaxContacts = 20;
 // the scene uses; 0 for two parts of one car (same non-null user data).
 int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]);
 
+// Keeps ODE's non-fatal messages (an LCP it could not solve exactly, say)
+// off the player's terminal: they are no error of the program. ODE's errors
+// and debug aborts keep their handlers.
+void SilenceOdeMessages();
+
 // Light 1 and lighting, as the program sets them once after opening its
 // window. Given while the model-view matrix is the identity, so the light
 // keeps its place relative to the camera.
@@ -70,7 +75,12 @@ class TProg {
   bool UpPressed = false;
   bool DownPressed = false;
   bool TabPressed = false;
+  // Tab as the last ApplyControls found it: the torque acts on every
+  // physics step while it is set.
+  bool TabTorqueOn = false;
   TVector CameraPos{0, 0, 0};
+  // Physics steps run since the scene was built.
+  int64_t StepCount = 0;
 
   // The arrays ODE reads in place for each tri-mesh geom, and the tri-mesh
   // data objects; they live as long as the geoms.
@@ -98,14 +108,16 @@ class TProg {
   // FrameTick without the drawing: the number of steps run, or -1 when the
   // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
   int AdvanceClock(uint32_t Now);
-  // One fixed step: camera, contacts, world step of 0.05, contacts emptied.
+  // One fixed step: camera, Tab's torque, contacts, world step of 0.05,
+  // contacts emptied.
   void PhysicsStep();
   // The near callback of dSpaceCollide; Data is the TProg.
   static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
 
   void HandleKeyDown(SDL_KeyboardEvent Event);
   void HandleKeyUp(SDL_KeyboardEvent Event);
-  // Turns the held keys into the driven car's motors, steering and torque.
+  // Turns the held keys into the driven car's motors and steering, and
+  // switches Tab's torque for the steps that follow.
   void ApplyControls();
   // One smoothing step of the chase camera towards the point behind the car.
   void UpdateCamera(const dReal* Position, const dReal* Rotation);

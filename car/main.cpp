@@ -33,6 +33,7 @@ int Run() {
 
 int main() {
   dInitODE2(0);
+  SilenceOdeMessages();
   int Status = 0;
   {
     // Gone before ODE and SDL close down.

@@ -5,17 +5,23 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#ifdef CARSIM_MAP
+#include "tools/carsim/map.h"
+#endif
+
 
 const char* const CarsimUsage =
-    "usage: carsim [--steps N] [--every K] [--car I] [--place X,Z,DEG] "
-    "[--hold KEYS:FROM:TO]...\n"
+    "usage: carsim [--steps N] [--every K] [--car I] [--place X,Z,DEG[,ROLL]] "
+    "[--hold KEYS:FROM:TO]... [--map FILE.png]\n"
     "  --steps N          physics steps to run (default 1000)\n"
     "  --every K          print every K-th step and the last (default 1)\n"
     "  --car I            0 the driven car (default), 1 to 4 the other cars\n"
-    "  --place X,Z,DEG    put the driven car at (X, 6, Z), turned DEG degrees\n"
-    "                     from +Z towards +X, before the first step\n"
+    "  --place X,Z,DEG[,ROLL]  put the driven car at (X, 6, Z), turned DEG degrees\n"
+    "                     from +Z towards +X and ROLL degrees about its own\n"
+    "                     forward axis (180: on its roof), before the first step\n"
     "  --hold KEYS:FROM:TO  hold KEYS (up, down, left, right, tab joined by +)\n"
     "                     from step FROM up to but not including step TO\n"
+    "  --map FILE.png     draw the scene from above with the followed car's path\n"
     "Reads the meshes from obj/ in the current directory; writes CSV:\n"
     "step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz\n";
 
@@ -100,7 +106,7 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
   for (size_t I = 0; I < Args.size(); ++I) {
     const std::string& Option = Args[I];
     if (Option != "--steps" && Option != "--every" && Option != "--car" &&
-        Option != "--place" && Option != "--hold") {
+        Option != "--place" && Option != "--hold" && Option != "--map") {
       Error = "unknown argument \"" + Option + "\"";
       return false;
     }
@@ -126,12 +132,15 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
       }
     } else if (Option == "--place") {
       const std::vector<std::string> Parts = Split(Value, ',');
-      if (Parts.size() != 3 || !ParseReal(Parts[0], Options.PlaceX) ||
-          !ParseReal(Parts[1], Options.PlaceZ) || !ParseReal(Parts[2], Options.PlaceDegrees)) {
-        Error = "--place needs X,Z,DEG, not \"" + Value + "\"";
+      if ((Parts.size() != 3 && Parts.size() != 4) || !ParseReal(Parts[0], Options.PlaceX) ||
+          !ParseReal(Parts[1], Options.PlaceZ) || !ParseReal(Parts[2], Options.PlaceDegrees) ||
+          (Parts.size() == 4 && !ParseReal(Parts[3], Options.PlaceRoll))) {
+        Error = "--place needs X,Z,DEG or X,Z,DEG,ROLL, not \"" + Value + "\"";
         return false;
       }
       Options.Place = true;
+    } else if (Option == "--map") {
+      Options.MapFile = Value;
     } else {
       const std::vector<std::string> Parts = Split(Value, ':');
       THold Hold;
@@ -148,9 +157,13 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
   return true;
 }
 
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees) {
-  dMatrix3 R;
-  dRFromAxisAndAngle(R, 0, 1, 0, Degrees * M_PI / 180);
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees) {
+  // Turning about the world's vertical, then rolling about the car's own
+  // forward axis, is the roll about local +Z followed by the turn.
+  dMatrix3 Heading, Roll, R;
+  dRFromAxisAndAngle(Heading, 0, 1, 0, Degrees * M_PI / 180);
+  dRFromAxisAndAngle(Roll, 0, 0, 1, RollDegrees * M_PI / 180);
+  dMultiply0_333(R, Heading, Roll);
   const dReal* Centre = dBodyGetPosition(Car.ChassisBody);
   const dReal Old[3] = {Centre[0], Centre[1], Centre[2]};
   for (dBodyID Body : {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
@@ -191,7 +204,6 @@ void TSimulator::Step() {
   // The controls of the frame that ended with the previous step.
   Prog.ApplyControls();
   Prog.PhysicsStep();
-  ++StepCount;
 }
 
 const TOdeCar& TSimulator::CarAt(int Index) const {
@@ -223,9 +235,20 @@ int RunCarsim(const std::vector<std::string>& Args) {
     return 1;
   }
   if (Options.Place)
-    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees);
+    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
+             Options.PlaceRoll);
   WriteHeader(stdout);
   const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
+  std::unique_ptr<TSceneMap> Map;
+  if (!Options.MapFile.empty()) {
+#ifdef CARSIM_MAP
+    Map = std::make_unique<TSceneMap>(Sim->Prog);
+    Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+#else
+    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n", Options.MapFile.c_str());
+    return 1;
+#endif
+  }
   for (int Step = 1; Step <= Options.Steps; ++Step) {
     unsigned Keys = 0;
     for (const THold& Hold : Options.Holds)
@@ -233,6 +256,19 @@ int RunCarsim(const std::vector<std::string>& Args) {
     Sim->Hold(Keys);
     Sim->Step();
     if (Step % Options.Every == 0 || Step == Options.Steps) WriteRow(stdout, Step, Watched);
+#ifdef CARSIM_MAP
+    if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+#endif
   }
+#ifdef CARSIM_MAP
+  if (Map) {
+    try {
+      Map->Write(Options.MapFile);
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "carsim: %s\n", E.what());
+      return 1;
+    }
+  }
+#endif
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

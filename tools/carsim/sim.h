@@ -23,8 +23,9 @@ struct TSimOptions {
   int Every = 1;
   int CarIndex = 0;  // 0 the driven car, 1 to 4 the other cars
   bool Place = false;
-  double PlaceX = 0, PlaceZ = 0, PlaceDegrees = 0;
+  double PlaceX = 0, PlaceZ = 0, PlaceDegrees = 0, PlaceRoll = 0;
   std::vector<THold> Holds;
+  std::string MapFile;  // empty: no map
 };
 
 extern const char* const CarsimUsage;
@@ -38,9 +39,10 @@ bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
 bool ParseKeys(const std::string& Text, unsigned& Keys);
 
 // Moves the car rigidly, chassis and wheels together, so that its chassis
-// centre is at (X, Y, Z) and it is turned Degrees about the vertical axis
-// from +Z towards +X, relative to its pose when built. Velocities turn with it.
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees);
+// centre is at (X, Y, Z), turned Degrees about the vertical axis from +Z
+// towards +X and then RollDegrees about its own forward axis (180 puts it on
+// its roof), relative to its pose when built. Velocities turn with it.
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
 
 // The scene of the program, loaded from obj/ unless a media manager is given.
 class TSimulator {
@@ -56,7 +58,6 @@ class TSimulator {
   const TOdeCar& CarAt(int Index) const;
 
   TProg Prog;
-  int StepCount = 0;
 
  private:
   unsigned Held = 0;
