@@ -60,6 +60,15 @@ TProg::~TProg() {
   if (World) dWorldDestroy(World);
 }
 
+void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media) {
+  CameraPos = StartCameraPos;
+  CarSkin = StartSkin;
+  MediaManager = Media ? std::move(Media) : std::make_unique<TFileMediaManager>();
+  LoadMeshes();
+  BuildScene();
+  Applied = Controls();
+}
+
 void TProg::LoadMeshes() {
   if (!MediaManager) MediaManager = std::make_unique<TFileMediaManager>();
   ChassisMesh = MediaManager->GetMesh("chassis");
@@ -141,9 +150,14 @@ int TProg::AdvanceClock(uint32_t Now) {
   LastTicks = Now;
   if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
   const int Steps = StepsFor(Elapsed, StepAccumulator);
-  for (int I = 0; I < Steps; ++I) PhysicsStep();
+  int Run = 0;
+  for (; Run < Steps && !PlaybackDone(); ++Run) {
+    PlayRecordedChange();
+    PhysicsStep();
+  }
+  if (PlaybackDone() && Loop) Loop->Terminate();
   ApplyControls();
-  return Steps;
+  return Run;
 }
 
 void TProg::PhysicsStep() {
@@ -195,8 +209,44 @@ void TProg::Collide(dGeomID O1, dGeomID O2) {
   }
 }
 
+namespace {
+
+// Each key flag of TProg and its bit in TControls.
+const struct {
+  bool TProg::*Flag;
+  unsigned Bit;
+} KeyFlags[] = {{&TProg::UpPressed, hkUp},     {&TProg::DownPressed, hkDown},
+                {&TProg::LeftPressed, hkLeft}, {&TProg::RightPressed, hkRight},
+                {&TProg::TabPressed, hkTab},   {&TProg::ShiftPressed, hkShift}};
+
+}  // namespace
+
+TControls TProg::Controls() const {
+  TControls C;
+  for (const auto& K : KeyFlags)
+    if (this->*K.Flag) C.Keys |= K.Bit;
+  C.Skin = CarSkin;
+  return C;
+}
+
+void TProg::SetControls(const TControls& C) {
+  for (const auto& K : KeyFlags) this->*K.Flag = (C.Keys & K.Bit) != 0;
+  CarSkin = C.Skin;
+}
+
+void TProg::PlayRecordedChange() {
+  if (!Playback || NextChange >= Playback->Changes.size()) return;
+  const TControlChange& Change = Playback->Changes[NextChange];
+  if (Change.Step != StepCount + 1) return;
+  ++NextChange;
+  SetControls(Change.Controls);
+  ApplyControls();
+}
+
 void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   const SDLKey Key = Event.keysym.sym;
+  // A playback reads only Escape from the keyboard.
+  if (Playback && Key != SDLK_ESCAPE) return;
   switch (Key) {
     case SDLK_TAB: TabPressed = true; break;
     case SDLK_ESCAPE:
@@ -215,6 +265,7 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
 }
 
 void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
+  if (Playback) return;
   switch (Event.keysym.sym) {
     case SDLK_TAB: TabPressed = false; break;
     case SDLK_UP: UpPressed = false; break;
@@ -228,6 +279,11 @@ void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
 }
 
 void TProg::ApplyControls() {
+  const TControls Now = Controls();
+  if (Now != Applied) {
+    Applied = Now;
+    if (ControlsChanged) ControlsChanged(TControlChange{StepCount + 1, Now});
+  }
   // Like the motors, Tab takes effect from the next step on: PhysicsStep
   // adds its torque to every step until a call finds it released.
   TabTorqueOn = TabPressed;

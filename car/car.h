@@ -7,8 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
+
+#include "car/recording.h"
 
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
@@ -41,6 +44,11 @@ void SilenceOdeMessages();
 // window. Given while the model-view matrix is the identity, so the light
 // keeps its place relative to the camera.
 void SetUpLight();
+
+// The start state: the camera high above the scene, looking down on it,
+// and the driven car's first skin.
+constexpr TVector StartCameraPos{0.0f, 2200.0f, -25.0f};
+constexpr int32_t StartSkin = 4;
 
 class TProg {
  public:
@@ -82,6 +90,14 @@ class TProg {
   // Physics steps run since the scene was built.
   int64_t StepCount = 0;
 
+  // Called by ApplyControls when the controls differ from those of its last
+  // call (or of the start): from step Change.Step on they are the new ones.
+  std::function<void(const TControlChange& Change)> ControlsChanged;
+  // A drive played back instead of the keyboard, which then only ends the
+  // loop (Escape); its changes take effect before the steps they name, and
+  // the loop ends once its steps have run.
+  const TRecording* Playback = nullptr;
+
   // The arrays ODE reads in place for each tri-mesh geom, and the tri-mesh
   // data objects; they live as long as the geoms.
   struct TTriMeshArrays {
@@ -91,9 +107,15 @@ class TProg {
   std::vector<TTriMeshArrays> TriMeshArrays;
   std::vector<dTriMeshDataID> TriMeshData;
 
-  // Opens the window's loop, loads and compiles the meshes, builds the scene
-  // and runs until the loop ends.
+  // Everything the program sets up before it needs a window, in its order:
+  // camera and skin, the media manager (a TFileMediaManager unless one is
+  // given), the meshes, the scene.
+  void Prepare(std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  // Prepare, then the meshes' display lists, the loop, and runs until the
+  // loop ends.
   void Start();
+  // The display lists of chassis, ruota, test and road; needs GL.
+  void CompileMeshes();
   // Fetches chassis, ruota, test (scaled ten times) and road from the media
   // manager, creating a TFileMediaManager when none is set. Needs no GL.
   void LoadMeshes();
@@ -114,6 +136,15 @@ class TProg {
   // The near callback of dSpaceCollide; Data is the TProg.
   static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
 
+  // The held keys and the skin, and setting them as key events would.
+  TControls Controls() const;
+  void SetControls(const TControls& Controls);
+  // During a playback: the recorded change for the next step, if there is
+  // one, becomes the controls. Called before every step.
+  void PlayRecordedChange();
+  // During a playback: all its steps have run.
+  bool PlaybackDone() const { return Playback && StepCount >= Playback->Steps; }
+
   void HandleKeyDown(SDL_KeyboardEvent Event);
   void HandleKeyUp(SDL_KeyboardEvent Event);
   // Turns the held keys into the driven car's motors and steering, and
@@ -129,6 +160,8 @@ class TProg {
   void DrawWheel(dBodyID Body);
 
  private:
+  TControls Applied;       // as ApplyControls last saw them
+  size_t NextChange = 0;   // of Playback
   dGeomID AddTriMesh(const TMesh& Mesh);
   void Collide(dGeomID O1, dGeomID O2);
 };
