@@ -155,7 +155,7 @@ TRecording ParseRecording(const std::string& Text, const std::string& File) {
              std::to_string(Recording.Changes.back().Step));
       Recording.Changes.push_back(Change);
     } else if (W[0] == "end") {
-      bool Good = W.size() == 15 && W[2] == "position" && W[6] == "rotation" &&
+      bool Good = W.size() == 16 && W[2] == "position" && W[6] == "rotation" &&
                   ReadWhole(W[1], Recording.Steps) && Recording.Steps >= 0;
       for (int I = 0; Good && I < 3; ++I) Good = ReadReal(W[3 + I], Recording.Final.Position[I]);
       for (int I = 0; Good && I < 9; ++I) Good = ReadReal(W[7 + I], Recording.Final.Rotation[I]);
