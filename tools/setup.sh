@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 mode=${1:-run}
 
 packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libode-dev
-  libglu1-mesa-dev libgl1-mesa-dri)
+  libglu1-mesa-dev libgl1-mesa-dri libcli11-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libpng-dev xvfb xauth xdotool x11-utils locales
     libcairo2-dev libcli11-dev libtinyxml2-dev libpugixml-dev)

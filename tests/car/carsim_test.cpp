@@ -1,6 +1,5 @@
 // carsim run as a program, from the project root unless said otherwise.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,42 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/car/run_carsim.h"
+
 #ifdef CARSIM_MAP
 #include <cairo.h>
 #endif
 
 namespace {
 
-struct TResult {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-TResult RunCarsim(const std::string& Args, const std::string& Dir = ".") {
-  // Test cases may run side by side, each in its own process.
-  const std::string Err =
-      ::testing::TempDir() + "carsim_err_" + std::to_string(getpid()) + ".txt";
-  const std::string Command = "cd '" + Dir + "' && '" CAR_BINARY_DIR "/tools/carsim/carsim' " +
-                              Args + " 2>'" + Err + "'";
-  TResult Result;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (!Pipe) return Result;
-  char Buffer[4096];
-  size_t N;
-  while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Result.Out.append(Buffer, N);
-  const int Raw = pclose(Pipe);
-  Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-  Result.Err = ReadFile(Err);
-  std::remove(Err.c_str());
-  return Result;
-}
+using TResult = TCarsimResult;
 
 std::vector<std::vector<double>> Rows(const std::string& Out) {
   std::vector<std::vector<double>> Table;

@@ -1,13 +1,12 @@
 // Drives of the real scene recorded and replayed: the same recording gives
 // the same final pose, bit for bit, in one process and in two.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
-#include <sstream>
 
+#include "tests/car/run_carsim.h"
 #include "tests/ode_environment.h"
 #include "tools/carsim/sim.h"
 
@@ -84,28 +83,7 @@ TEST(Replay, ADifferentDriveDoesNotMatch) {
   EXPECT_NE(PoseDifference(Replay(B, Fewer), Drive.Final), "");
 }
 
-struct TResult {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-TResult RunCarsim(const std::string& Args) {
-  const std::string Err = ::testing::TempDir() + "replay_err_" + std::to_string(getpid());
-  const std::string Command = "'" CAR_BINARY_DIR "/tools/carsim/carsim' " + Args + " 2>'" + Err + "'";
-  TResult Result;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (!Pipe) return Result;
-  char Buffer[4096];
-  size_t N;
-  while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Result.Out.append(Buffer, N);
-  const int Raw = pclose(Pipe);
-  Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-  std::stringstream Text;
-  Text << std::ifstream(Err).rdbuf();
-  Result.Err = Text.str();
-  std::remove(Err.c_str());
-  return Result;
-}
+using TResult = TCarsimResult;
 
 TEST(Replay, CarsimReplaysTheFileInProcessesOfItsOwn) {
   const TRecording Drive = DriveLikeTheProgram();
