@@ -34,10 +34,11 @@ bool ReadWhole(const std::string& Word, int64_t& Value) {
   return R.ec == std::errc() && R.ptr == End;
 }
 
+// Also "inf" and "nan": a drive that ended in a blown-up pose is still one.
 bool ReadReal(const std::string& Word, double& Value) {
   const char* End = Word.data() + Word.size();
   const std::from_chars_result R = std::from_chars(Word.data(), End, Value);
-  return R.ec == std::errc() && R.ptr == End && std::isfinite(Value);
+  return R.ec == std::errc() && R.ptr == End;
 }
 
 std::vector<std::string> Words(const std::string& Line) {

@@ -22,11 +22,11 @@ TRecording Sample() {
                {1000000000000, {hkTab, 0}}};
   R.Steps = 1000000000000;
   // Values whose every bit counts: signed zero, the smallest subnormal,
-  // neighbours of 1, a third.
+  // neighbours of 1, a third, an infinity.
   const double Tiny = std::numeric_limits<double>::denorm_min();
   const double Position[3] = {-0.0, 1.0 / 3.0, -123456.789};
   const double Rotation[9] = {std::nextafter(1.0, 2.0), Tiny, -Tiny, 0.0, std::nextafter(1.0, 0.0),
-                              1e-300, -1e300, 0.5, -2.0};
+                              1e-300, -std::numeric_limits<double>::infinity(), 0.5, -2.0};
   std::copy(Position, Position + 3, R.Final.Position);
   std::copy(Rotation, Rotation + 9, R.Final.Rotation);
   return R;
@@ -114,9 +114,9 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {Head + "end 100 position 0 1 rotation 1 0 0 0 1 0 0 0 1\n",
        "d.rec:2: expected \"end STEPS position X Y Z rotation\" and nine numbers, not \"end 100 "
        "position 0 1 rotation 1 0 0 0 1 0 0 0 1\""},
-      {Head + "end 100 position 0 1 nan rotation 1 0 0 0 1 0 0 0 1\n",
+      {Head + "end 100 position 0 1 2,5 rotation 1 0 0 0 1 0 0 0 1\n",
        "d.rec:2: expected \"end STEPS position X Y Z rotation\" and nine numbers, not \"end 100 "
-       "position 0 1 nan rotation 1 0 0 0 1 0 0 0 1\""},
+       "position 0 1 2,5 rotation 1 0 0 0 1 0 0 0 1\""},
       {Head + "end -1 position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\n",
        "d.rec:2: expected \"end STEPS position X Y Z rotation\" and nine numbers, not \"end -1 "
        "position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\""},

@@ -24,6 +24,18 @@ bool ParseInt(const std::string& Text, int Low, int High, int& Value) {
   return true;
 }
 
+// Takes a whole number from Low to High; says what it needs otherwise.
+CLI::Validator WholeNumber(int Low, int High) {
+  return CLI::Validator(
+      [=](std::string& Text) {
+        int Value = 0;
+        if (ParseInt(Text, Low, High, Value)) return std::string();
+        return "needs a whole number from " + std::to_string(Low) + " to " +
+               std::to_string(High) + ", not \"" + Text + "\"";
+      },
+      "", "");
+}
+
 // A finite real in C notation ("." whatever the locale).
 bool ParseReal(const std::string& Text, double& Value) {
   if (Text.empty() || Text[0] == ' ') return false;
@@ -101,15 +113,15 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       "carsim");
   SetUpCommandLine(App);
   CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
-                           ->check(CLI::Range(1, 100000000))
+                           ->check(WholeNumber(1, 100000000))
                            ->type_name("N")
                            ->capture_default_str();
   App.add_option("--every", Options.Every, "print every K-th step and the last")
-      ->check(CLI::Range(1, 100000000))
+      ->check(WholeNumber(1, 100000000))
       ->type_name("K")
       ->capture_default_str();
   App.add_option("--car", Options.CarIndex, "0 the driven car, 1 to 4 the other cars")
-      ->check(CLI::Range(0, 4))
+      ->check(WholeNumber(0, 4))
       ->type_name("I")
       ->capture_default_str();
   CLI::Option* Place =
