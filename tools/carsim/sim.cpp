@@ -240,6 +240,13 @@ int RunCarsim(const std::vector<std::string>& Args) {
   TSimOptions Options;
   const int Status = ParseSimOptions(Args, Options, stdout, stderr);
   if (Status >= 0) return Status;
+#ifndef CARSIM_MAP
+  if (!Options.MapFile.empty()) {
+    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n",
+                 Options.MapFile.c_str());
+    return 1;
+  }
+#endif
   std::unique_ptr<TSimulator> Sim;
   TRecording Recording;
   try {
@@ -260,12 +267,6 @@ int RunCarsim(const std::vector<std::string>& Args) {
   if (!Options.MapFile.empty()) {
     Map = std::make_unique<TSceneMap>(Sim->Prog);
     Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
-  }
-#else
-  if (!Options.MapFile.empty()) {
-    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n",
-                 Options.MapFile.c_str());
-    return 1;
   }
 #endif
   if (Replaying) Sim->Prog.Playback = &Recording;
