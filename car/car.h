@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "car/recording.h"
-
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
 #include "media/types3d.h"
@@ -129,6 +128,8 @@ class TProg {
   void FrameTick(uint32_t Now);
   // FrameTick without the drawing: the number of steps run, or -1 when the
   // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
+  // A playback gets its changes before the steps they name, runs no step
+  // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);
   // One fixed step: camera, Tab's torque, contacts, world step of 0.05,
   // contacts emptied.
@@ -136,7 +137,8 @@ class TProg {
   // The near callback of dSpaceCollide; Data is the TProg.
   static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
 
-  // The held keys and the skin, and setting them as key events would.
+  // The held keys and the skin as a recording has them; SetControls sets
+  // the key flags and CarSkin from them at once.
   TControls Controls() const;
   void SetControls(const TControls& Controls);
   // During a playback: the recorded change for the next step, if there is
