@@ -19,9 +19,9 @@ const dReal ReverseSpeed = -2.0;
 const dReal DriveForce = 0.8;
 const dReal SteerLeft = -0.5;
 const dReal SteerRight = 0.5;
-// Acts on every physics step while Tab is held: 3/4 of the torque once per
-// frame gives the impulse per second that the loop's top rate of 100 frames
-// a second (4/3 steps a frame) had, now at any frame rate.
+// Added to every physics step while Tab is held. At the loop's top rate of
+// 100 frames a second a frame pays for 4/3 steps, so 3/4 of the torque once
+// given per frame (18) keeps the push per second it gave there.
 const dReal TabTorque = 13.5;
 
 const float FollowDistance = 25.0f;
