@@ -19,7 +19,10 @@ const dReal ReverseSpeed = -2.0;
 const dReal DriveForce = 0.8;
 const dReal SteerLeft = -0.5;
 const dReal SteerRight = 0.5;
-const dReal TabTorque = 18.0;
+// Added to every physics step while Tab is held. At the loop's top rate of
+// 100 frames a second a frame pays for 4/3 steps, so 3/4 of the torque once
+// given per frame (18) keeps the push per second it gave there.
+const dReal TabTorque = 13.5;
 
 const float FollowDistance = 25.0f;
 const float FollowHeight = 10.0f;
@@ -44,6 +47,10 @@ int StepsFor(uint32_t Elapsed, float& Accumulator) {
   return Steps;
 }
 
+void SilenceOdeMessages() {
+  dSetMessageHandler([](int, const char*, va_list) {});
+}
+
 TProg::~TProg() {
   // Contacts first, then the geoms (the space frees its members and the car
   // spaces in it), then the tri-mesh data they read, then bodies and joints.
@@ -51,6 +58,15 @@ TProg::~TProg() {
   if (Space) dSpaceDestroy(Space);
   for (dTriMeshDataID Data : TriMeshData) dGeomTriMeshDataDestroy(Data);
   if (World) dWorldDestroy(World);
+}
+
+void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media) {
+  CameraPos = StartCameraPos;
+  CarSkin = StartSkin;
+  MediaManager = Media ? std::move(Media) : std::make_unique<TFileMediaManager>();
+  LoadMeshes();
+  BuildScene();
+  Applied = Controls();
 }
 
 void TProg::LoadMeshes() {
@@ -134,16 +150,24 @@ int TProg::AdvanceClock(uint32_t Now) {
   LastTicks = Now;
   if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
   const int Steps = StepsFor(Elapsed, StepAccumulator);
-  for (int I = 0; I < Steps; ++I) PhysicsStep();
+  int Run = 0;
+  for (; Run < Steps && !PlaybackDone(); ++Run) {
+    PlayRecordedChange();
+    PhysicsStep();
+  }
+  if (PlaybackDone() && Loop) Loop->Terminate();
   ApplyControls();
-  return Steps;
+  return Run;
 }
 
 void TProg::PhysicsStep() {
   UpdateCamera(dBodyGetPosition(Car->ChassisBody), dBodyGetRotation(Car->ChassisBody));
+  // ODE clears a body's forces after each step, so the torque goes in anew.
+  if (TabTorqueOn) dBodyAddTorque(Car->ChassisBody, TabTorque, 0, 0);
   dSpaceCollide(Space, this, &TProg::NearCallback);
   dWorldStep(World, StepSize);
   dJointGroupEmpty(ContactGroup);
+  ++StepCount;
 }
 
 void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
@@ -185,8 +209,44 @@ void TProg::Collide(dGeomID O1, dGeomID O2) {
   }
 }
 
+namespace {
+
+// Each key flag of TProg and its bit in TControls.
+const struct {
+  bool TProg::*Flag;
+  unsigned Bit;
+} KeyFlags[] = {{&TProg::UpPressed, hkUp},     {&TProg::DownPressed, hkDown},
+                {&TProg::LeftPressed, hkLeft}, {&TProg::RightPressed, hkRight},
+                {&TProg::TabPressed, hkTab},   {&TProg::ShiftPressed, hkShift}};
+
+}  // namespace
+
+TControls TProg::Controls() const {
+  TControls C;
+  for (const auto& K : KeyFlags)
+    if (this->*K.Flag) C.Keys |= K.Bit;
+  C.Skin = CarSkin;
+  return C;
+}
+
+void TProg::SetControls(const TControls& C) {
+  for (const auto& K : KeyFlags) this->*K.Flag = (C.Keys & K.Bit) != 0;
+  CarSkin = C.Skin;
+}
+
+void TProg::PlayRecordedChange() {
+  if (!Playback || NextChange >= Playback->Changes.size()) return;
+  const TControlChange& Change = Playback->Changes[NextChange];
+  if (Change.Step != StepCount + 1) return;
+  ++NextChange;
+  SetControls(Change.Controls);
+  ApplyControls();
+}
+
 void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   const SDLKey Key = Event.keysym.sym;
+  // A playback reads only Escape from the keyboard.
+  if (Playback && Key != SDLK_ESCAPE) return;
   switch (Key) {
     case SDLK_TAB: TabPressed = true; break;
     case SDLK_ESCAPE:
@@ -205,6 +265,7 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
 }
 
 void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
+  if (Playback) return;
   switch (Event.keysym.sym) {
     case SDLK_TAB: TabPressed = false; break;
     case SDLK_UP: UpPressed = false; break;
@@ -218,9 +279,14 @@ void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
 }
 
 void TProg::ApplyControls() {
-  // A torque added now acts in the next world step; frames without a step
-  // let several calls add up.
-  if (TabPressed) dBodyAddTorque(Car->ChassisBody, TabTorque, 0, 0);
+  const TControls Now = Controls();
+  if (Now != Applied) {
+    Applied = Now;
+    if (ControlsChanged) ControlsChanged(TControlChange{StepCount + 1, Now});
+  }
+  // Like the motors, Tab takes effect from the next step on: PhysicsStep
+  // adds its torque to every step until a call finds it released.
+  TabTorqueOn = TabPressed;
 
   dReal Speed = 0;
   if (UpPressed) Speed = ForwardSpeed;

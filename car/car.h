@@ -7,9 +7,11 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
+#include "car/recording.h"
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
 #include "media/types3d.h"
@@ -32,10 +34,20 @@ constexpr int MaxContacts = 20;
 // the scene uses; 0 for two parts of one car (same non-null user data).
 int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]);
 
+// Keeps ODE's non-fatal messages (an LCP it could not solve exactly, say)
+// off the player's terminal: they are no error of the program. ODE's errors
+// and debug aborts keep their handlers.
+void SilenceOdeMessages();
+
 // Light 1 and lighting, as the program sets them once after opening its
 // window. Given while the model-view matrix is the identity, so the light
 // keeps its place relative to the camera.
 void SetUpLight();
+
+// The start state: the camera high above the scene, looking down on it,
+// and the driven car's first skin.
+constexpr TVector StartCameraPos{0.0f, 2200.0f, -25.0f};
+constexpr int32_t StartSkin = 4;
 
 class TProg {
  public:
@@ -70,7 +82,20 @@ class TProg {
   bool UpPressed = false;
   bool DownPressed = false;
   bool TabPressed = false;
+  // Tab as the last ApplyControls found it: the torque acts on every
+  // physics step while it is set.
+  bool TabTorqueOn = false;
   TVector CameraPos{0, 0, 0};
+  // Physics steps run since the scene was built.
+  int64_t StepCount = 0;
+
+  // Called by ApplyControls when the controls differ from those of its last
+  // call (or of the start): from step Change.Step on they are the new ones.
+  std::function<void(const TControlChange& Change)> ControlsChanged;
+  // A drive played back instead of the keyboard, which then only ends the
+  // loop (Escape); its changes take effect before the steps they name, and
+  // the loop ends once its steps have run.
+  const TRecording* Playback = nullptr;
 
   // The arrays ODE reads in place for each tri-mesh geom, and the tri-mesh
   // data objects; they live as long as the geoms.
@@ -81,9 +106,15 @@ class TProg {
   std::vector<TTriMeshArrays> TriMeshArrays;
   std::vector<dTriMeshDataID> TriMeshData;
 
-  // Opens the window's loop, loads and compiles the meshes, builds the scene
-  // and runs until the loop ends.
+  // Everything the program sets up before it needs a window, in its order:
+  // camera and skin, the media manager (a TFileMediaManager unless one is
+  // given), the meshes, the scene.
+  void Prepare(std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  // Prepare, then the meshes' display lists, the loop, and runs until the
+  // loop ends.
   void Start();
+  // The display lists of chassis, ruota, test and road; needs GL.
+  void CompileMeshes();
   // Fetches chassis, ruota, test (scaled ten times) and road from the media
   // manager, creating a TFileMediaManager when none is set. Needs no GL.
   void LoadMeshes();
@@ -97,15 +128,29 @@ class TProg {
   void FrameTick(uint32_t Now);
   // FrameTick without the drawing: the number of steps run, or -1 when the
   // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
+  // A playback gets its changes before the steps they name, runs no step
+  // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);
-  // One fixed step: camera, contacts, world step of 0.05, contacts emptied.
+  // One fixed step: camera, Tab's torque, contacts, world step of 0.05,
+  // contacts emptied.
   void PhysicsStep();
   // The near callback of dSpaceCollide; Data is the TProg.
   static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
 
+  // The held keys and the skin as a recording has them; SetControls sets
+  // the key flags and CarSkin from them at once.
+  TControls Controls() const;
+  void SetControls(const TControls& Controls);
+  // During a playback: the recorded change for the next step, if there is
+  // one, becomes the controls. Called before every step.
+  void PlayRecordedChange();
+  // During a playback: all its steps have run.
+  bool PlaybackDone() const { return Playback && StepCount >= Playback->Steps; }
+
   void HandleKeyDown(SDL_KeyboardEvent Event);
   void HandleKeyUp(SDL_KeyboardEvent Event);
-  // Turns the held keys into the driven car's motors, steering and torque.
+  // Turns the held keys into the driven car's motors and steering, and
+  // switches Tab's torque for the steps that follow.
   void ApplyControls();
   // One smoothing step of the chase camera towards the point behind the car.
   void UpdateCamera(const dReal* Position, const dReal* Rotation);
@@ -117,6 +162,8 @@ class TProg {
   void DrawWheel(dBodyID Body);
 
  private:
+  TControls Applied;       // as ApplyControls last saw them
+  size_t NextChange = 0;   // of Playback
   dGeomID AddTriMesh(const TMesh& Mesh);
   void Collide(dGeomID O1, dGeomID O2);
 };

@@ -1,25 +1,36 @@
-// The program entry: window, light, quadric, then the application object.
+// The program entry: options, window, light, quadric, then the application
+// object.
 #include <SDL/SDL.h>
 #include <ode/ode.h>
 
 #include <cstdio>
 #include <exception>
+#include <memory>
 
 #include "car/car.h"
+#include "car/options.h"
+#include "car/recording.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
 
 namespace {
 
-// Runs the program with the window open; the exit status.
-int Run() {
+// Runs the program with the window open; the exit status. Playback, when
+// set, drives instead of the keyboard; Recorder, when set, writes the drive.
+int Run(const TProgramOptions& Options, const TRecording* Playback, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
   try {
     // Destroyed before the quadric, ODE and the window it draws into.
     TProg Prog;
+    Prog.Playback = Playback;
+    if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
     Prog.Start();
+    const TPose Final = PoseOf(Prog.Car->ChassisBody);
+    if (Recorder) Recorder->End(Prog.StepCount, Final);
+    if (Playback)
+      Status = ReportReplay(stderr, "car", Options.ReplayFile, *Playback, Prog.StepCount, Final);
   } catch (const std::exception& Error) {
     // A media file that cannot be read ends start-up: say which and why.
     std::fprintf(stderr, "%s\n", Error.what());
@@ -31,14 +42,30 @@ int Run() {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  TProgramOptions Options;
+  const int Parsed =
+      ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), Options, stdout, stderr);
+  if (Parsed >= 0) return Parsed;
+  // A recording to play or to write fails before the window opens.
+  TRecording Playback;
+  std::unique_ptr<TRecorder> Recorder;
+  try {
+    if (!Options.ReplayFile.empty()) Playback = ReadRecording(Options.ReplayFile);
+    if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "%s\n", Error.what());
+    return 1;
+  }
+
   dInitODE2(0);
+  SilenceOdeMessages();
   int Status = 0;
   {
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", 800, 600, 16, false);
     if (Screen.Init()) {
-      Status = Run();
+      Status = Run(Options, Options.ReplayFile.empty() ? nullptr : &Playback, Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -21,18 +21,18 @@ void SetUpLight() {
   glEnable(GL_LIGHTING);
 }
 
-void TProg::Start() {
-  CameraPos = TVector{0.0f, 2200.0f, -25.0f};
-  CarSkin = 4;
-  MediaManager = std::make_unique<TFileMediaManager>();
-  LoadMeshes();
+void TProg::CompileMeshes() {
   // "test" is scaled already: a display list would not see a later change.
   for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) CompileMesh(*Mesh);
+}
+
+void TProg::Start() {
+  Prepare();
+  CompileMeshes();
   SDL_ShowCursor(SDL_DISABLE);
   Loop = std::make_unique<TOpenGlRealTimeLoop>([this] { FrameTick(); });
   Loop->SetKeyDownHandler([this](SDL_KeyboardEvent Event) { HandleKeyDown(Event); });
   Loop->SetKeyUpHandler([this](SDL_KeyboardEvent Event) { HandleKeyUp(Event); });
-  BuildScene();
   Loop->Run();
 }
 

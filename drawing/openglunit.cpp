@@ -7,6 +7,7 @@
 
 void DrawTiledFloor(uint32_t TexId) {
   glEnable(GL_TEXTURE_2D);
+  static_assert(FloorLow == -20 * 4.0f && FloorHigh == 21 * 4.0f, "tiles of 4 from -20 to 20");
   for (int I = -20; I <= 20; ++I) {
     for (int J = -20; J <= 20; ++J) {
       glBindTexture(GL_TEXTURE_2D, TexId);

@@ -8,6 +8,9 @@
 // 41 x 41 tiles of 4 x 4 units on y = 0, x and z from -80 to 84, each
 // showing the whole texture. Leaves texturing off and lighting on.
 void DrawTiledFloor(uint32_t TexId);
+// The square the floor covers, in X and in Z.
+constexpr float FloorLow = -80.0f;
+constexpr float FloorHigh = 84.0f;
 // Unlit marker lines: x blue, y red, a green wedge towards z. Leaves
 // lighting on and green as the current colour.
 void DrawAxes(float Size);

@@ -44,12 +44,8 @@ struct TWindow {
 // Start up to the loop: meshes, their lists, the scene.
 std::unique_ptr<TProg> MakeProg() {
   auto Prog = std::make_unique<TProg>();
-  Prog->CameraPos = TVector{0.0f, 2200.0f, -25.0f};
-  Prog->CarSkin = 4;
-  Prog->LoadMeshes();
-  for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh})
-    CompileMesh(*Mesh);
-  Prog->BuildScene();
+  Prog->Prepare();
+  Prog->CompileMeshes();
   return Prog;
 }
 

@@ -22,9 +22,7 @@ struct TOdeSetup {
 // held: the usual load of contacts on all five cars.
 std::unique_ptr<TProg> DrivingScene() {
   auto Prog = std::make_unique<TProg>();
-  Prog->CameraPos = TVector{0, 2200, -25};
-  Prog->LoadMeshes();
-  Prog->BuildScene();
+  Prog->Prepare();
   Prog->UpPressed = true;
   for (int I = 0; I < 200; ++I) {
     Prog->PhysicsStep();

@@ -1,6 +1,5 @@
 // carsim run as a program, from the project root unless said otherwise.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,38 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "tests/car/run_carsim.h"
+
+#ifdef CARSIM_MAP
+#include <cairo.h>
+#endif
+
 namespace {
 
-struct TResult {
-  int Status = -1;
-  std::string Out, Err;
-};
-
-std::string ReadFile(const std::string& Path) {
-  std::ifstream In(Path);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-TResult RunCarsim(const std::string& Args, const std::string& Dir = ".") {
-  // Test cases may run side by side, each in its own process.
-  const std::string Err =
-      ::testing::TempDir() + "carsim_err_" + std::to_string(getpid()) + ".txt";
-  const std::string Command = "cd '" + Dir + "' && '" CAR_BINARY_DIR "/tools/carsim/carsim' " +
-                              Args + " 2>'" + Err + "'";
-  TResult Result;
-  FILE* Pipe = popen(Command.c_str(), "r");
-  if (!Pipe) return Result;
-  char Buffer[4096];
-  size_t N;
-  while ((N = fread(Buffer, 1, sizeof Buffer, Pipe)) > 0) Result.Out.append(Buffer, N);
-  const int Raw = pclose(Pipe);
-  Result.Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1;
-  Result.Err = ReadFile(Err);
-  std::remove(Err.c_str());
-  return Result;
-}
+using TResult = TCarsimResult;
 
 std::vector<std::vector<double>> Rows(const std::string& Out) {
   std::vector<std::vector<double>> Table;
@@ -108,19 +84,43 @@ TEST(Carsim, WatchesTheChosenCar) {
   EXPECT_NEAR(Table[0][2], 5, 0.01);
 }
 
-TEST(Carsim, PlacesTheDrivenCarTurnedTowardsPlusX) {
-  const auto Table = Rows(RunCarsim("--steps 1 --place 10,-20,90").Out);
-  ASSERT_EQ(Table.size(), 1u);
-  EXPECT_NEAR(Table[0][1], 10, 1e-3);
-  EXPECT_NEAR(Table[0][2], 6, 0.01);
-  EXPECT_NEAR(Table[0][3], -20, 1e-3);
-  EXPECT_NEAR(Table[0][7], 1, 1e-6);  // forward is +X
-  EXPECT_NEAR(Table[0][9], 0, 1e-6);
-  EXPECT_NEAR(Table[0][11], 1, 1e-6);
+TEST(Carsim, PlacesTheDrivenCarTurnedAndRolled) {
+  struct {
+    const char* Place;
+    double X, Z;
+    double Forward[3], Up[3];  // after one step
+  } const Cases[] = {
+      {"10,-20,90", 10, -20, {1, 0, 0}, {0, 1, 0}},
+      {"10,-20,90,180", 10, -20, {1, 0, 0}, {0, -1, 0}},  // on its roof
+      {"-5,7,0,90", -5, 7, {0, 0, 1}, {-1, 0, 0}},        // on its side
+      {"0,0,180,-90", 0, 0, {0, 0, -1}, {-1, 0, 0}},
+  };
+  for (const auto& Row : Cases) {
+    SCOPED_TRACE(Row.Place);
+    const TResult R = RunCarsim(std::string("--steps 1 --place ") + Row.Place);
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    const auto Table = Rows(R.Out);
+    ASSERT_EQ(Table.size(), 1u);
+    EXPECT_NEAR(Table[0][1], Row.X, 1e-3);
+    EXPECT_NEAR(Table[0][2], 6, 0.01);
+    EXPECT_NEAR(Table[0][3], Row.Z, 1e-3);
+    for (int I = 0; I < 3; ++I) {
+      EXPECT_NEAR(Table[0][7 + I], Row.Forward[I], 1e-6) << I;
+      EXPECT_NEAR(Table[0][10 + I], Row.Up[I], 1e-6) << I;
+    }
+  }
   // The wheels came along: the car settles level, as it would unmoved.
   const auto Settled = Rows(RunCarsim("--steps 300 --every 300 --place 10,-20,90").Out);
   EXPECT_NEAR(Settled[0][2], 1.87, 0.05);
   EXPECT_NEAR(Settled[0][11], 1, 1e-3);
+}
+
+TEST(Carsim, TabRightsACarPlacedOnItsRoof) {
+  const auto Table = Rows(RunCarsim("--steps 700 --every 300 --place 0,0,90,180 --hold tab:300:340").Out);
+  ASSERT_EQ(Table.size(), 3u);
+  EXPECT_LT(Table[0][11], -0.999);  // step 300: settled on its roof
+  EXPECT_GT(Table[2][11], 0.999);   // step 700: on its wheels
+  EXPECT_NEAR(Table[2][2], 1.87, 0.05);
 }
 
 TEST(Carsim, HeldKeysDriveTheCar) {
@@ -141,8 +141,8 @@ TEST(Carsim, HeldKeysDriveTheCar) {
 TEST(Carsim, BadArgumentsGiveTheUsageAndStatusTwo) {
   for (const char* Args :
        {"--steps 0", "--steps x", "--steps", "--steps 5x", "--steps -3", "--every 0", "--car 5",
-        "--car -1", "--car one", "--place 1,2", "--place a,b,c", "--place 1,2,3,4",
-        "--place 1,,3", "--hold up:5", "--hold fly:1:2", "--hold up:0:5", "--hold up:5:3",
+        "--car -1", "--car one", "--place 1,2", "--place a,b,c", "--place 1,2,3,4,5",
+        "--place 1,,3", "--place 1,2,3,x", "--map", "--hold up:5", "--hold fly:1:2", "--hold up:0:5", "--hold up:5:3",
         "--hold up++down:1:2", "--hold :1:2", "--frob", "extra", "--steps 3 --car"}) {
     SCOPED_TRACE(Args);
     const TResult R = RunCarsim(Args);
@@ -162,25 +162,85 @@ class CarsimMedia : public ::testing::Test {
   std::string Dir;
 };
 
-TEST_F(CarsimMedia, MissingMeshIsReportedWithStatusOne) {
-  const TResult R = RunCarsim("--steps 3", Dir);
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_EQ(R.Out, "");
-  EXPECT_NE(R.Err.find("obj/chassis.mesh"), std::string::npos) << R.Err;
+TEST_F(CarsimMedia, MissingOrBrokenMeshIsReportedWithStatusOne) {
+  struct {
+    const char* Leave;   // mesh not copied, or null
+    const char* Break;   // mesh written with Content instead, or null
+    const char* Content;
+    const char* Said;    // in the message
+  } const Rows[] = {
+      {"chassis", nullptr, nullptr, "obj/chassis.mesh"},
+      {"ruota", nullptr, nullptr, "obj/ruota.mesh"},
+      {"loop", nullptr, nullptr, "obj/loop.mesh"},
+      {nullptr, "loop", "<MESH><NAME>loop</NAME><FACECOUNT>1</FACECOUNT>", ""},
+      {nullptr, "road", "", ""},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(std::string(Row.Leave ? Row.Leave : "") + (Row.Break ? Row.Break : ""));
+    std::system(("rm -f '" + Dir + "'/obj/*").c_str());
+    for (const char* Name : {"chassis", "ruota", "test", "road", "loop"}) {
+      if (Row.Leave && std::string(Name) == Row.Leave) continue;
+      const std::string Copy = "cp '" CAR_SOURCE_DIR "/obj/" + std::string(Name) + ".mesh' '" +
+                               Dir + "/obj/'";
+      ASSERT_EQ(std::system(Copy.c_str()), 0);
+    }
+    if (Row.Break) std::ofstream(Dir + "/obj/" + Row.Break + ".mesh") << Row.Content;
+    const TResult R = RunCarsim("--steps 3", Dir);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err, "");
+    EXPECT_NE(R.Err.find(Row.Said), std::string::npos) << R.Err;
+    EXPECT_EQ(R.Err.find("usage"), std::string::npos);
+  }
 }
 
-TEST_F(CarsimMedia, BadMeshIsReportedWithStatusOne) {
-  for (const char* Name : {"chassis", "ruota", "test", "road", "loop"}) {
-    const std::string Copy = "cp '" CAR_SOURCE_DIR "/obj/" + std::string(Name) + ".mesh' '" +
-                             Dir + "/obj/'";
-    ASSERT_EQ(std::system(Copy.c_str()), 0);
+#ifdef CARSIM_MAP
+// Pixels of the path's colour in a PNG, and its size.
+struct TPicture {
+  int Width = 0, Height = 0, PathPixels = 0;
+};
+
+TPicture ReadPicture(const std::string& File) {
+  TPicture P;
+  cairo_surface_t* S = cairo_image_surface_create_from_png(File.c_str());
+  if (cairo_surface_status(S) == CAIRO_STATUS_SUCCESS) {
+    P.Width = cairo_image_surface_get_width(S);
+    P.Height = cairo_image_surface_get_height(S);
+    const unsigned char* Data = cairo_image_surface_get_data(S);
+    const int Stride = cairo_image_surface_get_stride(S);
+    for (int Y = 0; Y < P.Height; ++Y)
+      for (int X = 0; X < P.Width; ++X) {
+        const uint32_t Pixel = *reinterpret_cast<const uint32_t*>(Data + Y * Stride + 4 * X);
+        const int R = (Pixel >> 16) & 255, G = (Pixel >> 8) & 255, B = Pixel & 255;
+        if (R > 200 && G < 60 && B < 60) ++P.PathPixels;
+      }
   }
-  std::ofstream(Dir + "/obj/loop.mesh") << "<MESH><NAME>loop</NAME><FACECOUNT>1</FACECOUNT>";
-  const TResult R = RunCarsim("--steps 3", Dir);
-  EXPECT_EQ(R.Status, 1);
-  EXPECT_EQ(R.Out, "");
-  EXPECT_NE(R.Err, "");
-  EXPECT_EQ(R.Err.find("usage"), std::string::npos);
+  cairo_surface_destroy(S);
+  return P;
 }
+
+TEST_F(CarsimMedia, MapShowsTheSceneAndThePathDriven) {
+  const std::string Driven = Dir + "/driven.png", Standing = Dir + "/standing.png";
+  const TResult R = RunCarsim("--steps 600 --every 600 --hold up:1:600 --map '" + Driven + "'");
+  ASSERT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(Rows(R.Out).size(), 1u);  // the CSV as without a map
+  // Without --steps the default run, drawn.
+  const TResult Still = RunCarsim("--every 1000 --map '" + Standing + "'");
+  ASSERT_EQ(Still.Status, 0) << Still.Err;
+  ASSERT_EQ(Rows(Still.Out).size(), 1u);
+  EXPECT_EQ(Rows(Still.Out)[0][0], 1000);
+
+  const TPicture A = ReadPicture(Driven), B = ReadPicture(Standing);
+  EXPECT_EQ(A.Width, 1000);
+  EXPECT_EQ(A.Height, 1400);
+  EXPECT_EQ(B.Width, 1000);
+  // 30 units of road drawn 3 pixels wide against a dot where the car stood.
+  EXPECT_GT(A.PathPixels, B.PathPixels + 150);
+
+  const TResult Bad = RunCarsim("--steps 1 --map '" + Dir + "/no/such/folder/map.png'");
+  EXPECT_EQ(Bad.Status, 1);
+  EXPECT_NE(Bad.Err.find("no/such/folder/map.png"), std::string::npos) << Bad.Err;
+}
+#endif
 
 }  // namespace

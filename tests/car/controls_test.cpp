@@ -128,25 +128,30 @@ TEST_F(Controls, OtherCarsAreNeverTouched) {
   }
 }
 
-TEST_F(Controls, TabTorqueAddsUpOverAFrameWithoutAStep) {
-  LastTicks = 0;
-  StepAccumulator = 0;
-  Prog->HandleKeyDown(KeyEvent(SDLK_TAB, true));
-  const dReal* Torque = dBodyGetTorque(Prog->Car->ChassisBody);
-  ASSERT_EQ(Prog->AdvanceClock(1), 1);
-  EXPECT_EQ(Torque[0], 18);
-  EXPECT_EQ(Torque[1], 0);
-  EXPECT_EQ(Torque[2], 0);
-  ASSERT_EQ(Prog->AdvanceClock(2), 0);
-  EXPECT_EQ(Torque[0], 36);
-  // The step uses the doubled torque and clears it; the frame adds one more.
-  const dReal SpinBefore = dBodyGetAngularVel(Prog->Car->ChassisBody)[0];
-  ASSERT_EQ(Prog->AdvanceClock(10), 1);
-  EXPECT_EQ(Torque[0], 18);
-  EXPECT_GT(dBodyGetAngularVel(Prog->Car->ChassisBody)[0], SpinBefore);
+// Tab's torque belongs to the steps, not to the frames: frames that run no
+// step add nothing, and each step gets the same push.
+TEST_F(Controls, TabTorqueActsOnEveryStepWhateverTheFrames) {
+  std::unique_ptr<TProg> Steady = BoxScene();
+  auto Run = [](TProg& P, const std::vector<uint32_t>& Ticks) {
+    LastTicks = 0;
+    StepAccumulator = 0;
+    P.HandleKeyDown(KeyEvent(SDLK_TAB, true));
+    P.ApplyControls();
+    for (uint32_t Now : Ticks) P.AdvanceClock(Now);
+    EXPECT_EQ(dBodyGetTorque(P.Car->ChassisBody)[0], 0);  // nothing piles up between steps
+    return P.StepCount;
+  };
+  // 1, 0, 0, 0, 1, 2 steps, against one step a frame.
+  ASSERT_EQ(Run(*Prog, {1, 2, 3, 4, 10, 25}), 4);
+  ASSERT_EQ(Run(*Steady, {1, 9, 17, 24}), 4);
+  const dReal* Spin = dBodyGetAngularVel(Prog->Car->ChassisBody);
+  const dReal* SteadySpin = dBodyGetAngularVel(Steady->Car->ChassisBody);
+  EXPECT_GT(Spin[0], 0);
+  for (int I = 0; I < 3; ++I) EXPECT_EQ(Spin[I], SteadySpin[I]) << I;
+  // Released, the next steps run without it.
   Prog->HandleKeyUp(KeyEvent(SDLK_TAB, false));
-  ASSERT_EQ(Prog->AdvanceClock(20), 1);
-  EXPECT_EQ(Torque[0], 0);
+  Prog->ApplyControls();
+  EXPECT_FALSE(Prog->TabTorqueOn);
 }
 
 }  // namespace

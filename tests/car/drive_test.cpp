@@ -62,35 +62,38 @@ TEST_F(Driving, CarSettlesUprightOnFourWheels) {
   dJointGroupEmpty(Sim.Prog.ContactGroup);
 }
 
-TEST_F(Driving, UpDrivesTowardsPlusZAtSpeedSix) {
-  Settle();
-  const std::vector<TState> Run = Drive(700, hkUp);
-  const TState& S = Run.back();
-  EXPECT_NEAR(S.VZ, 6, 0.1);
-  EXPECT_NEAR(S.VX, 0, 0.05);
-  EXPECT_NEAR(S.X, 0, 0.5);
-  EXPECT_GT(S.Z, 100);
-  EXPECT_GT(S.FZ, 0.999);
-  EXPECT_GT(S.UY, 0.999);
-  // Releasing Up lets it roll on freely: no brake.
-  const TState Coast = Drive(50, 0).back();
-  EXPECT_GT(Coast.VZ, 4);
-}
-
-TEST_F(Driving, DownAndUpWithDownReverseAtSpeedTwo) {
-  for (unsigned Keys : {unsigned(hkDown), unsigned(hkUp | hkDown)}) {
-    SCOPED_TRACE(Keys);
+TEST_F(Driving, UpDrivesAndDownReversesWhateverElseIsHeld) {
+  struct {
+    unsigned Keys;
+    int Steps;
+    dReal Speed, Tolerance;  // along Z, settled
+  } const Rows[] = {
+      {hkUp, 700, 6, 0.1},
+      {hkDown, 500, -2, 0.05},
+      {hkUp | hkDown, 500, -2, 0.05},  // Down wins
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Keys);
     TSimulator Fresh;
     for (int I = 0; I < 200; ++I) Fresh.Step();
-    for (int I = 0; I < 500; ++I) {
-      Fresh.Hold(Keys);
+    for (int I = 0; I < Row.Steps; ++I) {
+      Fresh.Hold(Row.Keys);
       Fresh.Step();
     }
     const TState S = StateOf(*Fresh.Prog.Car);
-    EXPECT_NEAR(S.VZ, -2, 0.05);
+    EXPECT_NEAR(S.VZ, Row.Speed, Row.Tolerance);
     EXPECT_NEAR(S.VX, 0, 0.05);
-    EXPECT_LT(S.Z, -20);
-    EXPECT_GT(S.FZ, 0.999);  // still facing +Z: it backs up
+    EXPECT_NEAR(S.X, 0, 0.5);
+    // Most of the way at that speed, still facing +Z and upright.
+    EXPECT_GT(S.Z / (Row.Speed * 0.05 * Row.Steps), 0.6);
+    EXPECT_GT(S.FZ, 0.999);
+    EXPECT_GT(S.UY, 0.999);
+    // Released, the car rolls on freely: no brake.
+    for (int I = 0; I < 50; ++I) {
+      Fresh.Hold(0);
+      Fresh.Step();
+    }
+    EXPECT_GT(StateOf(*Fresh.Prog.Car).VZ / Row.Speed, 0.6);
   }
 }
 
@@ -116,28 +119,86 @@ TEST_F(Driving, LeftTurnsTowardsPlusXAndRightTowardsMinusX) {
   }
 }
 
-TEST_F(Driving, TabTorquePitchesAndRollsTheCar) {
-  // Facing +Z the torque about world X pitches the car...
-  Settle();
-  dReal MostPitch = 0, MostRoll = 0;
-  for (const TState& S : Drive(100, hkTab)) {
-    MostPitch = std::max(MostPitch, std::fabs(S.FY));
-    MostRoll = std::max(MostRoll, std::fabs(S.UX));
+// The torque is about world X: it pitches a car facing +Z, rolls one
+// facing +X, and leaves the other motion alone.
+TEST_F(Driving, TabTorqueTurnsTheCarAboutWorldX) {
+  struct {
+    dReal Heading;
+    dReal TState::*Turned;  // grows under the torque
+    dReal TState::*Kept;    // stays 0
+  } const Rows[] = {{0, &TState::FY, &TState::UX}, {90, &TState::UZ, &TState::FY}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Heading);
+    TSimulator Fresh;
+    PlaceCar(*Fresh.Prog.Car, 0, 6, 0, Row.Heading);
+    for (int I = 0; I < 200; ++I) Fresh.Step();
+    dReal MostTurned = 0, MostKept = 0;
+    for (int I = 0; I < 100; ++I) {
+      Fresh.Hold(hkTab);
+      Fresh.Step();
+      const TState S = StateOf(*Fresh.Prog.Car);
+      MostTurned = std::max(MostTurned, std::fabs(S.*Row.Turned));
+      MostKept = std::max(MostKept, std::fabs(S.*Row.Kept));
+    }
+    EXPECT_GT(MostTurned, 0.3);
+    EXPECT_LT(MostKept, 0.01);
   }
-  EXPECT_GT(MostPitch, 0.3);
-  EXPECT_LT(MostRoll, 0.01);
 }
 
-TEST_F(Driving, TabTorqueRollsACarFacingPlusX) {
-  Place(0, 0, 90);
-  Settle();
-  dReal MostRoll = 0, MostPitch = 0;
-  for (const TState& S : Drive(100, hkTab)) {
-    MostRoll = std::max(MostRoll, std::fabs(S.UZ));
-    MostPitch = std::max(MostPitch, std::fabs(S.FY));
+// On its roof, rolled either way, a short press puts the car back on its
+// wheels, to stay there.
+TEST_F(Driving, TabRightsACarOnItsRoof) {
+  for (dReal Heading : {90, -90}) {
+    for (int Press : {30, 40}) {
+      SCOPED_TRACE(testing::Message() << Heading << " " << Press);
+      TSimulator Fresh;
+      PlaceCar(*Fresh.Prog.Car, 0, 6, 0, Heading, 180);
+      for (int I = 0; I < 300; ++I) Fresh.Step();
+      ASSERT_LT(StateOf(*Fresh.Prog.Car).UY, -0.999);
+      for (int I = 0; I < 400; ++I) {
+        Fresh.Hold(I < Press ? unsigned(hkTab) : 0u);
+        Fresh.Step();
+      }
+      const TState S = StateOf(*Fresh.Prog.Car);
+      EXPECT_GT(S.UY, 0.999);
+      EXPECT_NEAR(S.Y, 1.87, 0.05);
+      EXPECT_LT(S.Speed(), 0.01);
+    }
   }
-  EXPECT_GT(MostRoll, 0.3);
-  EXPECT_LT(MostPitch, 0.01);
+}
+
+// The program's frames run one step or several between two looks at the
+// keys; with Tab and Up held the car goes the same way, bit for bit, as in
+// carsim's one step a frame.
+TEST_F(Driving, ATrajectoryDoesNotDependOnTheFrameRate) {
+  const int Steps = 400;
+  std::vector<TState> Reference;
+  for (int I = 0; I < Steps; ++I) {
+    Sim.Hold(I < 200 ? 0 : hkUp | hkTab);
+    Sim.Step();
+    Reference.push_back(StateOf(*Sim.Prog.Car));
+  }
+  for (uint32_t FrameMs : {7u, 16u, 33u, 95u}) {
+    SCOPED_TRACE(FrameMs);
+    TSimulator Fresh;
+    for (int I = 0; I < 200; ++I) Fresh.Step();
+    Fresh.Hold(hkUp | hkTab);
+    Fresh.Prog.ApplyControls();
+    LastTicks = 0;
+    StepAccumulator = 0;
+    int Checked = 0;
+    for (uint32_t Now = FrameMs; Fresh.Prog.StepCount < Steps - 20; Now += FrameMs) {
+      Fresh.Prog.AdvanceClock(Now);
+      const TState S = StateOf(*Fresh.Prog.Car), &R = Reference[size_t(Fresh.Prog.StepCount - 1)];
+      ASSERT_TRUE(S.X == R.X && S.Y == R.Y && S.Z == R.Z && S.UX == R.UX && S.UY == R.UY &&
+                  S.UZ == R.UZ && S.FX == R.FX)
+          << "step " << Fresh.Prog.StepCount;
+      ++Checked;
+    }
+    EXPECT_GT(Checked, 1);
+  }
+  // And Tab did act: pitched, the car is no longer level.
+  EXPECT_GT(std::fabs(Reference.back().FY), 0.1);
 }
 
 TEST_F(Driving, OtherCarsDriveInCirclesOnTheirOwn) {

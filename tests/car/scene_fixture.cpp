@@ -83,11 +83,7 @@ std::unique_ptr<TMemoryMediaManager> BoxMedia() {
 
 std::unique_ptr<TProg> BoxScene() {
   auto Prog = std::make_unique<TProg>();
-  Prog->MediaManager = BoxMedia();
-  Prog->CameraPos = TVector{0, 2200, -25};
-  Prog->CarSkin = 4;
-  Prog->LoadMeshes();
-  Prog->BuildScene();
+  Prog->Prepare(BoxMedia());
   return Prog;
 }
 

@@ -51,11 +51,8 @@ class RenderTest : public ::testing::Test {
   // The scene as Start builds it, without the loop.
   void BuildProg() {
     Prog = std::make_unique<TProg>();
-    Prog->CarSkin = 4;
-    Prog->LoadMeshes();
-    for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh})
-      CompileMesh(*Mesh);
-    Prog->BuildScene();
+    Prog->Prepare();
+    Prog->CompileMeshes();
   }
 
   // Lets the cars fall and settle, with the camera already close behind the

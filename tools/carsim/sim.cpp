@@ -5,19 +5,11 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "car/options.h"
 
-const char* const CarsimUsage =
-    "usage: carsim [--steps N] [--every K] [--car I] [--place X,Z,DEG] "
-    "[--hold KEYS:FROM:TO]...\n"
-    "  --steps N          physics steps to run (default 1000)\n"
-    "  --every K          print every K-th step and the last (default 1)\n"
-    "  --car I            0 the driven car (default), 1 to 4 the other cars\n"
-    "  --place X,Z,DEG    put the driven car at (X, 6, Z), turned DEG degrees\n"
-    "                     from +Z towards +X, before the first step\n"
-    "  --hold KEYS:FROM:TO  hold KEYS (up, down, left, right, tab joined by +)\n"
-    "                     from step FROM up to but not including step TO\n"
-    "Reads the meshes from obj/ in the current directory; writes CSV:\n"
-    "step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz\n";
+#ifdef CARSIM_MAP
+#include "tools/carsim/map.h"
+#endif
 
 namespace {
 
@@ -30,6 +22,18 @@ bool ParseInt(const std::string& Text, int Low, int High, int& Value) {
   if (errno != 0 || *End != '\0' || Number < Low || Number > High) return false;
   Value = int(Number);
   return true;
+}
+
+// Takes a whole number from Low to High; says what it needs otherwise.
+CLI::Validator WholeNumber(int Low, int High) {
+  return CLI::Validator(
+      [=](std::string& Text) {
+        int Value = 0;
+        if (ParseInt(Text, Low, High, Value)) return std::string();
+        return "needs a whole number from " + std::to_string(Low) + " to " +
+               std::to_string(High) + ", not \"" + Text + "\"";
+      },
+      "", "");
 }
 
 // A finite real in C notation ("." whatever the locale).
@@ -57,15 +61,32 @@ std::vector<std::string> Split(const std::string& Text, char Separator) {
   return Parts;
 }
 
+// X,Z,DEG or X,Z,DEG,ROLL.
+bool ParsePlace(const std::string& Text, TSimOptions& Options) {
+  const std::vector<std::string> Parts = Split(Text, ',');
+  double Roll = 0;
+  if ((Parts.size() != 3 && Parts.size() != 4) || !ParseReal(Parts[0], Options.PlaceX) ||
+      !ParseReal(Parts[1], Options.PlaceZ) || !ParseReal(Parts[2], Options.PlaceDegrees) ||
+      (Parts.size() == 4 && !ParseReal(Parts[3], Roll)))
+    return false;
+  Options.PlaceRoll = Roll;
+  Options.Place = true;
+  return true;
+}
+
+// KEYS:FROM:TO with 1 <= FROM <= TO.
+bool ParseHold(const std::string& Text, THold& Hold) {
+  const std::vector<std::string> Parts = Split(Text, ':');
+  return Parts.size() == 3 && ParseKeys(Parts[0], Hold.Keys) &&
+         ParseInt(Parts[1], 1, 100000000, Hold.From) && ParseInt(Parts[2], 1, 100000000, Hold.To) &&
+         Hold.From <= Hold.To;
+}
+
 const struct {
-  const char* Name;
   unsigned Bit;
   SDLKey Key;
-} KeyNames[] = {{"up", hkUp, SDLK_UP},
-                {"down", hkDown, SDLK_DOWN},
-                {"left", hkLeft, SDLK_LEFT},
-                {"right", hkRight, SDLK_RIGHT},
-                {"tab", hkTab, SDLK_TAB}};
+} KeyOfBit[] = {{hkUp, SDLK_UP},     {hkDown, SDLK_DOWN}, {hkLeft, SDLK_LEFT},
+                {hkRight, SDLK_RIGHT}, {hkTab, SDLK_TAB},   {hkShift, SDLK_LSHIFT}};
 
 SDL_KeyboardEvent KeyEvent(Uint8 Type, SDLKey Key) {
   SDL_KeyboardEvent Event{};
@@ -83,74 +104,74 @@ void Turn(const dMatrix3 R, const dReal In[3], dReal Out[3]) {
 
 }  // namespace
 
-bool ParseKeys(const std::string& Text, unsigned& Keys) {
-  Keys = 0;
-  for (const std::string& Name : Split(Text, '+')) {
-    unsigned Bit = 0;
-    for (const auto& K : KeyNames)
-      if (Name == K.Name) Bit = K.Bit;
-    if (Bit == 0) return false;
-    Keys |= Bit;
-  }
-  return true;
+int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
+                    std::FILE* Err) {
+  CLI::App App(
+      "Runs the scene without a window for a number of physics steps and writes the followed "
+      "car's chassis as CSV: step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz (position, velocity, forward "
+      "and up axes). Reads the meshes from obj/ in the current directory.",
+      "carsim");
+  SetUpCommandLine(App);
+  CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
+                           ->check(WholeNumber(1, 100000000))
+                           ->type_name("N")
+                           ->capture_default_str();
+  App.add_option("--every", Options.Every, "print every K-th step and the last")
+      ->check(WholeNumber(1, 100000000))
+      ->type_name("K")
+      ->capture_default_str();
+  App.add_option("--car", Options.CarIndex, "0 the driven car, 1 to 4 the other cars")
+      ->check(WholeNumber(0, 4))
+      ->type_name("I")
+      ->capture_default_str();
+  CLI::Option* Place =
+      App.add_option_function<std::string>(
+             "--place",
+             [&](const std::string& Text) {
+               if (!ParsePlace(Text, Options))
+                 throw CLI::ValidationError("--place", "needs X,Z,DEG or X,Z,DEG,ROLL, not \"" + Text + "\"");
+             },
+             "put the driven car at (X, 6, Z) before the first step, turned DEG degrees from +Z "
+             "towards +X and rolled ROLL degrees about its own forward axis (180: on its roof)")
+          ->type_name("X,Z,DEG[,ROLL]");
+  CLI::Option* Holds =
+      App.add_option_function<std::vector<std::string>>(
+             "--hold",
+             [&](const std::vector<std::string>& Texts) {
+               for (const std::string& Text : Texts) {
+                 THold Hold;
+                 if (!ParseHold(Text, Hold))
+                   throw CLI::ValidationError(
+                       "--hold", "needs KEYS:FROM:TO with keys up, down, left, right, tab, shift "
+                                 "joined by + and 1 <= FROM <= TO, not \"" + Text + "\"");
+                 Options.Holds.push_back(Hold);
+               }
+             },
+             "hold KEYS (up, down, left, right, tab, shift joined by +) from step FROM up to but "
+             "not including step TO; may be given again")
+          ->type_name("KEYS:FROM:TO")
+          ->allow_extra_args(false);
+  App.add_option("--map", Options.MapFile,
+                 "draw the scene from above with the followed car's path into FILE.png")
+      ->type_name("FILE.png");
+  App.add_option("--replay", Options.ReplayFile,
+                 "play back a recording of the program (car --record), its steps and changes, "
+                 "and compare the driven car's final pose with the recorded one: the verdict "
+                 "goes to standard error, status 1 when the poses differ")
+      ->type_name("FILE")
+      ->excludes(Steps)
+      ->excludes(Place)
+      ->excludes(Holds);
+  return ParseCommandLine(App, Args, Out, Err);
 }
 
-bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
-                     std::string& Error) {
-  for (size_t I = 0; I < Args.size(); ++I) {
-    const std::string& Option = Args[I];
-    if (Option != "--steps" && Option != "--every" && Option != "--car" &&
-        Option != "--place" && Option != "--hold") {
-      Error = "unknown argument \"" + Option + "\"";
-      return false;
-    }
-    if (I + 1 >= Args.size()) {
-      Error = Option + " needs a value";
-      return false;
-    }
-    const std::string& Value = Args[++I];
-    if (Option == "--steps") {
-      if (!ParseInt(Value, 1, 100000000, Options.Steps)) {
-        Error = "--steps needs a whole number of at least 1, not \"" + Value + "\"";
-        return false;
-      }
-    } else if (Option == "--every") {
-      if (!ParseInt(Value, 1, 100000000, Options.Every)) {
-        Error = "--every needs a whole number of at least 1, not \"" + Value + "\"";
-        return false;
-      }
-    } else if (Option == "--car") {
-      if (!ParseInt(Value, 0, 4, Options.CarIndex)) {
-        Error = "--car needs 0 to 4, not \"" + Value + "\"";
-        return false;
-      }
-    } else if (Option == "--place") {
-      const std::vector<std::string> Parts = Split(Value, ',');
-      if (Parts.size() != 3 || !ParseReal(Parts[0], Options.PlaceX) ||
-          !ParseReal(Parts[1], Options.PlaceZ) || !ParseReal(Parts[2], Options.PlaceDegrees)) {
-        Error = "--place needs X,Z,DEG, not \"" + Value + "\"";
-        return false;
-      }
-      Options.Place = true;
-    } else {
-      const std::vector<std::string> Parts = Split(Value, ':');
-      THold Hold;
-      if (Parts.size() != 3 || !ParseKeys(Parts[0], Hold.Keys) ||
-          !ParseInt(Parts[1], 1, 100000000, Hold.From) ||
-          !ParseInt(Parts[2], 1, 100000000, Hold.To) || Hold.To < Hold.From) {
-        Error = "--hold needs KEYS:FROM:TO with keys up, down, left, right, tab joined by +"
-                " and 1 <= FROM <= TO, not \"" + Value + "\"";
-        return false;
-      }
-      Options.Holds.push_back(Hold);
-    }
-  }
-  return true;
-}
-
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees) {
-  dMatrix3 R;
-  dRFromAxisAndAngle(R, 0, 1, 0, Degrees * M_PI / 180);
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees) {
+  // Turning about the world's vertical, then rolling about the car's own
+  // forward axis, is the roll about local +Z followed by the turn.
+  dMatrix3 Heading, Roll, R;
+  dRFromAxisAndAngle(Heading, 0, 1, 0, Degrees * M_PI / 180);
+  dRFromAxisAndAngle(Roll, 0, 0, 1, RollDegrees * M_PI / 180);
+  dMultiply0_333(R, Heading, Roll);
   const dReal* Centre = dBodyGetPosition(Car.ChassisBody);
   const dReal Old[3] = {Centre[0], Centre[1], Centre[2]};
   for (dBodyID Body : {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
@@ -171,15 +192,11 @@ void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees) {
 }
 
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
-  Prog.MediaManager = std::move(Media);
-  Prog.CameraPos = TVector{0, 2200, -25};
-  Prog.CarSkin = 4;
-  Prog.LoadMeshes();
-  Prog.BuildScene();
+  Prog.Prepare(std::move(Media));
 }
 
 void TSimulator::Hold(unsigned Keys) {
-  for (const auto& K : KeyNames) {
+  for (const auto& K : KeyOfBit) {
     const bool Was = Held & K.Bit, Is = Keys & K.Bit;
     if (Is && !Was) Prog.HandleKeyDown(KeyEvent(SDL_KEYDOWN, K.Key));
     if (Was && !Is) Prog.HandleKeyUp(KeyEvent(SDL_KEYUP, K.Key));
@@ -191,7 +208,18 @@ void TSimulator::Step() {
   // The controls of the frame that ended with the previous step.
   Prog.ApplyControls();
   Prog.PhysicsStep();
-  ++StepCount;
+}
+
+void TSimulator::PlaybackStep() {
+  Prog.PlayRecordedChange();
+  Step();
+}
+
+TPose Replay(TSimulator& Sim, const TRecording& Recording) {
+  Sim.Prog.Playback = &Recording;
+  while (!Sim.Prog.PlaybackDone()) Sim.PlaybackStep();
+  Sim.Prog.Playback = nullptr;
+  return PoseOf(Sim.Prog.Car->ChassisBody);
 }
 
 const TOdeCar& TSimulator::CarAt(int Index) const {
@@ -200,39 +228,76 @@ const TOdeCar& TSimulator::CarAt(int Index) const {
 
 void WriteHeader(std::FILE* Out) { std::fputs("step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz\n", Out); }
 
-void WriteRow(std::FILE* Out, int Step, const TOdeCar& Car) {
+void WriteRow(std::FILE* Out, int64_t Step, const TOdeCar& Car) {
   const dReal* P = dBodyGetPosition(Car.ChassisBody);
   const dReal* V = dBodyGetLinearVel(Car.ChassisBody);
   const dReal* R = dBodyGetRotation(Car.ChassisBody);
-  std::fprintf(Out, "%d,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f\n", Step,
+  std::fprintf(Out, "%lld,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f\n", (long long)Step,
                P[0], P[1], P[2], V[0], V[1], V[2], R[2], R[6], R[10], R[1], R[5], R[9]);
 }
 
 int RunCarsim(const std::vector<std::string>& Args) {
   TSimOptions Options;
-  std::string Error;
-  if (!ParseSimOptions(Args, Options, Error)) {
-    std::fprintf(stderr, "carsim: %s\n%s", Error.c_str(), CarsimUsage);
-    return 2;
+  const int Status = ParseSimOptions(Args, Options, stdout, stderr);
+  if (Status >= 0) return Status;
+#ifndef CARSIM_MAP
+  if (!Options.MapFile.empty()) {
+    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n",
+                 Options.MapFile.c_str());
+    return 1;
   }
+#endif
   std::unique_ptr<TSimulator> Sim;
+  TRecording Recording;
   try {
+    if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
     Sim = std::make_unique<TSimulator>();
   } catch (const std::exception& E) {
     std::fprintf(stderr, "carsim: %s\n", E.what());
     return 1;
   }
+  const bool Replaying = !Options.ReplayFile.empty();
   if (Options.Place)
-    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees);
+    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
+             Options.PlaceRoll);
   WriteHeader(stdout);
   const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
-  for (int Step = 1; Step <= Options.Steps; ++Step) {
-    unsigned Keys = 0;
-    for (const THold& Hold : Options.Holds)
-      if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
-    Sim->Hold(Keys);
-    Sim->Step();
-    if (Step % Options.Every == 0 || Step == Options.Steps) WriteRow(stdout, Step, Watched);
+#ifdef CARSIM_MAP
+  std::unique_ptr<TSceneMap> Map;
+  if (!Options.MapFile.empty()) {
+    Map = std::make_unique<TSceneMap>(Sim->Prog);
+    Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+#endif
+  if (Replaying) Sim->Prog.Playback = &Recording;
+  const int64_t Steps = Replaying ? Recording.Steps : Options.Steps;
+  for (int64_t Step = 1; Step <= Steps; ++Step) {
+    if (Replaying) {
+      Sim->PlaybackStep();
+    } else {
+      unsigned Keys = 0;
+      for (const THold& Hold : Options.Holds)
+        if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
+      Sim->Hold(Keys);
+      Sim->Step();
+    }
+    if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
+#ifdef CARSIM_MAP
+    if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+#endif
+  }
+  if (std::fflush(stdout) != 0) return 1;
+#ifdef CARSIM_MAP
+  if (Map) {
+    try {
+      Map->Write(Options.MapFile);
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "carsim: %s\n", E.what());
+      return 1;
+    }
+  }
+#endif
+  if (!Replaying) return 0;
+  return ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
+                      PoseOf(Sim->Prog.Car->ChassisBody));
 }

@@ -1,4 +1,5 @@
-// A headless run of the scene: fixed physics steps, keys held by schedule.
+// A headless run of the scene: fixed physics steps, keys held by schedule
+// or played back from a recording.
 #pragma once
 
 #include <cstdio>
@@ -7,9 +8,7 @@
 #include <vector>
 
 #include "car/car.h"
-
-// Keys a schedule can hold, as bits.
-enum THeldKey : unsigned { hkUp = 1, hkDown = 2, hkLeft = 4, hkRight = 8, hkTab = 16 };
+#include "car/recording.h"
 
 // Keys held from step From up to but not including step To (1-based).
 struct THold {
@@ -23,26 +22,27 @@ struct TSimOptions {
   int Every = 1;
   int CarIndex = 0;  // 0 the driven car, 1 to 4 the other cars
   bool Place = false;
-  double PlaceX = 0, PlaceZ = 0, PlaceDegrees = 0;
+  double PlaceX = 0, PlaceZ = 0, PlaceDegrees = 0, PlaceRoll = 0;
   std::vector<THold> Holds;
+  std::string MapFile;     // empty: no map
+  std::string ReplayFile;  // empty: no replay
 };
 
-extern const char* const CarsimUsage;
-
-// False with a message in Error when the arguments (without the program
-// name) are not valid.
-bool ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options,
-                     std::string& Error);
-
-// The keys of a "up+left" list as bits; false for an empty or unknown name.
-bool ParseKeys(const std::string& Text, unsigned& Keys);
+// Reads carsim's arguments (without the program name) into Options.
+// Returns -1 when carsim is to run; otherwise the exit status: 0 after
+// --help or --version (written to Out), 2 after a usage error (the reason
+// and the usage written to Err).
+int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
+                    std::FILE* Err);
 
 // Moves the car rigidly, chassis and wheels together, so that its chassis
-// centre is at (X, Y, Z) and it is turned Degrees about the vertical axis
-// from +Z towards +X, relative to its pose when built. Velocities turn with it.
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees);
+// centre is at (X, Y, Z), turned Degrees about the vertical axis from +Z
+// towards +X and then RollDegrees about its own forward axis (180 puts it on
+// its roof), relative to its pose when built. Velocities turn with it.
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
 
-// The scene of the program, loaded from obj/ unless a media manager is given.
+// The scene of the program in its start state, loaded from obj/ unless a
+// media manager is given.
 class TSimulator {
  public:
   explicit TSimulator(std::unique_ptr<TGenericMediaManager> Media = nullptr);
@@ -52,20 +52,25 @@ class TSimulator {
   // One frame of one step: the held keys reach the controls, then the
   // world advances one physics step.
   void Step();
+  // With Prog.Playback set: the recorded change for this step, then Step.
+  void PlaybackStep();
   // 0 the driven car, 1 to 4 the other cars.
   const TOdeCar& CarAt(int Index) const;
 
   TProg Prog;
-  int StepCount = 0;
 
  private:
   unsigned Held = 0;
 };
 
+// Plays Recording back from the start state of Sim, every recorded step,
+// and returns the driven car's final pose.
+TPose Replay(TSimulator& Sim, const TRecording& Recording);
+
 // The CSV header and one row: step, chassis position, velocity, forward
 // (local +Z) and up (local +Y) axes.
 void WriteHeader(std::FILE* Out);
-void WriteRow(std::FILE* Out, int Step, const TOdeCar& Car);
+void WriteRow(std::FILE* Out, int64_t Step, const TOdeCar& Car);
 
 // The whole program; returns the exit status.
 int RunCarsim(const std::vector<std::string>& Args);

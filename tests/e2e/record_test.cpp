@@ -1,0 +1,236 @@
+// A drive of the real program recorded under a private X server with real
+// key presses (xdotool), then replayed by carsim and by the program itself.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kCar[] = CAR_BINARY_DIR "/car/car";
+const char kCarsim[] = CAR_BINARY_DIR "/tools/carsim/carsim";
+
+std::string ReadFile(const fs::path& Path) {
+  std::stringstream S;
+  S << std::ifstream(Path).rdbuf();
+  return S.str();
+}
+
+void Sleep(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
+
+// A child process run from the project root with DISPLAY set to Display
+// (unset when empty), its output going to Out and Err; killed if still
+// running when it goes.
+class TRun {
+ public:
+  TRun(const std::vector<std::string>& Argv, const std::string& Display, const fs::path& Out,
+       const fs::path& Err) {
+    Pid = fork();
+    if (Pid != 0) return;
+    if (Display.empty())
+      unsetenv("DISPLAY");
+    else
+      setenv("DISPLAY", Display.c_str(), 1);
+    unsetenv("SDL_VIDEODRIVER");
+    // Mesa's driver is gone from memory before a sanitizer's exit report.
+    const char* Asan = std::getenv("ASAN_OPTIONS");
+    setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":detect_leaks=0").c_str(), 1);
+    const int O = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int E = open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (O < 0 || E < 0 || chdir(CAR_SOURCE_DIR) != 0) _exit(127);
+    dup2(O, 1);
+    dup2(E, 2);
+    std::vector<char*> Args;
+    for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
+    Args.push_back(nullptr);
+    execv(Args[0], Args.data());
+    _exit(127);
+  }
+  ~TRun() {
+    if (!Status) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+  TRun(const TRun&) = delete;
+  TRun& operator=(const TRun&) = delete;
+
+  // The exit status, or nothing when it has not ended within Seconds.
+  std::optional<int> Wait(double Seconds) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Status && std::chrono::steady_clock::now() < End) {
+      int S = 0;
+      if (waitpid(Pid, &S, WNOHANG) == Pid) Status = WIFEXITED(S) ? WEXITSTATUS(S) : 128;
+      if (!Status) Sleep(20);
+    }
+    return Status;
+  }
+
+ private:
+  pid_t Pid = -1;
+  std::optional<int> Status;
+};
+
+class RecordTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Temp = fs::temp_directory_path() /
+           ("car-record-" + std::to_string(getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Temp);
+    fs::create_directories(Temp);
+  }
+  void TearDown() override {
+    if (ServerPid > 0) {
+      kill(ServerPid, SIGTERM);
+      waitpid(ServerPid, nullptr, 0);
+    }
+    fs::remove_all(Temp);
+  }
+
+  // A private X server on a display number of its own choosing.
+  void StartServer() {
+    int Fds[2];
+    ASSERT_EQ(pipe(Fds), 0);
+    ServerPid = fork();
+    if (ServerPid == 0) {
+      close(Fds[0]);
+      const int Null = open("/dev/null", O_WRONLY);
+      dup2(Null, 1);
+      dup2(Null, 2);
+      execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(Fds[1]).c_str(), "-screen", "0",
+             "1024x768x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(Fds[1]);
+    std::string Number;
+    pollfd P{Fds[0], POLLIN, 0};
+    char C;
+    while (poll(&P, 1, 20000) > 0 && read(Fds[0], &C, 1) == 1 && C != '\n') Number += C;
+    close(Fds[0]);
+    ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
+    Display = ":" + Number;
+  }
+
+  // Runs a program to its end; its status, with its output in Out and Err.
+  int RunToEnd(const std::vector<std::string>& Argv, const std::string& OnDisplay,
+               double Seconds = 60) {
+    TRun Run(Argv, OnDisplay, Temp / "out.txt", Temp / "err.txt");
+    const std::optional<int> Status = Run.Wait(Seconds);
+    Out = ReadFile(Temp / "out.txt");
+    Err = ReadFile(Temp / "err.txt");
+    return Status ? *Status : -1;
+  }
+  bool Xdotool(const std::vector<std::string>& Args) {
+    std::vector<std::string> Argv{"/usr/bin/xdotool"};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    TRun Tool(Argv, Display, Temp / "xdotool.out", Temp / "xdotool.err");
+    return Tool.Wait(20) == std::optional<int>(0);
+  }
+
+  fs::path Temp;
+  pid_t ServerPid = -1;
+  std::string Display, Out, Err;
+};
+
+// Up, a left turn, the brake into reverse, a new skin, Tab, a right turn:
+// the recording of it replays to the very same pose.
+TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
+  StartServer();
+  const std::string Drive = (Temp / "drive.rec").string();
+  {
+    TRun Car({kCar, "--record", Drive}, Display, Temp / "car.out", Temp / "car.err");
+    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << ReadFile(Temp / "car.err");
+    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    Sleep(1500);
+    struct {
+      const char* Action;
+      const char* Key;
+      int ThenMs;
+    } const Route[] = {
+        {"keydown", "Up", 1500},   {"keydown", "Left", 600},  {"keyup", "Left", 400},
+        {"keyup", "Up", 100},      {"keydown", "Down", 1200}, {"keyup", "Down", 200},
+        {"key", "3", 200},         {"keydown", "Tab", 300},   {"keyup", "Tab", 300},
+        {"keydown", "Up", 300},    {"keydown", "Right", 700}, {"keyup", "Right", 100},
+        {"keyup", "Up", 500},      {"key", "Escape", 0},
+    };
+    for (const auto& Step : Route) {
+      ASSERT_TRUE(Xdotool({Step.Action, Step.Key})) << Step.Action << " " << Step.Key;
+      Sleep(Step.ThenMs);
+    }
+    EXPECT_EQ(Car.Wait(20), std::optional<int>(0)) << ReadFile(Temp / "car.err");
+    EXPECT_EQ(ReadFile(Temp / "car.err"), "");
+  }
+  const std::string Text = ReadFile(Drive);
+  ASSERT_EQ(Text.rfind("car-recording 1\n", 0), 0u) << Text;
+  for (const char* Seen : {" keys up skin 4\n", " keys up+left skin 4\n", " keys down skin 4\n",
+                           " keys none skin 3\n", " keys tab skin 3\n", " keys up+right skin 3\n",
+                           "\nend "})
+    EXPECT_NE(Text.find(Seen), std::string::npos) << Seen << " in\n" << Text;
+
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+
+  // The program plays it back on screen at its own pace and ends by itself.
+  const size_t Steps = Text.find("\nend ") + 5;
+  EXPECT_EQ(RunToEnd({kCar, "--replay", Drive}, Display), 0) << Err;
+  EXPECT_EQ(Err, "car: the replay of \"" + Drive + "\" matches: " +
+                     Text.substr(Steps, Text.find(' ', Steps) - Steps) +
+                     " steps, the same final pose\n");
+}
+
+// Checked before any window opens: no display is needed to be told.
+TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
+  const std::string Bad = (Temp / "bad.rec").string();
+  std::ofstream(Bad) << "car-recording 1\nat 4 keys up skin 4\nat 2 keys none skin 4\n";
+  struct {
+    std::vector<std::string> Args;
+    int Status;
+    std::string ErrStart;  // empty: no standard error at all
+    std::string OutStart;
+  } const Rows[] = {
+      {{"--replay", Bad}, 1, Bad + ":3: step 2 does not come after step 4\n", ""},
+      {{"--replay", Bad + ".none"}, 1, "Unable to open file \"" + Bad + ".none\"\n", ""},
+      {{"--record", (Temp / "no/such/drive.rec").string()},
+       1,
+       "Unable to create file \"" + (Temp / "no/such/drive.rec").string() + "\"\n",
+       ""},
+      {{"--frob"}, 2, "car: The following argument was not expected: --frob\n", ""},
+      {{"extra"}, 2, "car: The following argument was not expected: extra\n", ""},
+      {{"--record"}, 2, "car: --record: 1 required FILE missing\n", ""},
+      {{"--record", "a", "--replay", Bad}, 2, "car: --record excludes --replay\n", ""},
+      {{"--version"}, 0, "", "car 0.1.0\n"},
+      {{"--help"}, 0, "", "A driving sandbox"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Args[0]);
+    std::vector<std::string> Argv{kCar};
+    Argv.insert(Argv.end(), Row.Args.begin(), Row.Args.end());
+    EXPECT_EQ(RunToEnd(Argv, ""), Row.Status);
+    EXPECT_EQ(Err.substr(0, Row.ErrStart.size()), Row.ErrStart);
+    if (Row.ErrStart.empty()) {
+      EXPECT_EQ(Err, "");
+    }
+    EXPECT_EQ(Out.substr(0, Row.OutStart.size()), Row.OutStart);
+    // Usage errors come with the usage.
+    if (Row.Status == 2) {
+      EXPECT_NE(Err.find("usage: car [OPTIONS]"), std::string::npos) << Err;
+    }
+  }
+  EXPECT_NE(Out.find("--record FILE"), std::string::npos) << Out;
+}
+
+}  // namespace

@@ -1,0 +1,38 @@
+// A top view of the scene, with a car's path over it, written as a PNG.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "car/car.h"
+
+// The picture's size in pixels: the map on the left, the legend on the right.
+constexpr int MapWidth = 1000;
+constexpr int MapHeight = 1400;
+
+// A point on the ground: world X and Z.
+struct TMapPoint {
+  double X = 0, Z = 0;
+};
+
+class TSceneMap {
+ public:
+  // The shapes of Prog's scene where they are now, taken from its geoms:
+  // build the map before the first step to show the scene as built.
+  explicit TSceneMap(const TProg& Prog);
+
+  // Appends a point to the followed car's path; the first is its start.
+  void AddPathPoint(const dReal* Position);
+  // Writes the picture; throws TError naming File when that fails.
+  void Write(const std::string& File) const;
+
+  enum TKind { skFloor, skRoad, skLoop, skObstacle, skRamp, skBox, skBall, skCar, KindCount };
+  // A filled outline seen from above, or a disc when Radius is set.
+  struct TShape {
+    TKind Kind;
+    std::vector<TMapPoint> Outline;
+    double Radius = 0;
+  };
+  std::vector<TShape> Shapes;
+  std::vector<TMapPoint> Path;
+};
