@@ -447,9 +447,12 @@ TEST_F(FrameTest, TheLightIsPositionalWhiteAndFixedToTheCamera) {
   }
 }
 
-// FrameTick draws every frame the clock accepts, with or without a physics
-// step, and nothing for a call it drops.
+// FrameTick applies the held keys and draws in every frame the clock
+// accepts, with or without a physics step, and does neither for a call it
+// drops.
 TEST_F(FrameTest, FrameTickDrawsEveryAcceptedFrameAndNoDroppedOne) {
+  Prog->UpPressed = true;
+  const dJointID Hinge = dBodyGetJoint(Prog->Car->Wheel3, 0);
   struct {
     const char* Why;
     float Accumulator;
@@ -469,9 +472,11 @@ TEST_F(FrameTest, FrameTickDrawsEveryAcceptedFrameAndNoDroppedOne) {
     // Black is no colour of the scene: it stays only where nothing is drawn.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
+    dJointSetHinge2Param(Hinge, dParamVel2, 0);
     Prog->FrameTick(Row.Now);
     EXPECT_EQ(LastTicks, Row.Now);
     EXPECT_EQ(Pixel(kWidth / 2, 0) != (TPixel{0, 0, 0}), Row.Draws);
+    EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamVel2), Row.Draws ? -6.0 : 0.0);
   }
 }
 
