@@ -227,16 +227,20 @@ class TColourMedia : public TGenericMediaManager {
   }
 
   // Every texture the scene uses, each far from the others and from the sky.
-  static TPixel ColourOf(const std::string& Name) {
-    static const std::map<std::string, TPixel> Colours = {
+  static const std::map<std::string, TPixel>& Colours() {
+    static const std::map<std::string, TPixel> Table = {
         {"car0", {255, 0, 0}},     {"car1", {0, 255, 0}},     {"car2", {0, 0, 255}},
         {"car3", {255, 255, 0}},   {"car4", {255, 0, 255}},   {"car5", {0, 255, 255}},
         {"car6", {255, 128, 0}},   {"car7", {128, 0, 255}},   {"cassa", {128, 255, 0}},
         {"marmoblu", {128, 128, 128}}, {"text", {255, 0, 128}}, {"road", {0, 128, 0}},
         {"ruota", {255, 255, 255}},
     };
-    const auto Found = Colours.find(Name);
-    return Found == Colours.end() ? TPixel{0, 0, 0} : Found->second;
+    return Table;
+  }
+  // Black for a name outside the table.
+  static TPixel ColourOf(const std::string& Name) {
+    const auto Found = Colours().find(Name);
+    return Found == Colours().end() ? TPixel{0, 0, 0} : Found->second;
   }
 
  private:
@@ -244,14 +248,12 @@ class TColourMedia : public TGenericMediaManager {
   std::map<std::string, std::unique_ptr<TTexture>> Textures;
 };
 
-// The texture whose colour a pixel shows, or "" for none of them (the sky).
+// The texture whose colour a pixel shows; "sky" for the clear colour, ""
+// for anything else.
 std::string TextureAt(const TPixel& P) {
-  for (const char* Name : {"car0", "car1", "car2", "car3", "car4", "car5", "car6", "car7", "cassa",
-                           "marmoblu", "text", "road", "ruota"}) {
-    const TPixel C = TColourMedia::ColourOf(Name);
+  for (const auto& [Name, C] : TColourMedia::Colours())
     if (std::abs(P[0] - C[0]) <= 12 && std::abs(P[1] - C[1]) <= 12 && std::abs(P[2] - C[2]) <= 12)
       return Name;
-  }
   return IsSky(P) ? "sky" : "";
 }
 
