@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "tests/car/scene_fixture.h"
+#include "tests/error_of.h"
 
 namespace {
 
@@ -125,13 +126,22 @@ TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
   EXPECT_NEAR(V0[1], -1, 1e-5);
 }
 
-// A run can end without leaks: the scene frees what it made (checked under
-// the sanitizers), and a TProg that never built a scene frees nothing.
-TEST(Scene, DestroyingAnUnbuiltProgramIsHarmless) {
-  TProg Prog;
-  EXPECT_EQ(Prog.World, nullptr);
-  EXPECT_EQ(Prog.CarSkin, 0);
-  EXPECT_FALSE(Prog.UpPressed);
+// A run can end without leaks however far start-up got: the scene frees
+// what it made (checked under the sanitizers), also when building it failed
+// half-way, and a TProg that never built a scene frees nothing.
+TEST(Scene, AProgramCanBeDestroyedAtAnyStageOfStartUp) {
+  { TProg Unbuilt; }
+  auto Media = std::make_unique<TMemoryMediaManager>();
+  for (const char* Name : {"chassis", "ruota", "test", "road"}) Media->Add(BoxMesh(Name, 1, 1, 1));
+  TProg HalfBuilt;
+  HalfBuilt.MediaManager = std::move(Media);
+  HalfBuilt.LoadMeshes();
+  // The loop is read last, when the world, the cars and the other
+  // tri-meshes are made already.
+  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "no mesh \"loop\"");
+  EXPECT_NE(HalfBuilt.World, nullptr);
+  EXPECT_EQ(HalfBuilt.TriMeshData.size(), 12u);
+  EXPECT_EQ(HalfBuilt.LoopGeom, nullptr);
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "media/meshunit.h"
-#include "xml/convert.h"
+#include "media/mediamanagerunit.h"
+#include "tests/error_of.h"
 
 // Last: Xlib defines macros such as Status and None.
 #include <X11/Xlib.h>
@@ -335,8 +335,8 @@ class E2eTest : public ::testing::Test {
   }
 
   // The same media as the project's, to change for one run.
-  fs::path CopyOfMedia() {
-    const fs::path Dir = Temp / "run";
+  fs::path CopyOfMedia(const std::string& Name = "run") {
+    const fs::path Dir = Temp / Name;
     fs::create_directories(Dir);
     fs::copy(fs::path(CAR_SOURCE_DIR) / "obj", Dir / "obj");
     return Dir;
@@ -454,27 +454,44 @@ TEST_F(E2eTest, WithoutMediaSaysWhereItLookedAndFails) {
   EXPECT_EQ(FindWindow(), 0u);
 }
 
-TEST_F(E2eTest, ABrokenMeshEndsStartUpWithTheLoadersMessage) {
+// Media that cannot be loaded ends start-up with the loader's message on
+// standard error, status 1 and no window left. Each case breaks a copy of
+// the media and gives the message it expects.
+TEST_F(E2eTest, MediaThatCannotBeLoadedEndsStartUpWithTheLoadersMessage) {
   StartServer();
-  const fs::path Dir = CopyOfMedia();
-  // Cut short in the middle of the points.
-  const std::string Whole = ReadFile(Dir / "obj/ruota.mesh");
-  ASSERT_GT(Whole.size(), 200u);
-  std::ofstream(Dir / "obj/ruota.mesh", std::ios::binary | std::ios::trunc)
-      << Whole.substr(0, Whole.size() / 2);
-  std::string Expected;
-  try {
-    TMesh Mesh;
-    Mesh.LoadFromFile((Dir / "obj/ruota.mesh").string());
-  } catch (const TError& Error) {
-    Expected = Error.what();
+  struct {
+    const char* What;
+    std::function<std::string(const fs::path& Dir)> Break;
+  } const Cases[] = {
+      {"the loop, read last, missing",
+       [](const fs::path& Dir) {
+         fs::remove(Dir / "obj/loop.mesh");
+         return std::string("Unable to open file \"obj/loop.mesh\"");
+       }},
+      {"a mesh cut short in its points",
+       [](const fs::path& Dir) {
+         const fs::path Path = Dir / "obj/ruota.mesh";
+         const std::string Whole = ReadFile(Path);
+         std::ofstream(Path, std::ios::binary | std::ios::trunc) << Whole.substr(0, Whole.size() / 2);
+         // What the program's own media manager says of it.
+         const fs::path Here = fs::current_path();
+         fs::current_path(Dir);
+         const std::string Message = ErrorOf([] { TFileMediaManager().GetMesh("ruota"); });
+         fs::current_path(Here);
+         return Message;
+       }},
+  };
+  int Run = 0;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const fs::path Dir = CopyOfMedia("run" + std::to_string(++Run));
+    const std::string Expected = Case.Break(Dir);
+    ASSERT_FALSE(Expected.empty()) << "the broken media still loads";
+    StartCar(Dir);
+    EXPECT_EQ(Car->WaitExit(20), std::optional<int>(1));
+    EXPECT_EQ(Car->Stderr(), Expected + "\n");
+    EXPECT_EQ(FindWindow(), 0u);
   }
-  ASSERT_FALSE(Expected.empty()) << "the cut file still loads";
-
-  StartCar(Dir);
-  EXPECT_EQ(Car->WaitExit(20), std::optional<int>(1));
-  EXPECT_EQ(Car->Stderr(), Expected + "\n");
-  EXPECT_EQ(FindWindow(), 0u);
 }
 
 TEST_F(E2eTest, AMissingTextureIsNamedAndTheProgramRunsOn) {

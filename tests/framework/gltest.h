@@ -26,6 +26,13 @@ class TDisplayKeeper {
   void* Display = nullptr;  // an X Display; Xlib's macros stay out of tests
 };
 
+// Asks the X server to keep the contents of the SDL window while other
+// windows cover it, so that the test's window gets no expose events when the
+// windows of tests running beside it come and go (SDL drops every queued
+// expose event when it sees one), and waits until the server has sent what
+// mapping the window caused. False when SDL has no X window to give.
+bool KeepWindowContents();
+
 class GlTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 640;
@@ -35,6 +42,7 @@ class GlTest : public ::testing::Test {
     ASSERT_TRUE(Keeper.Open()) << "no X display";
     Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
     ASSERT_TRUE(Screen->Init()) << SDL_GetError();
+    ASSERT_TRUE(KeepWindowContents());
     glPushAttrib(GL_ALL_ATTRIB_BITS);
     Saved = true;
   }

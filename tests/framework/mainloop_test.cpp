@@ -1,5 +1,6 @@
 #include <GL/gl.h>
 
+#include <memory>
 #include <vector>
 
 #include "framework/openglmainloop.h"
@@ -32,6 +33,18 @@ class MainLoopTest : public GlTest {
     Event.key.keysym.sym = Sym;
     ASSERT_EQ(SDL_PushEvent(&Event), 0);
   }
+  static void PushResize(int W, int H) {
+    SDL_Event Event{};
+    Event.type = SDL_VIDEORESIZE;
+    Event.resize.w = W;
+    Event.resize.h = H;
+    ASSERT_EQ(SDL_PushEvent(&Event), 0);
+  }
+  static void Flush() {
+    SDL_Event Events[16];
+    while (SDL_PeepEvents(Events, 16, SDL_GETEVENT, SDL_ALLEVENTS) > 0) {
+    }
+  }
   static int Queued() {
     SDL_Event Events[16];
     return SDL_PeepEvents(Events, 16, SDL_PEEKEVENT, SDL_ALLEVENTS);
@@ -63,55 +76,68 @@ TEST_F(MainLoopTest, KeyHandlersGetTheKeysymAndQuitStillDrawsThatFrame) {
   EXPECT_TRUE(Loop.Terminated);
 }
 
-TEST_F(MainLoopTest, RealTimeLoopDrainsEventsQueuedAfterQuitInTheSameIteration) {
-  TOpenGlRealTimeLoop Loop(CountDraws);
-  int Keys = 0;
-  Loop.SetKeyDownHandler([&](SDL_KeyboardEvent) { ++Keys; });
-  Push(SDL_QUIT);
-  PushKey(SDL_KEYDOWN, SDLK_a);
-  Loop.Run();
-  EXPECT_EQ(Keys, 1);
-  EXPECT_EQ(Draws, 1);
-  EXPECT_EQ(Queued(), 0);
-}
-
-TEST_F(MainLoopTest, TerminateFromAHandlerEndsAfterThatIteration) {
-  TOpenGlRealTimeLoop Loop(CountDraws);
-  int Keys = 0;
-  Loop.SetKeyDownHandler([&](SDL_KeyboardEvent E) {
-    ++Keys;
-    if (E.keysym.sym == SDLK_ESCAPE) Loop.Terminate();
-  });
-  PushKey(SDL_KEYDOWN, SDLK_ESCAPE);
-  PushKey(SDL_KEYDOWN, SDLK_a);
-  Loop.Run();
-  EXPECT_EQ(Keys, 2);
-  EXPECT_EQ(Draws, 1);
-}
-
-TEST_F(MainLoopTest, ExposeDrawsDuringDispatchInTheRealTimeLoop) {
-  TOpenGlRealTimeLoop Loop(CountDraws);
-  Push(SDL_VIDEOEXPOSE);
-  Push(SDL_QUIT);
-  Loop.Run();
-  EXPECT_EQ(Draws, 2);
-}
-
-TEST_F(MainLoopTest, ResizeEventsChangeNothing) {
-  TOpenGlRealTimeLoop Loop(CountDraws);
-  SDL_Event Event{};
-  Event.type = SDL_VIDEORESIZE;
-  Event.resize.w = 100;
-  Event.resize.h = 50;
-  ASSERT_EQ(SDL_PushEvent(&Event), 0);
-  Push(SDL_QUIT);
-  Loop.Run();
-  EXPECT_EQ(Draws, 1);
-  GLint Viewport[4];
-  glGetIntegerv(GL_VIEWPORT, Viewport);
-  EXPECT_EQ(Viewport[2], kWidth);
-  EXPECT_EQ(Viewport[3], kHeight);
-  EXPECT_EQ(Screen->Surface->w, kWidth);
+// What one run of each loop makes of a queue: the draws, the key-downs that
+// reach the handler (Escape calls Terminate from it), and the events it
+// leaves queued. No event changes the viewport or the window's size.
+TEST_F(MainLoopTest, EachLoopDispatchesItsQueue) {
+  struct TEntry {
+    Uint8 Type;  // kTerminate: Terminate is called at this point of the queue
+    SDLKey Sym = SDLK_a;
+  };
+  const Uint8 kTerminate = SDL_NOEVENT;
+  struct {
+    const char* What;
+    bool Static;
+    std::vector<TEntry> Queue;
+    int Draws, Keys, Left;
+  } const Rows[] = {
+      {"an expose draws during dispatch, then the frame", false,
+       {{SDL_VIDEOEXPOSE}, {SDL_QUIT}}, 2, 0, 0},
+      {"a resize is ignored", false, {{SDL_VIDEORESIZE}, {SDL_QUIT}}, 1, 0, 0},
+      {"what follows the quit is still dispatched", false, {{SDL_QUIT}, {SDL_KEYDOWN}}, 1, 1, 0},
+      {"Terminate from a handler ends after that iteration", false,
+       {{SDL_KEYDOWN, SDLK_ESCAPE}, {SDL_KEYDOWN}}, 1, 2, 0},
+      {"static: draws only on expose, takes one event per iteration", true,
+       {{SDL_VIDEOEXPOSE}, {SDL_KEYDOWN}, {SDL_MOUSEMOTION}, {SDL_VIDEORESIZE}, {kTerminate},
+        {SDL_KEYDOWN}},
+       1, 1, 1},
+      {"static: Terminate before Run ends the run at its first event", true,
+       {{kTerminate}, {SDL_VIDEOEXPOSE}}, 0, 0, 1},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.What);
+    std::unique_ptr<TOpenGlGenericLoop> Loop;
+    if (Row.Static)
+      Loop = std::make_unique<TOpenGlStaticLoop>(CountDraws);
+    else
+      Loop = std::make_unique<TOpenGlRealTimeLoop>(CountDraws);
+    int Keys = 0;
+    Loop->SetKeyDownHandler([&](SDL_KeyboardEvent E) {
+      ++Keys;
+      if (E.keysym.sym == SDLK_ESCAPE) Loop->Terminate();
+    });
+    Draws = 0;
+    for (const TEntry& Entry : Row.Queue) {
+      if (Entry.Type == kTerminate)
+        Loop->Terminate();
+      else if (Entry.Type == SDL_KEYDOWN)
+        PushKey(SDL_KEYDOWN, Entry.Sym);
+      else if (Entry.Type == SDL_VIDEORESIZE)
+        PushResize(100, 50);
+      else
+        Push(Entry.Type);
+    }
+    Loop->Run();
+    EXPECT_EQ(Draws, Row.Draws);
+    EXPECT_EQ(Keys, Row.Keys);
+    EXPECT_EQ(Queued(), Row.Left);
+    GLint Viewport[4];
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+    EXPECT_EQ(Viewport[2], kWidth);
+    EXPECT_EQ(Viewport[3], kHeight);
+    EXPECT_EQ(Screen->Surface->w, kWidth);
+    Flush();
+  }
 }
 
 TEST_F(MainLoopTest, RealTimeTerminateBeforeRunIsLost) {
@@ -169,32 +195,6 @@ TEST_F(MainLoopTest, MouseEventsAreConsumedWithOrWithoutHandlers) {
   Loop.Run();
   EXPECT_TRUE(Seen.empty());
   EXPECT_EQ(Queued(), 0);
-}
-
-TEST_F(MainLoopTest, StaticLoopDrawsOnlyOnExpose) {
-  TOpenGlStaticLoop Loop(CountDraws);
-  int Keys = 0;
-  Loop.SetKeyDownHandler([&](SDL_KeyboardEvent) { ++Keys; });
-  Push(SDL_VIDEOEXPOSE);
-  PushKey(SDL_KEYDOWN, SDLK_a);
-  Push(SDL_MOUSEMOTION);
-  Push(SDL_VIDEORESIZE);
-  Loop.Terminate();
-  PushKey(SDL_KEYDOWN, SDLK_b);
-  Loop.Run();
-  EXPECT_EQ(Draws, 1);
-  EXPECT_EQ(Keys, 1);
-  // It takes one event per iteration: what came after the quit stays queued.
-  EXPECT_EQ(Queued(), 1);
-}
-
-TEST_F(MainLoopTest, StaticTerminateBeforeRunEndsTheRunAtItsFirstEvent) {
-  TOpenGlStaticLoop Loop(CountDraws);
-  Loop.Terminate();
-  Push(SDL_VIDEOEXPOSE);
-  Loop.Run();
-  EXPECT_EQ(Draws, 0);
-  EXPECT_EQ(Queued(), 1);
 }
 
 TEST_F(MainLoopTest, StaticTerminateFromAHandlerWakesTheLoop) {

@@ -40,23 +40,30 @@ TEST(ScreenStartupTest, ConstructorStoresValuesAndTouchesNothing) {
   EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
 }
 
-TEST(ScreenStartupTest, NoDisplayFailsInsteadOfTakingOverTheTerminal) {
-  TEnvGuard Display("DISPLAY"), Driver("SDL_VIDEODRIVER");
-  unsetenv("DISPLAY");
-  unsetenv("SDL_VIDEODRIVER");
-  TScreen Screen("car test", 800, 600, 16, false);
-  EXPECT_FALSE(Screen.Init());
-  EXPECT_EQ(Screen.Surface, nullptr);
-  SDL_Quit();
-}
-
-TEST(ScreenStartupTest, UnknownDriverFails) {
-  TEnvGuard Driver("SDL_VIDEODRIVER");
-  setenv("SDL_VIDEODRIVER", "nosuchdriver", 1);
-  TScreen Screen("car test", 800, 600, 16, false);
-  EXPECT_FALSE(Screen.Init());
-  EXPECT_EQ(Screen.Surface, nullptr);
-  SDL_Quit();
+// Without a display, or with a driver SDL does not have, Init fails instead
+// of falling back to a console driver that takes over the terminal.
+TEST(ScreenStartupTest, InitFailsWithoutAUsableVideoDriver) {
+  struct {
+    const char* Why;
+    bool UnsetDisplay;
+    const char* Driver;  // null: unset
+  } const Rows[] = {
+      {"no display", true, nullptr},
+      {"unknown driver", false, "nosuchdriver"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Why);
+    TEnvGuard Display("DISPLAY"), Driver("SDL_VIDEODRIVER");
+    if (Row.UnsetDisplay) unsetenv("DISPLAY");
+    if (Row.Driver)
+      setenv("SDL_VIDEODRIVER", Row.Driver, 1);
+    else
+      unsetenv("SDL_VIDEODRIVER");
+    TScreen Screen("car test", 800, 600, 16, false);
+    EXPECT_FALSE(Screen.Init());
+    EXPECT_EQ(Screen.Surface, nullptr);
+    SDL_Quit();
+  }
 }
 
 TEST(ScreenStartupTest, ChosenDriverIsKeptAndNoOpenGlModeFails) {

@@ -1,5 +1,7 @@
 // Replays the fuzzing corpus through the reader and the mesh loader: every
-// input either loads or fails with a TError, never anything worse.
+// input either loads or fails with a TError, never anything worse. That
+// much only the sanitizer build can prove (an overread or a leak passes a
+// plain build); in every build the replay also checks what a load promises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -8,6 +10,7 @@
 #include <sstream>
 #include <vector>
 
+#include "tests/error_of.h"
 #include "tests/fuzz/fuzz_inputs.h"
 
 namespace fs = std::filesystem;
@@ -23,11 +26,33 @@ std::vector<fs::path> CorpusFiles() {
   return Files;
 }
 
+// Whether Node and every element below it have a name. The reader takes
+// "< >" for an element without one, which the writer cannot write back.
+bool AllNamed(const TXMLNode& Node) {
+  if (Node.NodeType != ndTag) return true;
+  if (Node.Name.empty()) return false;
+  for (int I = 0; I < Node.Children.Count(); ++I)
+    if (!AllNamed(Node.Children.Items(I))) return false;
+  return true;
+}
+
 std::string ReadFile(const fs::path& Path) {
   std::ifstream File(Path, std::ios::binary);
   std::ostringstream Bytes;
   Bytes << File.rdbuf();
   return Bytes.str();
+}
+
+// The text the writer makes of a document read from Bytes; throws the
+// reader's TError. Named tells whether every element of it has a name.
+std::string Rewritten(const std::string& Bytes, bool& Named) {
+  TMemoryStream Stream(Bytes);
+  TXMLDocument Document;
+  Document.LoadFromStream(Stream);
+  Named = AllNamed(*Document.Root);
+  TStringWriteStream Out;
+  Document.SaveToStream(Out);
+  return Out.Data;
 }
 
 }  // namespace
@@ -41,4 +66,46 @@ TEST(FuzzCorpus, EveryInputLoadsOrFailsCleanly) {
     FeedXml(Bytes);
     FeedMesh(Bytes);
   }
+}
+
+// A document that reads, its elements all named, is written as text that
+// reads back and is written the same again; a mesh that loads has its counts and only faces on its points.
+// The corpus holds inputs of both outcomes for both loaders.
+TEST(FuzzCorpus, WhatLoadsKeepsWhatItPromises) {
+  int Documents = 0, Refused = 0, Meshes = 0, Bad = 0;
+  for (const auto& Path : CorpusFiles()) {
+    SCOPED_TRACE(Path.string());
+    const std::string Bytes = ReadFile(Path);
+    std::string Once;
+    bool Named = false;
+    if (ErrorOf([&] { Once = Rewritten(Bytes, Named); }).empty()) {
+      ++Documents;
+      std::string Twice;
+      if (Named) {
+        EXPECT_EQ(ErrorOf([&] { Twice = Rewritten(Once, Named); }), "") << Once;
+        EXPECT_EQ(Twice, Once);
+      }
+    } else {
+      ++Refused;
+    }
+
+    TMemoryStream Stream(Bytes);
+    TMesh Mesh;
+    if (!ErrorOf([&] { Mesh.LoadFromStream(Stream); }).empty()) {
+      ++Bad;
+      continue;
+    }
+    ++Meshes;
+    ASSERT_EQ(size_t(Mesh.PointCount), Mesh.Points.size());
+    ASSERT_EQ(size_t(Mesh.FaceCount), Mesh.Faces.size());
+    for (const TFace& F : Mesh.Faces)
+      for (int32_t Index : {F.A, F.B, F.C}) {
+        ASSERT_GE(Index, 0);
+        ASSERT_LT(Index, Mesh.PointCount);
+      }
+  }
+  EXPECT_GT(Documents, 0);
+  EXPECT_GT(Refused, 0);
+  EXPECT_GT(Meshes, 0);
+  EXPECT_GT(Bad, 0);
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/meshunit.h"
+#include "tests/decimal_comma_locale.h"
 #include "tests/media/media_test_util.h"
 
 namespace {
@@ -133,9 +134,8 @@ TEST(MeshLoad, BadFilesFailWithTheirMessage) {
 }
 
 TEST(MeshLoad, DecimalCommaFailsUnderAnyLocale) {
-  const char* Old = std::setlocale(LC_ALL, nullptr);
-  const std::string Saved = Old ? Old : "C";
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
+  const TDecimalCommaLocale Locale;
+  REQUIRE_DECIMAL_COMMA(Locale);
   TMesh M;
   const std::string Comma = ErrorOf([&] {
     Load(M, Triangle(Vertex("0", Xyz("1,5", "0", "0")), Face("0", Abc("0", "1", "2"))));
@@ -144,7 +144,6 @@ TEST(MeshLoad, DecimalCommaFailsUnderAnyLocale) {
   const std::string DotError = ErrorOf([&] {
     Load(Dot, Triangle(Vertex("0", Xyz("1.5", "0", "0")), Face("0", Abc("0", "1", "2"))));
   });
-  std::setlocale(LC_ALL, Saved.c_str());
   EXPECT_EQ(Comma, "\"1,5\" is an invalid float");
   EXPECT_EQ(DotError, "");
   EXPECT_EQ(Dot.Points[0].X, 1.5f);

@@ -1,11 +1,15 @@
 // The application object drawing the real scene into a real window.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cmath>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "car/car.h"
 #include "drawing/drawmeshunit.h"
@@ -189,6 +193,290 @@ TEST_F(RenderTest, StartRunsTheLoopUntilEscapeAndLeavesTheSceneBuilt) {
   Digit.keysym.sym = SDLK_2;
   Prog->Loop->KeyDownHandler(Digit);
   EXPECT_EQ(Prog->CarSkin, 2);
+}
+
+// Serves the meshes from obj/ and, for each texture name, a 1 x 1 texture of
+// a colour of its own: drawn with GL_REPLACE, a pixel says which texture
+// covered it, whatever the light.
+class TColourMedia : public TGenericMediaManager {
+ public:
+  TMesh* GetMesh(const std::string& Name) override { return Files.GetMesh(Name); }
+  TTexture* GetTexture(const std::string& Name) override {
+    std::unique_ptr<TTexture>& Texture = Textures[Name];
+    if (!Texture) {
+      Texture = std::make_unique<TTexture>();
+      Texture->Name = Name;
+      const TPixel Colour = ColourOf(Name);
+      const unsigned char Texel[3] = {uint8_t(Colour[0]), uint8_t(Colour[1]), uint8_t(Colour[2])};
+      GLuint Id = 0;
+      glGenTextures(1, &Id);
+      glBindTexture(GL_TEXTURE_2D, Id);
+      glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+      glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, Texel);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+      Texture->TexId = Id;
+    }
+    return Texture.get();
+  }
+  ~TColourMedia() override {
+    for (const auto& Entry : Textures) glDeleteTextures(1, &Entry.second->TexId);
+  }
+
+  // Every texture the scene uses, each far from the others and from the sky.
+  static const std::map<std::string, TPixel>& Colours() {
+    static const std::map<std::string, TPixel> Table = {
+        {"car0", {255, 0, 0}},     {"car1", {0, 255, 0}},     {"car2", {0, 0, 255}},
+        {"car3", {255, 255, 0}},   {"car4", {255, 0, 255}},   {"car5", {0, 255, 255}},
+        {"car6", {255, 128, 0}},   {"car7", {128, 0, 255}},   {"cassa", {128, 255, 0}},
+        {"marmoblu", {128, 128, 128}}, {"text", {255, 0, 128}}, {"road", {0, 128, 0}},
+        {"ruota", {255, 255, 255}},
+    };
+    return Table;
+  }
+  // Black for a name outside the table.
+  static TPixel ColourOf(const std::string& Name) {
+    const auto Found = Colours().find(Name);
+    return Found == Colours().end() ? TPixel{0, 0, 0} : Found->second;
+  }
+
+ private:
+  TFileMediaManager Files;
+  std::map<std::string, std::unique_ptr<TTexture>> Textures;
+};
+
+// The texture whose colour a pixel shows; "sky" for the clear colour, ""
+// for anything else.
+std::string TextureAt(const TPixel& P) {
+  for (const auto& [Name, C] : TColourMedia::Colours())
+    if (std::abs(P[0] - C[0]) <= 12 && std::abs(P[1] - C[1]) <= 12 && std::abs(P[2] - C[2]) <= 12)
+      return Name;
+  return IsSky(P) ? "sky" : "";
+}
+
+using TPoint = std::array<dReal, 3>;
+
+TPoint Plus(const TPoint& A, const TPoint& B, dReal Times = 1) {
+  return {A[0] + Times * B[0], A[1] + Times * B[1], A[2] + Times * B[2]};
+}
+TPoint PointOf(const dReal* P) { return {P[0], P[1], P[2]}; }
+
+// A point on the surface of a mesh drawn at Position (no rotation), seen
+// from above: the middle of its largest face that lies about level.
+TPoint TopOf(const TMesh& Mesh, const dReal* Position) {
+  double Best = -1;
+  TPoint Middle{};
+  for (const TFace& F : Mesh.Faces) {
+    const TVertex& A = Mesh.Points[size_t(F.A)];
+    const TVertex& B = Mesh.Points[size_t(F.B)];
+    const TVertex& C = Mesh.Points[size_t(F.C)];
+    const double U[3] = {B.X - A.X, B.Y - A.Y, B.Z - A.Z};
+    const double V[3] = {C.X - A.X, C.Y - A.Y, C.Z - A.Z};
+    const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                         U[0] * V[1] - U[1] * V[0]};
+    const double Area = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    if (Area > Best && std::fabs(N[1]) > 0.9 * Area) {
+      Best = Area;
+      Middle = {Position[0] + (A.X + B.X + C.X) / 3, Position[1] + (A.Y + B.Y + C.Y) / 3,
+                Position[2] + (A.Z + B.Z + C.Z) / 3};
+    }
+  }
+  return Middle;
+}
+
+// The real scene drawn with one colour per texture.
+class FrameTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    if (HasFatalFailure()) return;
+    Prog = std::make_unique<TProg>();
+    Prog->MediaManager = std::make_unique<TColourMedia>();
+    Prog->CarSkin = 6;
+    Prog->LoadMeshes();
+    for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh})
+      CompileMesh(*Mesh);
+    Prog->BuildScene();
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
+  }
+
+  // Moves a whole car, wheels and all, so that its chassis is at To.
+  static void MoveCar(const TOdeCar& Car, const TPoint& To) {
+    const TPoint From = PointOf(dBodyGetPosition(Car.ChassisBody));
+    for (dBodyID Body : {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
+      const dReal* P = dBodyGetPosition(Body);
+      dBodySetPosition(Body, P[0] + To[0] - From[0], P[1] + To[1] - From[1], P[2] + To[2] - From[2]);
+    }
+  }
+
+  // Draws a frame seen from Target + Offset towards Target: the camera looks
+  // at the driven car, so that goes far behind Target on the same line.
+  void DrawFacing(const TPoint& Target, const TPoint& Offset) {
+    const TPoint Eye = Plus(Target, Offset);
+    Prog->CameraPos = TVector{float(Eye[0]), float(Eye[1]), float(Eye[2])};
+    MoveCar(*Prog->Car, Plus(Target, Offset, -10));
+    Prog->Render();
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  }
+
+  // The texture seen at the place in the last frame where a world point lies.
+  std::string TextureSeenAt(const TPoint& World) const {
+    double Model[16], Projection[16], X, Y, Z;
+    GLint Viewport[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, Model);
+    glGetDoublev(GL_PROJECTION_MATRIX, Projection);
+    glGetIntegerv(GL_VIEWPORT, Viewport);
+    gluProject(World[0], World[1], World[2], Model, Projection, Viewport, &X, &Y, &Z);
+    return TextureAt(Pixel(int(std::lround(X)), kHeight - 1 - int(std::lround(Y))));
+  }
+};
+
+TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
+  const TPoint FromAbove{0, 10, -4};
+  struct TCase {
+    std::string Thing;
+    TPoint Where;
+    std::string Texture;
+  };
+  std::vector<TCase> Cases = {
+      {"ground", {-60, 0, -60}, "marmoblu"},
+      {"ramp 1", PointOf(dGeomGetPosition(Prog->Ramp1)), "cassa"},
+      {"ramp 2", PointOf(dGeomGetPosition(Prog->Ramp2)), "cassa"},
+      {"bottom box", Plus(PointOf(dBodyGetPosition(Prog->Objects[0]->Body)), {0, 2, 0}), "cassa"},
+      {"top box", Plus(PointOf(dBodyGetPosition(Prog->Objects[9]->Body)), {0, 2, 0}), "cassa"},
+      {"ball", PointOf(dBodyGetPosition(Prog->Objects[10]->Body)), "cassa"},
+      {"loop", TopOf(*Prog->MediaManager->GetMesh("loop"), dGeomGetPosition(Prog->LoopGeom)), "text"},
+  };
+  for (int I = 0; I < 4; ++I)
+    Cases.push_back({"other car " + std::to_string(I),
+                     PointOf(dBodyGetPosition(Prog->OtherCars[I]->ChassisBody)),
+                     "car" + std::to_string(I)});
+  for (int I : {0, 10})
+    Cases.push_back({"road piece " + std::to_string(I),
+                     TopOf(*Prog->RoadMesh, dGeomGetPosition(Prog->RoadGeoms[size_t(I)])), "road"});
+  for (const TCase& Case : Cases) {
+    SCOPED_TRACE(Case.Thing);
+    DrawFacing(Case.Where, FromAbove);
+    EXPECT_EQ(TextureSeenAt(Case.Where), Case.Texture);
+  }
+
+  // The driven car wears the skin the digit keys chose; the camera follows it.
+  for (int32_t Skin : {6, 0, 7}) {
+    Prog->CarSkin = Skin;
+    MoveCar(*Prog->Car, {0, 6, 0});
+    Prog->CameraPos = TVector{0, 16, -12};
+    Prog->Render();
+    EXPECT_EQ(TextureSeenAt({0, 6, 0}), "car" + std::to_string(Skin));
+  }
+}
+
+// The test obstacle wears the floor's texture: lifted into the sky and seen
+// from below, only it can show that colour there.
+TEST_F(FrameTest, TheObstacleIsDrawnAtItsGeomsPlace) {
+  dGeomSetPosition(Prog->TestGeom, -50, 40, -30);
+  const TPoint Middle{-50, 40, -30};
+  DrawFacing(Middle, {0, -15, -2});
+  EXPECT_EQ(TextureSeenAt(Middle), "marmoblu");
+  EXPECT_EQ(TextureSeenAt(Plus(Middle, {4, 0, 4})), "marmoblu");
+  EXPECT_EQ(TextureSeenAt(Plus(Middle, {6.5, 0, 0})), "sky");
+}
+
+// A ramp lifted into the sky and turned 30 degrees about Y: its long axis,
+// local +X, must point to world (cos 30, 0, -sin 30).
+TEST_F(FrameTest, APoseIsDrawnTheWayItTurns) {
+  const TPoint Middle{0, 60, -60};
+  dMatrix3 Turn;
+  dRFromAxisAndAngle(Turn, 0, 1, 0, M_PI / 6);
+  dGeomSetPosition(Prog->Ramp1, Middle[0], Middle[1], Middle[2]);
+  dGeomSetRotation(Prog->Ramp1, Turn);
+  DrawFacing(Middle, {0, -20, -1.5});
+  const dReal C = std::cos(M_PI / 6), S = std::sin(M_PI / 6);
+  EXPECT_EQ(TextureSeenAt(Middle), "cassa");
+  for (dReal Along : {-6.0, 6.0}) {
+    SCOPED_TRACE(Along);
+    EXPECT_EQ(TextureSeenAt(Plus(Middle, {C, 0, -S}, Along)), "cassa");
+    // The same turn the other way round lies outside the ramp.
+    EXPECT_EQ(TextureSeenAt(Plus(Middle, {C, 0, S}, Along)), "sky");
+  }
+}
+
+// Seen along its axle, a wheel shows a full disc: up, down, forward and back
+// of the hub are wheel, and the hub is where the wheel body is.
+TEST_F(FrameTest, WheelsAreDiscsAcrossTheAxleWithTheirOwnTexture) {
+  // Lifted into the sky, away from the other cars.
+  const TOdeCar& Car = *Prog->OtherCars[1];
+  MoveCar(Car, {0, 30, -60});
+  struct {
+    dBodyID Wheel;
+    dReal Outward;  // +X for the wheels on the car's +X side
+  } const Wheels[] = {{Car.Wheel1, 1}, {Car.Wheel2, -1}, {Car.Wheel3, 1}, {Car.Wheel4, -1}};
+  for (const auto& W : Wheels) {
+    const TPoint Hub = PointOf(dBodyGetPosition(W.Wheel));
+    SCOPED_TRACE(testing::Message() << Hub[0] << ", " << Hub[1] << ", " << Hub[2]);
+    DrawFacing(Hub, {8 * W.Outward, 2, 0});
+    EXPECT_EQ(TextureSeenAt(Hub), "ruota");
+    for (const TPoint Rim : {TPoint{0, 0.7, 0}, TPoint{0, -0.7, 0}, TPoint{0, 0, 0.7},
+                             TPoint{0, 0, -0.7}})
+      EXPECT_EQ(TextureSeenAt(Plus(Hub, Rim)), "ruota") << Rim[1] << ", " << Rim[2];
+    // Beyond the rim the wheel ends.
+    EXPECT_NE(TextureSeenAt(Plus(Hub, {0, 0, 1.3})), "ruota");
+  }
+}
+
+// One white light at a fixed place relative to the eye, wherever the camera
+// goes: given once in eye coordinates, never again.
+TEST_F(FrameTest, TheLightIsPositionalWhiteAndFixedToTheCamera) {
+  for (const TVector Camera : {TVector{0, 2200, -25}, TVector{40, 12, 30}, TVector{-3, 8, -20}}) {
+    SCOPED_TRACE(testing::Message() << Camera.X << ", " << Camera.Y << ", " << Camera.Z);
+    Prog->CameraPos = Camera;
+    Prog->Render();
+    GLfloat Position[4], Ambient[4], Diffuse[4];
+    glGetLightfv(GL_LIGHT1, GL_POSITION, Position);
+    glGetLightfv(GL_LIGHT1, GL_AMBIENT, Ambient);
+    glGetLightfv(GL_LIGHT1, GL_DIFFUSE, Diffuse);
+    const GLfloat Expected[3][4] = {{-5, 20, -1, 1}, {0.3f, 0.3f, 0.3f, 1}, {1, 1, 1, 1}};
+    for (int I = 0; I < 4; ++I) {
+      EXPECT_FLOAT_EQ(Position[I], Expected[0][I]) << I;
+      EXPECT_FLOAT_EQ(Ambient[I], Expected[1][I]) << I;
+      EXPECT_FLOAT_EQ(Diffuse[I], Expected[2][I]) << I;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_LIGHT1));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHT0));
+    EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  }
+}
+
+// FrameTick applies the held keys and draws in every frame the clock
+// accepts, with or without a physics step, and does neither for a call it
+// drops.
+TEST_F(FrameTest, FrameTickDrawsEveryAcceptedFrameAndNoDroppedOne) {
+  Prog->UpPressed = true;
+  const dJointID Hinge = dBodyGetJoint(Prog->Car->Wheel3, 0);
+  struct {
+    const char* Why;
+    float Accumulator;
+    uint32_t Last, Now;
+    bool Draws;
+  } const Rows[] = {
+      {"no step due", 6.5f, 100, 101, true},
+      {"one step", 0, 100, 101, true},
+      {"the largest gap", 0, 100, 1100, true},
+      {"same millisecond", 0, 100, 100, false},
+      {"a stall", 0, 100, 1101, false},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Why);
+    LastTicks = Row.Last;
+    StepAccumulator = Row.Accumulator;
+    // Black is no colour of the scene: it stays only where nothing is drawn.
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    dJointSetHinge2Param(Hinge, dParamVel2, 0);
+    Prog->FrameTick(Row.Now);
+    EXPECT_EQ(LastTicks, Row.Now);
+    EXPECT_EQ(Pixel(kWidth / 2, 0) != (TPixel{0, 0, 0}), Row.Draws);
+    EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamVel2), Row.Draws ? -6.0 : 0.0);
+  }
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tests/decimal_comma_locale.h"
 #include "xml/convert.h"
 
 namespace {
@@ -82,14 +83,9 @@ TEST(Convert, Reals) { CheckReals(); }
 
 // The same conversions must not change under a locale with a decimal comma.
 TEST(Convert, DecimalCommaLocaleChangesNothing) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) {
-    const char* Ci = std::getenv("CI");
-    if (Ci && std::strcmp(Ci, "true") == 0) FAIL() << "locale de_DE.UTF-8 is missing (tools/setup.sh test makes it)";
-    GTEST_SKIP() << "locale de_DE.UTF-8 is not installed";
-  }
-  ASSERT_STREQ(std::localeconv()->decimal_point, ",");
+  const TDecimalCommaLocale Locale;
+  REQUIRE_DECIMAL_COMMA(Locale);
   ASSERT_EQ(std::strtod("1,5", nullptr), 1.5);  // the locale really is in force
   CheckIntegers();
   CheckReals();
-  std::setlocale(LC_ALL, "C");
 }

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "tests/error_of.h"
+#include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
 #include "xml/streams.h"
 
@@ -72,4 +74,19 @@ TEST(Streams, FilesThatCannotBeOpened) {
   } catch (const TError& Error) {
     EXPECT_EQ(std::string(Error.what()), "Unable to create file \"" + Bad + "\"");
   }
+}
+
+// /dev/full takes every write into the stream's buffer and refuses it when
+// the buffer is flushed: only the close can tell that the data was lost.
+TEST(Streams, AWriteLostAtCloseFails) {
+  {
+    TFileWriteStream Out("/dev/full");
+    EXPECT_EQ(Out.Write("hello", 5), 5u);
+    EXPECT_EQ(ErrorOf([&] { Out.Close(); }), "Cannot write to stream!");
+    EXPECT_EQ(ErrorOf([&] { Out.Close(); }), "");  // closed once, and only once
+    EXPECT_EQ(Out.Write("x", 1), 0u);
+  }
+  TXMLDocument Document;
+  Document.Root->AddChild("A", "1");
+  EXPECT_EQ(ErrorOf([&] { Document.SaveToFile("/dev/full"); }), "Cannot write to stream!");
 }

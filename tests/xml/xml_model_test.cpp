@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
 
 namespace {
@@ -59,12 +60,7 @@ TEST(XmlModel, SetValueRefusesElementsWithoutASingleTextChild) {
   Parent.AddChild("C", "1");
   for (TXMLNode* Node : {&Mixed, &Parent}) {
     const int Count = Node->Children.Count();
-    try {
-      Node->SetIntValue(1);
-      ADD_FAILURE() << "no error";
-    } catch (const TError& Error) {
-      EXPECT_STREQ(Error.what(), "Can't put text in a tag without text.");
-    }
+    EXPECT_EQ(ErrorOf([&] { Node->SetIntValue(1); }), "Can't put text in a tag without text.");
     EXPECT_EQ(Node->Children.Count(), Count);
     EXPECT_EQ(Node->GetValue(), "");
   }
@@ -154,12 +150,7 @@ TEST(XmlModel, GetIntValueUsesTheIntegerConversion) {
       EXPECT_EQ(Node.GetIntValue(), Case.Value) << Case.Text;
       continue;
     }
-    try {
-      Node.GetIntValue();
-      ADD_FAILURE() << Case.Text;
-    } catch (const TError& Error) {
-      EXPECT_EQ(std::string(Error.what()), "\"" + Case.Text + "\" is an invalid integer");
-    }
+    EXPECT_EQ(ErrorOf([&] { Node.GetIntValue(); }), "\"" + Case.Text + "\" is an invalid integer");
   }
 }
 
@@ -169,9 +160,5 @@ TEST(XmlModel, IndexOutsideAListFails) {
   EXPECT_THROW(Node.Children.Items(1), TError);
   EXPECT_THROW(Node.Children.Items(-1), TError);
   EXPECT_THROW(Node.Attributes.Items(0), TError);
-  try {
-    Node.Children.Items(5);
-  } catch (const TError& Error) {
-    EXPECT_STREQ(Error.what(), "List index out of bounds (5)");
-  }
+  EXPECT_EQ(ErrorOf([&] { Node.Children.Items(5); }), "List index out of bounds (5)");
 }

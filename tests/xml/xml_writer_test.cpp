@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
 
 namespace {
@@ -41,12 +42,7 @@ class TLimitedStream : public TWriteStream {
 };
 
 std::string ErrorOfSaving(const TXMLDocument& Document, TWriteStream& Stream) {
-  try {
-    Document.SaveToStream(Stream);
-  } catch (const TError& Error) {
-    return Error.what();
-  }
-  return "";
+  return ErrorOf([&] { Document.SaveToStream(Stream); });
 }
 
 }  // namespace
@@ -156,10 +152,5 @@ TEST(XmlWriter, SavesToFile) {
   EXPECT_EQ(Read.Root->FindChild("A")->GetIntValue(), 1);
 
   const std::string Bad = std::string(CAR_BINARY_DIR) + "/no such dir/x.xml";
-  try {
-    Document.SaveToFile(Bad);
-    ADD_FAILURE() << "no error";
-  } catch (const TError& Error) {
-    EXPECT_EQ(std::string(Error.what()), "Unable to create file \"" + Bad + "\"");
-  }
+  EXPECT_EQ(ErrorOf([&] { Document.SaveToFile(Bad); }), "Unable to create file \"" + Bad + "\"");
 }
