@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/car/resting_height.h"
 #include "tests/car/run_carsim.h"
 
 #ifdef CARSIM_MAP
@@ -111,7 +112,7 @@ TEST(Carsim, PlacesTheDrivenCarTurnedAndRolled) {
   }
   // The wheels came along: the car settles level, as it would unmoved.
   const auto Settled = Rows(RunCarsim("--steps 300 --every 300 --place 10,-20,90").Out);
-  EXPECT_NEAR(Settled[0][2], 1.87, 0.05);
+  EXPECT_NEAR(Settled[0][2], resting::ChassisHeight, 0.005);
   EXPECT_NEAR(Settled[0][11], 1, 1e-3);
 }
 
@@ -120,7 +121,7 @@ TEST(Carsim, TabRightsACarPlacedOnItsRoof) {
   ASSERT_EQ(Table.size(), 3u);
   EXPECT_LT(Table[0][11], -0.999);  // step 300: settled on its roof
   EXPECT_GT(Table[2][11], 0.999);   // step 700: on its wheels
-  EXPECT_NEAR(Table[2][2], 1.87, 0.05);
+  EXPECT_NEAR(Table[2][2], resting::ChassisHeight, 0.005);
 }
 
 TEST(Carsim, HeldKeysDriveTheCar) {

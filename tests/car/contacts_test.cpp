@@ -4,6 +4,7 @@
 #include <set>
 
 #include "physics/odeutils.h"
+#include "tests/car/resting_height.h"
 #include "tests/car/scene_fixture.h"
 
 namespace {
@@ -160,24 +161,15 @@ TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {
   EXPECT_GT(ContactCount(A.ChassisBody), 0);
 }
 
-// The car comes to rest on its four wheels, as high as its springs say: a
-// constraint with ERP e and CFM c over a step h acts as a spring of
-// stiffness e / (h c), so it gives way by the load times h c / e.
+// The car comes to rest on its four wheels, as high as its springs say.
 TEST_F(Contacts, ACarFallsOntoTheGroundOnAllFourWheels) {
   for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
   dSpaceCollide(Prog->Space, Prog.get(), &TProg::NearCallback);
   for (dBodyID Wheel : {Prog->Car->Wheel1, Prog->Car->Wheel2, Prog->Car->Wheel3, Prog->Car->Wheel4})
     EXPECT_EQ(ContactCount(Wheel), 1);  // a sphere on a plane
   EXPECT_EQ(ContactCount(Prog->Car->ChassisBody), 0);
-  const dReal Step = 0.05, Gravity = 1, WheelRadius = 1, AxleBelowChassis = 1;
-  const dReal ChassisMass = 2, WheelMass = 0.5;
-  // Each wheel's contact carries a quarter of the whole car, each
-  // suspension a quarter of the chassis: 0.03 and 0.1.
-  const dReal Contact = (ChassisMass + 4 * WheelMass) * Gravity / 4 * Step * 0.3 / 0.5;
-  const dReal Suspension = ChassisMass * Gravity / 4 * Step * 0.6 / 0.15;
-  const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
-  EXPECT_NEAR(P[1], WheelRadius - Contact + AxleBelowChassis - Suspension, 0.005);
-  EXPECT_NEAR(dBodyGetPosition(Prog->Car->Wheel1)[1], WheelRadius - Contact, 0.005);
+  EXPECT_NEAR(dBodyGetPosition(Prog->Car->ChassisBody)[1], resting::ChassisHeight, 0.005);
+  EXPECT_NEAR(dBodyGetPosition(Prog->Car->Wheel1)[1], resting::WheelHeight, 0.005);
 }
 
 }  // namespace

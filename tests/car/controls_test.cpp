@@ -74,9 +74,11 @@ TEST_F(Controls, EscapeEndsTheLoopAndSetsNothingElse) {
   EXPECT_TRUE(Prog->Loop->Terminated);
   EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
   EXPECT_EQ(Prog->CarSkin, 4);
-  // Without a loop Escape has nothing to end.
+  // Without a loop Escape has nothing to end, and still sets nothing.
   Prog->Loop.reset();
   Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
+  EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
+  EXPECT_EQ(Prog->CarSkin, 4);
 }
 
 TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {

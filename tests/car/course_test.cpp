@@ -6,6 +6,7 @@
 #include <cmath>
 #include <string>
 
+#include "tests/car/resting_height.h"
 #include "tests/ode_environment.h"
 #include "tools/carsim/sim.h"
 
@@ -95,7 +96,7 @@ TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
   EXPECT_LT(S.Z, -480);
   // Up on the deck all the way, which swells gently and never throws the
   // car about.
-  EXPECT_GT(Lowest, 1.87 + 0.2);
+  EXPECT_GT(Lowest, resting::ChassisHeight + 0.2);
   EXPECT_LT(Highest - Lowest, 0.6);
   EXPECT_LT(FastestUpOrDown, 0.4);
 }

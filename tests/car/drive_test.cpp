@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "tests/car/resting_height.h"
 #include "tests/ode_environment.h"
 #include "tools/carsim/sim.h"
 
@@ -49,7 +50,7 @@ TEST_F(Driving, CarSettlesUprightOnFourWheels) {
   const TState S = Drive(300, 0).back();
   EXPECT_NEAR(S.X, 0, 1e-3);
   EXPECT_NEAR(S.Z, 0, 1e-3);
-  EXPECT_NEAR(S.Y, 1.87, 0.05);
+  EXPECT_NEAR(S.Y, resting::ChassisHeight, 0.005);
   EXPECT_LT(S.Speed(), 1e-3);
   EXPECT_GT(S.UY, 0.9999);
   const TOdeCar& Car = *Sim.Prog.Car;
@@ -161,7 +162,7 @@ TEST_F(Driving, TabRightsACarOnItsRoof) {
       }
       const TState S = StateOf(*Fresh.Prog.Car);
       EXPECT_GT(S.UY, 0.999);
-      EXPECT_NEAR(S.Y, 1.87, 0.05);
+      EXPECT_NEAR(S.Y, resting::ChassisHeight, 0.005);
       EXPECT_LT(S.Speed(), 0.01);
     }
   }
