@@ -60,6 +60,8 @@ void TProg::LoadMeshes() {
   TestMesh = MediaManager->GetMesh("test");
   TestMesh->Scale(10.0f);
   RoadMesh = MediaManager->GetMesh("road");
+  CheckCollisionSurface(*TestMesh, MeshFileName("test"));
+  CheckCollisionSurface(*RoadMesh, MeshFileName("road"));
 }
 
 dGeomID TProg::AddTriMesh(const TMesh& Mesh) {
@@ -118,7 +120,9 @@ void TProg::BuildScene() {
     RoadGeoms[I] = AddTriMesh(*RoadMesh);
     dGeomSetPosition(RoadGeoms[I], 50, 1, -80 - 40 * I);
   }
-  LoopGeom = AddTriMesh(*MediaManager->GetMesh("loop"));
+  const TMesh& LoopMesh = *MediaManager->GetMesh("loop");
+  CheckCollisionSurface(LoopMesh, MeshFileName("loop"));
+  LoopGeom = AddTriMesh(LoopMesh);
   dGeomSetPosition(LoopGeom, -80, 0, 20);
 }
 

@@ -1,6 +1,7 @@
 // Finds meshes and textures by name and hands out shared, cached objects.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,10 +33,21 @@ class TCachedMediaManager : public TGenericMediaManager {
  private:
   // The cache owns what the lists refer to.
   std::vector<std::unique_ptr<TMesh>> OwnedMeshes;
+  // The mesh loaded for each requested name: a mesh is filed under its own
+  // NAME, and one whose NAME differs is still loaded only once.
+  std::map<std::string, TMesh*> MeshForRequest;
   std::vector<std::unique_ptr<TTexture>> OwnedTextures;
 };
 
-// Reads "obj/" + name + ".mesh" and "obj/" + name + ".png".
+// The files TFileMediaManager reads for a name: "obj/" + Name + ".mesh" and
+// "obj/" + Name + ".png".
+std::string MeshFileName(const std::string& Name);
+std::string TextureFileName(const std::string& Name);
+
+// Reads meshes and textures from their files. A mesh error names the file
+// first (`obj/road.mesh: "nan" is an invalid float`) unless the loader's
+// message names it already; a mesh whose NAME differs from its file's name
+// is said once on standard error.
 class TFileMediaManager : public TCachedMediaManager {
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;

@@ -2,6 +2,31 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
+#include "xml/convert.h"
+
+std::string SurfaceProblem(const TMesh& Mesh) {
+  if (Mesh.FaceCount <= 0) return "a collision surface needs at least one face, and it has none";
+  for (int32_t I = 0; I < Mesh.PointCount; ++I) {
+    const TVertex& P = Mesh.Points[size_t(I)];
+    const float Axes[3] = {P.X, P.Y, P.Z};
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      // Written so that NaN fails too.
+      if (std::fabs(Axes[Axis]) <= MaxSurfaceCoordinate) continue;
+      return "point " + IntToStr(I) + " has " + "XYZ"[Axis] + " = " + SingleToStr(Axes[Axis]) +
+             ", beyond \u00b1" + FloatToStr(MaxSurfaceCoordinate) +
+             ", the bound of a collision surface on every axis";
+    }
+  }
+  return "";
+}
+
+void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName) {
+  const std::string Problem = SurfaceProblem(Mesh);
+  if (!Problem.empty()) throw TError(FileName + ": " + Problem);
+}
+
 dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
                       std::vector<dTriIndex>& Indices) {
   Vertices.assign(size_t(Mesh.PointCount) * 4, 0);

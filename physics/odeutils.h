@@ -3,9 +3,23 @@
 
 #include <ode/ode.h>
 
+#include <string>
 #include <vector>
 
 #include "media/meshunit.h"
+
+// How far from its origin a collision surface may reach on every axis. ODE
+// fails on coordinates it cannot square, and slows to a crawl well before.
+const float MaxSurfaceCoordinate = 100000;
+
+// Why Mesh is unfit to be a static tri-mesh, or empty when it is fit: it
+// needs at least one face, and every point finite and within
+// MaxSurfaceCoordinate on every axis. Check after any scaling.
+std::string SurfaceProblem(const TMesh& Mesh);
+
+// Fails with a TError of FileName (where Mesh came from), ": " and the
+// problem, when SurfaceProblem finds one.
+void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName);
 
 // A static tri-mesh geom of Mesh in Space, with no body, at the origin.
 // Vertices and Indices receive the arrays the geom reads in place: they must

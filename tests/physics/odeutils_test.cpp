@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tests/error_of.h"
+
 namespace {
 
 TVertex Point(float X, float Y, float Z) { return TVertex{X, Y, Z, 0, 0, 0, 0, 0}; }
@@ -191,3 +193,46 @@ TEST(PoseToMatrix, QuarterTurnAboutYMapsXToMinusZAndZToX) {
 }
 
 }  // namespace
+
+// Only a mesh with faces, and finite points within the bound on every axis,
+// may become a collision surface; the message names the file and the bound.
+TEST(CollisionSurface, NeedsFacesAndPointsWithinTheBound) {
+  const auto CubeWith = [](int Point, int Axis, float Value) {
+    TMesh Mesh = Cube();
+    float* Axes[3] = {&Mesh.Points[size_t(Point)].X, &Mesh.Points[size_t(Point)].Y,
+                      &Mesh.Points[size_t(Point)].Z};
+    *Axes[Axis] = Value;
+    return Mesh;
+  };
+  TMesh AtTheBound = Cube();
+  AtTheBound.Scale(MaxSurfaceCoordinate);
+  TMesh Overflowing = CubeWith(5, 0, 3.5e37f);
+  Overflowing.Scale(10);  // beyond the largest single: infinite
+  TMesh PointsOnly = Cube();
+  PointsOnly.Faces.clear();
+  PointsOnly.FaceCount = 0;
+  const std::string Bound = ", beyond \u00b1100000, the bound of a collision surface on every axis";
+  const std::string NoFaces = "a collision surface needs at least one face, and it has none";
+  const struct {
+    const char* What;
+    TMesh Mesh;
+    std::string Problem;  // empty: fit
+  } Cases[] = {
+      {"a cube", Cube(), ""},
+      {"a cube reaching the bound", AtTheBound, ""},
+      {"just past the bound", CubeWith(3, 0, std::nextafter(100000.0f, 1e6f)),
+       "point 3 has X = 100000.01" + Bound},
+      {"far below", CubeWith(0, 1, -1e15f), "point 0 has Y = -1e+15" + Bound},
+      {"the largest single", CubeWith(7, 2, 3.4028235e38f), "point 7 has Z = 3.4028235e+38" + Bound},
+      {"infinite once scaled", Overflowing, "point 5 has X = inf" + Bound},
+      {"not a number", CubeWith(2, 2, std::nanf("")), "point 2 has Z = nan" + Bound},
+      {"points but no faces", PointsOnly, NoFaces},
+      {"nothing at all", TMesh(), NoFaces},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    EXPECT_EQ(SurfaceProblem(Case.Mesh), Case.Problem);
+    EXPECT_EQ(ErrorOf([&] { CheckCollisionSurface(Case.Mesh, "obj/road.mesh"); }),
+              Case.Problem.empty() ? "" : "obj/road.mesh: " + Case.Problem);
+  }
+}

@@ -1,17 +1,23 @@
-// meshcheck FILE...: loads each mesh file with the program's own loader and
-// prints its name, counts and bounds, or the loader's error message.
-// Exit status: 0 when every file loaded, 1 when one failed, 2 without files.
+// meshcheck [--surface[=SCALE]] FILE...: loads each mesh file with the
+// program's own loader and prints its name, counts and bounds, or the
+// loader's error message. With --surface each mesh, scaled by SCALE (1 if not
+// given), must also be fit as a collision surface, as the obstacle, the road
+// and the loop must be.
+// Exit status: 0 when every file passed, 1 when one failed, 2 on bad usage.
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 
 #include "media/meshunit.h"
+#include "physics/odeutils.h"
+#include "xml/convert.h"
 
 namespace {
 
-// True when the file loaded.
-bool Check(const char* Path) {
+// True when the file loaded (and, with Surface, is fit as a surface).
+bool Check(const char* Path, bool Surface, float Scale) {
   TMesh Mesh;
   try {
     Mesh.LoadFromFile(Path);
@@ -34,18 +40,42 @@ bool Check(const char* Path) {
                 double(Max.Y), double(Min.Z), double(Max.Z));
   }
   std::printf("\n");
-  return true;
+  if (!Surface) return true;
+  Mesh.Scale(Scale);
+  const std::string Problem = SurfaceProblem(Mesh);
+  if (Problem.empty()) return true;
+  std::fprintf(stderr, "%s: error: %s\n", Path, Problem.c_str());
+  return false;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: meshcheck [--surface[=SCALE]] FILE...\n");
+  return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::fprintf(stderr, "usage: meshcheck FILE...\n");
-    return 2;
+  int First = 1;
+  bool Surface = false;
+  float Scale = 1;
+  if (First < argc && std::strncmp(argv[First], "--surface", 9) == 0) {
+    const char* Rest = argv[First] + 9;
+    Surface = true;
+    if (*Rest == '=') {
+      try {
+        Scale = StrToSingle(Rest + 1);
+      } catch (const TError&) {
+        return Usage();
+      }
+    } else if (*Rest != 0) {
+      return Usage();
+    }
+    ++First;
   }
-  bool AllLoaded = true;
-  for (int I = 1; I < argc; ++I)
-    if (!Check(argv[I])) AllLoaded = false;
-  return AllLoaded ? 0 : 1;
+  if (First >= argc) return Usage();
+  bool AllPassed = true;
+  for (int I = First; I < argc; ++I)
+    if (!Check(argv[I], Surface, Scale)) AllPassed = false;
+  return AllPassed ? 0 : 1;
 }
