@@ -164,7 +164,7 @@ void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
 int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]) {
   const void* D1 = dGeomGetData(O1);
   if (D1 && D1 == dGeomGetData(O2)) return 0;  // two parts of one car
-  const int N = dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact));
+  const int N = KeepFiniteContacts(Contacts, dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact)));
   for (int I = 0; I < N; ++I) {
     dSurfaceParameters& Surface = Contacts[I].surface;
     Surface.mode = dContactSlip1 | dContactSlip2 | dContactSoftERP | dContactSoftCFM;

@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "xml/convert.h"
@@ -46,6 +47,18 @@ dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Ver
   dGeomTriMeshDataBuildSimple(Data, Vertices.data(), Mesh.PointCount, Indices.data(),
                               3 * Mesh.FaceCount);
   return dCreateTriMesh(Space, Data, nullptr, nullptr, nullptr);
+}
+
+int KeepFiniteContacts(dContact* Contacts, int N) {
+  int Kept = 0;
+  for (int I = 0; I < N; ++I) {
+    const dContactGeom& G = Contacts[I].geom;
+    const dReal Values[7] = {G.pos[0], G.pos[1], G.pos[2], G.normal[0], G.normal[1], G.normal[2], G.depth};
+    if (!std::all_of(Values, Values + 7, [](dReal V) { return std::isfinite(V); })) continue;
+    if (Kept != I) Contacts[Kept] = Contacts[I];
+    ++Kept;
+  }
+  return Kept;
 }
 
 void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]) {

@@ -27,6 +27,13 @@ void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName);
 dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
                       std::vector<dTriIndex>& Indices);
 
+// Keeps, in order, those of the first N contacts whose position, normal and
+// depth are all finite, and returns how many those are. ODE's sphere and
+// tri-mesh test can report a depth that is not a number (for a sphere whose
+// centre lies on a triangle's plane), and one such contact would spoil the
+// whole world in the next step.
+int KeepFiniteContacts(dContact* Contacts, int N);
+
 // The column-major OpenGL matrix of an ODE position and 3x4 row-major rotation.
 void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]);
 

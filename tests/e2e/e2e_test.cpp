@@ -470,7 +470,7 @@ TEST_F(E2eTest, ABrokenMeshEndsStartUpWithTheLoadersMessage) {
 
   StartCar(Dir);
   EXPECT_EQ(Car->WaitExit(20), std::optional<int>(1));
-  EXPECT_EQ(Car->Stderr(), Expected + "\n");
+  EXPECT_EQ(Car->Stderr(), "obj/ruota.mesh: " + Expected + "\n");
   EXPECT_EQ(FindWindow(), 0u);
 }
 

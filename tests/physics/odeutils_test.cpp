@@ -236,3 +236,62 @@ TEST(CollisionSurface, NeedsFacesAndPointsWithinTheBound) {
               Case.Problem.empty() ? "" : "obj/road.mesh: " + Case.Problem);
   }
 }
+
+// A sphere whose centre lies on the plane of a large triangle: ODE's test
+// can give that contact a depth that is not a number, and a world stepped
+// with it fails on the ball's rotation. Only finite contacts are kept.
+TEST_F(OdeSpace, OnlyFiniteContactsAreKept) {
+  TMesh Triangle;
+  Triangle.Points = {Point(120, 5, -500), Point(-500, 10, 500), Point(500, 0, 500)};
+  Triangle.Faces = {Face(0, 2, 1)};
+  Triangle.PointCount = 3;
+  Triangle.FaceCount = 1;
+  const dGeomID Surface = Build(Triangle);
+  dGeomSetPosition(Surface, -80, 0, 20);
+
+  const dWorldID World = dWorldCreate();
+  dWorldSetGravity(World, 0, -1, 0);
+  const dBodyID Ball = dBodyCreate(World);
+  dMass Mass;
+  dMassSetSphereTotal(&Mass, 1, 3);
+  dBodySetMass(Ball, &Mass);
+  const dGeomID BallGeom = dCreateSphere(Space, 3);
+  dGeomSetBody(BallGeom, Ball);
+  dBodySetPosition(Ball, -20, 5, 20);
+  const dJointGroupID Group = dJointGroupCreate(0);
+
+  for (int Step = 0; Step < 20; ++Step) {
+    dContact Contacts[8];
+    const int Found = dCollide(BallGeom, Surface, 8, &Contacts[0].geom, sizeof(dContact));
+    const int Kept = KeepFiniteContacts(Contacts, Found);
+    ASSERT_LE(Kept, Found);
+    for (int I = 0; I < Kept; ++I) {
+      const dContactGeom& G = Contacts[I].geom;
+      for (dReal V : {G.pos[0], G.pos[1], G.pos[2], G.normal[0], G.normal[1], G.normal[2], G.depth})
+        ASSERT_TRUE(std::isfinite(V)) << "step " << Step << " contact " << I;
+      Contacts[I].surface.mode = dContactSoftERP | dContactSoftCFM;
+      Contacts[I].surface.mu = 0.9;
+      Contacts[I].surface.soft_erp = 0.5;
+      Contacts[I].surface.soft_cfm = 0.3;
+      dJointAttach(dJointCreateContact(World, Group, &Contacts[I]), Ball, nullptr);
+    }
+    dWorldStep(World, 0.05);
+    dJointGroupEmpty(Group);
+  }
+  const dReal* P = dBodyGetPosition(Ball);
+  EXPECT_TRUE(std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2]));
+  dJointGroupDestroy(Group);
+  dWorldDestroy(World);
+}
+
+TEST(FiniteContacts, NonFiniteOnesAreDroppedAndTheRestKeepTheirOrder) {
+  dContact Contacts[5]{};
+  for (int I = 0; I < 5; ++I) Contacts[I].geom.depth = I;
+  Contacts[1].geom.depth = std::nan("");
+  Contacts[3].geom.normal[2] = INFINITY;
+  ASSERT_EQ(KeepFiniteContacts(Contacts, 5), 3);
+  EXPECT_EQ(Contacts[0].geom.depth, 0);
+  EXPECT_EQ(Contacts[1].geom.depth, 2);
+  EXPECT_EQ(Contacts[2].geom.depth, 4);
+  EXPECT_EQ(KeepFiniteContacts(Contacts, 0), 0);
+}
