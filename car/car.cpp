@@ -76,6 +76,8 @@ void TProg::LoadMeshes() {
   TestMesh = MediaManager->GetMesh("test");
   TestMesh->Scale(10.0f);
   RoadMesh = MediaManager->GetMesh("road");
+  CheckCollisionSurface(*TestMesh, MediaManager->MeshSource("test"));
+  CheckCollisionSurface(*RoadMesh, MediaManager->MeshSource("road"));
 }
 
 dGeomID TProg::AddTriMesh(const TMesh& Mesh) {
@@ -134,7 +136,9 @@ void TProg::BuildScene() {
     RoadGeoms[I] = AddTriMesh(*RoadMesh);
     dGeomSetPosition(RoadGeoms[I], 50, 1, -80 - 40 * I);
   }
-  LoopGeom = AddTriMesh(*MediaManager->GetMesh("loop"));
+  const TMesh& LoopMesh = *MediaManager->GetMesh("loop");
+  CheckCollisionSurface(LoopMesh, MediaManager->MeshSource("loop"));
+  LoopGeom = AddTriMesh(LoopMesh);
   dGeomSetPosition(LoopGeom, -80, 0, 20);
 }
 
@@ -184,7 +188,7 @@ void TProg::NearCallback(void* Data, dGeomID O1, dGeomID O2) {
 int MakeContacts(dGeomID O1, dGeomID O2, dContact (&Contacts)[MaxContacts]) {
   const void* D1 = dGeomGetData(O1);
   if (D1 && D1 == dGeomGetData(O2)) return 0;  // two parts of one car
-  const int N = dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact));
+  const int N = KeepFiniteContacts(Contacts, dCollide(O1, O2, MaxContacts, &Contacts[0].geom, sizeof(dContact)));
   for (int I = 0; I < N; ++I) {
     dSurfaceParameters& Surface = Contacts[I].surface;
     Surface.mode = dContactSlip1 | dContactSlip2 | dContactSoftERP | dContactSoftCFM;

@@ -1,13 +1,19 @@
 #include "media/mediamanagerunit.h"
 
+#include <cstdio>
+
 #include "media/mediafolder.h"
+#include "xml/convert.h"
 
 TMesh* TCachedMediaManager::GetMesh(const std::string& Name) {
+  const auto Requested = MeshForRequest.find(Name);
+  if (Requested != MeshForRequest.end()) return Requested->second;
   if (TMesh* Mesh = MeshList.FindByName(Name)) return Mesh;
   // Filed under the mesh's own NAME, which may differ from the request.
   std::unique_ptr<TMesh> Mesh = LoadMesh(Name);
   OwnedMeshes.push_back(std::move(Mesh));
   MeshList.Add(OwnedMeshes.back().get());
+  MeshForRequest[Name] = OwnedMeshes.back().get();
   return OwnedMeshes.back().get();
 }
 
@@ -22,15 +28,25 @@ TTexture* TCachedMediaManager::GetTexture(const std::string& Name) {
 TFileMediaManager::TFileMediaManager() : Folder(FindMediaFolder()) {}
 
 std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
+  const std::string Path = MeshFileName(Name);
   std::unique_ptr<TMesh> Mesh(new TMesh);
-  Mesh->LoadFromFile(Folder + Name + ".mesh");
+  try {
+    Mesh->LoadFromFile(Path);
+  } catch (const TError& Error) {
+    const std::string Message = Error.what();
+    if (Message.find('"' + Path + '"') != std::string::npos) throw;
+    throw TError(Path + ": " + Message);
+  }
+  if (Mesh->Name != Name)
+    std::fprintf(stderr, "Warning: mesh \"%s\" has the NAME \"%s\", not \"%s\"\n", Path.c_str(),
+                 Mesh->Name.c_str(), Name.c_str());
   return Mesh;
 }
 
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
   // A file that cannot be loaded leaves texture 0, cached like any other.
-  Texture->LoadFromFile(Folder + Name + ".png");
+  Texture->LoadFromFile(TextureFileName(Name));
   Texture->Name = Name;
   return Texture;
 }

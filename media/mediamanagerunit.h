@@ -1,6 +1,7 @@
 // Finds meshes and textures by name and hands out shared, cached objects.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 #include <utility>
@@ -16,6 +17,8 @@ class TGenericMediaManager {
   virtual TMesh* GetMesh(const std::string& Name) = 0;
   // Always a texture, perhaps the empty texture 0.
   virtual TTexture* GetTexture(const std::string& Name) = 0;
+  // Where the mesh of Name comes from, as messages name it.
+  virtual std::string MeshSource(const std::string& Name) const { return Name; }
 };
 
 class TCachedMediaManager : public TGenericMediaManager {
@@ -33,10 +36,16 @@ class TCachedMediaManager : public TGenericMediaManager {
  private:
   // The cache owns what the lists refer to.
   std::vector<std::unique_ptr<TMesh>> OwnedMeshes;
+  // The mesh loaded for each requested name: a mesh is filed under its own
+  // NAME, and one whose NAME differs is still loaded only once.
+  std::map<std::string, TMesh*> MeshForRequest;
   std::vector<std::unique_ptr<TTexture>> OwnedTextures;
 };
 
-// Reads Folder + name + ".mesh" and Folder + name + ".png".
+// Reads Folder + name + ".mesh" and Folder + name + ".png". A mesh error
+// names the file first (`obj/road.mesh: "nan" is an invalid float`) unless
+// the loader's message names it already; a mesh whose NAME differs from its
+// file's name is said once on standard error.
 class TFileMediaManager : public TCachedMediaManager {
  public:
   // Reads from the folder FindMediaFolder finds ("obj/" in a source tree).
@@ -45,6 +54,11 @@ class TFileMediaManager : public TCachedMediaManager {
   explicit TFileMediaManager(std::string Folder) : Folder(std::move(Folder)) {}
 
   const std::string Folder;
+
+  // The files read for a name.
+  std::string MeshFileName(const std::string& Name) const { return Folder + Name + ".mesh"; }
+  std::string TextureFileName(const std::string& Name) const { return Folder + Name + ".png"; }
+  std::string MeshSource(const std::string& Name) const override { return MeshFileName(Name); }
 
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;

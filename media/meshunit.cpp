@@ -1,5 +1,6 @@
 #include "media/meshunit.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "media/xml3d.h"
@@ -8,10 +9,11 @@
 
 namespace {
 
-void CheckCount(const char* What, int32_t N) {
-  if (N < 0 || N > MaxMeshCount)
+int32_t CheckCount(const char* What, int32_t N, int32_t Limit = MaxMeshCount) {
+  if (N < 0 || N > Limit)
     throw TError(std::string(What) + " count " + IntToStr(N) + " is out of range (0 ... " +
-                 IntToStr(MaxMeshCount) + ")");
+                 IntToStr(Limit) + ")");
+  return N;
 }
 
 void CheckId(const char* What, int32_t Id, const char* CountName, int32_t Count) {
@@ -47,8 +49,11 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
   const TXMLNode& Root = *Document.Root;
 
   Name = RequireChild(Root, "NAME").GetValue();
-  SetFaceCount(RequireChild(Root, "FACECOUNT").GetIntValue());
-  SetPointCount(RequireChild(Root, "POINTCOUNT").GetIntValue());
+  // Every element takes more than one byte, so a count beyond the size of
+  // the file cannot be backed by elements: refuse it before sizing arrays.
+  const int32_t Limit = int32_t(std::min(Stream.Size(), size_t(MaxMeshCount)));
+  SetFaceCount(CheckCount("Face", RequireChild(Root, "FACECOUNT").GetIntValue(), Limit));
+  SetPointCount(CheckCount("Point", RequireChild(Root, "POINTCOUNT").GetIntValue(), Limit));
 
   const TXMLNode& PointsNode = RequireChild(Root, "POINTS");
   for (int I = 0; I < PointsNode.Children.Count(); ++I) {

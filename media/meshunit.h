@@ -22,7 +22,8 @@ class TMesh {
   std::vector<TFace> Faces;
 
   // Both fail with TError; LoadFromFile with `Unable to open file "<path>"`.
-  // A loaded mesh has every face index inside 0 .. PointCount - 1.
+  // A loaded mesh has every face index inside 0 .. PointCount - 1, and
+  // counts no larger than the size of its file in bytes.
   void LoadFromFile(const std::string& Path);
   void LoadFromStream(TMemoryStream& Stream);
 

@@ -4,9 +4,11 @@
 #include <SDL_image.h>
 #include <GL/gl.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstring>
-#include <vector>
+
+#include "xml/streams.h"
 
 namespace {
 
@@ -33,9 +35,14 @@ SDL_PixelFormat RGB24Format() {
   return Format;
 }
 
-bool IsRGB24(const SDL_PixelFormat& Format, const SDL_PixelFormat& Wanted) {
+// Whether a surface can be uploaded as it is: three bytes per pixel in the
+// order of RGB24Format, rows as OpenGL's alignment of 4 bytes reads them.
+bool IsRGB24(const SDL_Surface& Surface) {
+  const SDL_PixelFormat& Format = *Surface.format;
+  const SDL_PixelFormat Wanted = RGB24Format();
+  const int AlignedRow = (Surface.w * 3 + 3) & ~3;
   return Format.BytesPerPixel == 3 && !Format.palette && Format.Rmask == Wanted.Rmask &&
-         Format.Gmask == Wanted.Gmask && Format.Bmask == Wanted.Bmask;
+         Format.Gmask == Wanted.Gmask && Format.Bmask == Wanted.Bmask && Surface.pitch == AlignedRow;
 }
 
 // Owns an SDL surface.
@@ -49,57 +56,84 @@ struct TSurface {
   TSurface& operator=(const TSurface&) = delete;
 };
 
+// Says on standard error why the texture at Path is not loaded; false.
+bool Refuse(const std::string& Path, const std::string& Reason) {
+  std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
+  return false;
+}
+
+// The largest side a texture may have: a sensible size for this program's
+// pictures, and no more than the OpenGL in use takes.
+int LargestSide() {
+  GLint GLLargest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &GLLargest);
+  return GLLargest > 0 && GLLargest < MaxTextureSide ? int(GLLargest) : MaxTextureSide;
+}
+
+bool FitsSide(uint32_t Width, uint32_t Height, int Largest) {
+  return Width <= uint32_t(Largest) && Height <= uint32_t(Largest);
+}
+
+std::string TooLarge(uint32_t Width, uint32_t Height, int Largest) {
+  return std::to_string(Width) + " x " + std::to_string(Height) +
+         " pixels is larger than the limit of " + std::to_string(Largest) + " on a side";
+}
+
+// The size a PNG file states in its header, read before anything is decoded;
+// false for a file that does not begin like a PNG.
+bool PngSize(const std::string& Bytes, uint32_t& Width, uint32_t& Height) {
+  static const char Signature[] = "\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR";
+  if (Bytes.size() < 24 || Bytes.compare(0, 16, Signature, 16) != 0) return false;
+  const auto BigEndian = [&Bytes](size_t At) {
+    uint32_t Value = 0;
+    for (size_t I = At; I < At + 4; ++I) Value = Value << 8 | uint8_t(Bytes[I]);
+    return Value;
+  };
+  Width = BigEndian(16);
+  Height = BigEndian(20);
+  return true;
+}
+
 }  // namespace
 
 bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
-  TSurface Image(IMG_Load(Path.c_str()));
-  if (!Image.S) {
-    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), IMG_GetError());
-    return false;
-  }
+  // Read as a whole first: a FIFO or device is refused instead of blocking
+  // or reading without end.
+  std::string Bytes, Reason;
+  if (!ReadRegularFile(Path, Bytes, Reason)) return Refuse(Path, Reason);
+  // A picture too large is refused before decoding it costs its memory.
+  const int Largest = LargestSide();
+  uint32_t Width = 0, Height = 0;
+  if (PngSize(Bytes, Width, Height) && !FitsSide(Width, Height, Largest))
+    return Refuse(Path, TooLarge(Width, Height, Largest));
 
-  // The upload takes three bytes per pixel, red first: anything else (alpha,
-  // palette, grey, 16-bit) is converted so that it shows its own colours and
-  // nothing is read past its pixels.
+  if (Bytes.size() > size_t(INT_MAX)) return Refuse(Path, "the file is too large");
+  TSurface Image(IMG_Load_RW(SDL_RWFromConstMem(Bytes.data(), int(Bytes.size())), 1));
+  if (!Image.S) return Refuse(Path, IMG_GetError());
+  // Other formats tell their size only once decoded.
+  if (!FitsSide(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest))
+    return Refuse(Path, TooLarge(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest));
+
+  // The upload takes three bytes per pixel, red first, in rows aligned to 4
+  // bytes: anything else (alpha, palette, grey, 16-bit) is converted, so that
+  // it shows its own colours and nothing is read past its pixels.
   SDL_PixelFormat Wanted = RGB24Format();
   TSurface Converted(nullptr);
   SDL_Surface* Pixels = Image.S;
-  if (!IsRGB24(*Image.S->format, Wanted)) {
+  if (!IsRGB24(*Image.S)) {
     Converted.S = SDL_ConvertSurface(Image.S, &Wanted, SDL_SWSURFACE);
-    if (!Converted.S) {
-      std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
-      return false;
-    }
+    if (!Converted.S) return Refuse(Path, SDL_GetError());
     Pixels = Converted.S;
   }
-
-  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) {
-    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
-    return false;
-  }
-  const size_t Width = size_t(Pixels->w), Height = size_t(Pixels->h);
-  const size_t RowBytes = Width * 3;
-  const size_t Pitch = size_t(Pixels->pitch);
-  const unsigned char* Data = static_cast<const unsigned char*>(Pixels->pixels);
-  // OpenGL reads rows aligned to 4 bytes; a surface whose pitch differs is
-  // repacked into tight rows read with alignment 1.
-  std::vector<unsigned char> Packed;
-  GLint Alignment = 4;
-  if (Pitch != ((RowBytes + 3) & ~size_t(3))) {
-    Packed.resize(RowBytes * Height);
-    for (size_t Row = 0; Row < Height; ++Row)
-      std::memcpy(&Packed[Row * RowBytes], Data + Row * Pitch, RowBytes);
-    Data = Packed.data();
-    Alignment = 1;
-  }
+  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Refuse(Path, SDL_GetError());
 
   GLint OldAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &OldAlignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, Alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
   GLuint Name = 0;
   glGenTextures(1, &Name);
   glBindTexture(GL_TEXTURE_2D, Name);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, GLsizei(Width), GLsizei(Height), 0, GL_RGB, GL_UNSIGNED_BYTE, Data);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, Pixels->w, Pixels->h, 0, GL_RGB, GL_UNSIGNED_BYTE, Pixels->pixels);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, OldAlignment);

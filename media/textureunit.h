@@ -27,7 +27,13 @@ class TTextureList {
   std::vector<TTexture*> List;
 };
 
+// The largest side of a picture that is loaded as a texture; the OpenGL in
+// use may allow less.
+const int MaxTextureSide = 4096;
+
 // Loads an image file into a new GL_TEXTURE_2D and writes its name into
 // TextureName; false (and TextureName untouched) when the file cannot be
-// loaded. Needs a current OpenGL context. Also exposed by drawing/openglunit.h.
+// loaded, with one warning on standard error that says why: not a regular
+// file, not decodable, or larger than MaxTextureSide (or than OpenGL takes)
+// on a side. Needs a current OpenGL context. Also exposed by drawing/openglunit.h.
 bool LoadGLTexture(const std::string& Path, uint32_t& TextureName);

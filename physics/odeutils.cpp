@@ -2,6 +2,32 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "xml/convert.h"
+
+std::string SurfaceProblem(const TMesh& Mesh) {
+  if (Mesh.FaceCount <= 0) return "a collision surface needs at least one face, and it has none";
+  for (int32_t I = 0; I < Mesh.PointCount; ++I) {
+    const TVertex& P = Mesh.Points[size_t(I)];
+    const float Axes[3] = {P.X, P.Y, P.Z};
+    for (int Axis = 0; Axis < 3; ++Axis) {
+      // Written so that NaN fails too.
+      if (std::fabs(Axes[Axis]) <= MaxSurfaceCoordinate) continue;
+      return "point " + IntToStr(I) + " has " + "XYZ"[Axis] + " = " + SingleToStr(Axes[Axis]) +
+             ", beyond \u00b1" + FloatToStr(MaxSurfaceCoordinate) +
+             ", the bound of a collision surface on every axis";
+    }
+  }
+  return "";
+}
+
+void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName) {
+  const std::string Problem = SurfaceProblem(Mesh);
+  if (!Problem.empty()) throw TError(FileName + ": " + Problem);
+}
+
 dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
                       std::vector<dTriIndex>& Indices) {
   Vertices.assign(size_t(Mesh.PointCount) * 4, 0);
@@ -21,6 +47,18 @@ dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Ver
   dGeomTriMeshDataBuildSimple(Data, Vertices.data(), Mesh.PointCount, Indices.data(),
                               3 * Mesh.FaceCount);
   return dCreateTriMesh(Space, Data, nullptr, nullptr, nullptr);
+}
+
+int KeepFiniteContacts(dContact* Contacts, int N) {
+  int Kept = 0;
+  for (int I = 0; I < N; ++I) {
+    const dContactGeom& G = Contacts[I].geom;
+    const dReal Values[7] = {G.pos[0], G.pos[1], G.pos[2], G.normal[0], G.normal[1], G.normal[2], G.depth};
+    if (!std::all_of(Values, Values + 7, [](dReal V) { return std::isfinite(V); })) continue;
+    if (Kept != I) Contacts[Kept] = Contacts[I];
+    ++Kept;
+  }
+  return Kept;
 }
 
 void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]) {

@@ -1,8 +1,6 @@
 #include "xml/convert.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -90,7 +88,13 @@ int32_t StrToInt(const std::string& Text) {
   return int32_t(Bits);
 }
 
-double StrToFloat(const std::string& Text) {
+namespace {
+
+// Real text converted straight to T, so that a float is rounded once, from
+// the text itself: a value that rounds to the largest T is that value, one
+// that rounds beyond it fails.
+template <typename T>
+T ParseReal(const std::string& Text) {
   size_t I = SkipBlanks(Text);
   bool Negative = false;
   if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
@@ -114,7 +118,7 @@ double StrToFloat(const std::string& Text) {
     if (ExponentDigits == 0) InvalidFloat(Text);
   }
   if (J != Text.size()) InvalidFloat(Text);
-  double Value = 0;
+  T Value = 0;
   const char* Last = Text.data() + Text.size();
   auto [End, Error] = std::from_chars(Text.data() + I, Last, Value, std::chars_format::general);
   if (End != Last) InvalidFloat(Text);
@@ -129,16 +133,23 @@ double StrToFloat(const std::string& Text) {
   return Negative ? -Value : Value;
 }
 
-float StrToSingle(const std::string& Text) {
-  const double Value = StrToFloat(Text);
-  if (std::fabs(Value) > double(std::numeric_limits<float>::max())) InvalidFloat(Text);
-  return float(Value);
-}
+}  // namespace
+
+double StrToFloat(const std::string& Text) { return ParseReal<double>(Text); }
+
+float StrToSingle(const std::string& Text) { return ParseReal<float>(Text); }
 
 std::string FloatToStr(double Value) {
   char Buffer[64];
   auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::general, 15);
   (void)Error;  // 64 bytes hold any double in this format
+  return std::string(Buffer, End);
+}
+
+std::string SingleToStr(float Value) {
+  char Buffer[64];
+  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+  (void)Error;  // 64 bytes hold any float
   return std::string(Buffer, End);
 }
 

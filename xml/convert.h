@@ -21,11 +21,16 @@ int32_t StrToInt(const std::string& Text);
 // and an optional exponent. Fails with `"<text>" is an invalid float`.
 double StrToFloat(const std::string& Text);
 
-// The same, rounded to single precision; a value beyond single range fails.
+// The same, rounded once to single precision: text that rounds to the
+// largest single reads as it, text that rounds beyond it fails.
 float StrToSingle(const std::string& Text);
 
 // General format with up to 15 significant digits, "." as separator.
 std::string FloatToStr(double Value);
+
+// The shortest text that StrToSingle reads back as the same single
+// ("1e+15", "100000.01"); "inf" and "nan" for what is not a number.
+std::string SingleToStr(float Value);
 
 // Decimal text of an integer.
 std::string IntToStr(int64_t Value);

@@ -1,25 +1,52 @@
 #include "xml/streams.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "xml/convert.h"
 
-TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
-  std::FILE* File = std::fopen(Path.c_str(), "rb");
-  if (!File) throw TError("Unable to open file \"" + Path + "\"");
-  // One allocation of the file's size where it can be told; reading on to
-  // the end still takes whatever the file really holds.
-  std::string Bytes;
+bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason) {
+  // Non-blocking, so that opening a FIFO returns at once instead of waiting
+  // for a writer; it is then refused like every other kind of special file.
+  const int File = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (File < 0) {
+    Reason = std::strerror(errno);
+    return false;
+  }
   struct stat Status;
-  if (fstat(fileno(File), &Status) == 0 && S_ISREG(Status.st_mode) && Status.st_size > 0)
-    Bytes.reserve(size_t(Status.st_size));
+  if (fstat(File, &Status) != 0 || !S_ISREG(Status.st_mode)) {
+    Reason = "not a regular file";
+    close(File);
+    return false;
+  }
+  // One allocation of the file's size; reading on to the end still takes
+  // whatever the file really holds.
+  Bytes.clear();
+  if (Status.st_size > 0) Bytes.reserve(size_t(Status.st_size));
   char Buffer[65536];
-  size_t Count;
-  while ((Count = std::fread(Buffer, 1, sizeof Buffer, File)) > 0) Bytes.append(Buffer, Count);
-  const bool Failed = std::ferror(File) != 0;
-  std::fclose(File);
-  // A directory opens but cannot be read: report it like any unreadable file.
-  if (Failed) throw TError("Unable to open file \"" + Path + "\"");
+  for (;;) {
+    const ssize_t Count = read(File, Buffer, sizeof Buffer);
+    if (Count > 0) {
+      Bytes.append(Buffer, size_t(Count));
+    } else if (Count == 0) {
+      break;
+    } else if (errno != EINTR) {
+      Reason = std::strerror(errno);
+      close(File);
+      return false;
+    }
+  }
+  close(File);
+  return true;
+}
+
+TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
+  std::string Bytes, Reason;
+  if (!ReadRegularFile(Path, Bytes, Reason)) throw TError("Unable to open file \"" + Path + "\"");
   return TMemoryStream(std::move(Bytes));
 }
 

@@ -5,6 +5,11 @@
 #include <cstdio>
 #include <string>
 
+// Reads the whole of a regular file, or of a link to one, into Bytes. Anything
+// else (a directory, a FIFO, a device) is refused at once without being read.
+// False when the file cannot be read, with Reason saying why.
+bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason);
+
 // A readable stream over bytes held in memory, with single-byte reads and
 // absolute positions. A file is read into memory once and parsed from there,
 // so reads and seeks are plain index operations.
@@ -13,7 +18,8 @@ class TMemoryStream {
   TMemoryStream() = default;
   explicit TMemoryStream(std::string Bytes) : Data(std::move(Bytes)) {}
 
-  // Reads the whole file; fails with `Unable to open file "<path>"`.
+  // Reads the whole file (ReadRegularFile); fails with
+  // `Unable to open file "<path>"`.
   static TMemoryStream FromFile(const std::string& Path);
 
   // One byte into C; false at the end of the stream.

@@ -1,10 +1,13 @@
-// Mesh loading speed, and the five meshes of obj/ through the media manager.
+// Mesh loading speed and peak memory, and the five meshes of obj/ through the media manager.
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,21 +43,63 @@ std::string MakeMesh(size_t Bytes) {
          "</FACES>\n</MESH>\n";
 }
 
+// A 1 MB mesh file in the temporary folder while it lives.
+struct TBenchMeshFile {
+  TBenchMeshFile()
+      : Path((std::filesystem::temp_directory_path() / ("bench-mesh-" + std::to_string(getpid()) + ".mesh"))
+                 .string()),
+        Text(MakeMesh(1 << 20)) {
+    std::ofstream(Path, std::ios::binary) << Text;
+  }
+  ~TBenchMeshFile() { std::filesystem::remove(Path); }
+  const std::string Path, Text;
+};
+
 void BM_LoadMeshFile(benchmark::State& State) {
-  const std::string Path =
-      (std::filesystem::temp_directory_path() / ("bench-mesh-" + std::to_string(getpid()) + ".mesh")).string();
-  const std::string Text = MakeMesh(1 << 20);
-  std::ofstream(Path, std::ios::binary) << Text;
+  const TBenchMeshFile File;
   for (auto _ : State) {
     TMesh Mesh;
-    Mesh.LoadFromFile(Path);
+    Mesh.LoadFromFile(File.Path);
     benchmark::DoNotOptimize(Mesh.Points.data());
   }
-  std::filesystem::remove(Path);
-  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(Text.size()));
-  State.counters["file_bytes"] = double(Text.size());
+  State.SetBytesProcessed(int64_t(State.iterations()) * int64_t(File.Text.size()));
+  State.counters["file_bytes"] = double(File.Text.size());
 }
 BENCHMARK(BM_LoadMeshFile)->Unit(benchmark::kMillisecond);
+
+// A field of /proc/self/status in kB ("VmRSS", "VmHWM"), or -1.
+long StatusKB(const std::string& Field) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.compare(0, Field.size() + 1, Field + ":") == 0) return std::atol(Line.c_str() + Field.size() + 1);
+  return -1;
+}
+
+// How far the resident memory rises above where it was while one file is
+// loaded into a mesh: freed memory goes back to the system and the kernel's
+// high-water mark is reset before each load.
+void BM_LoadMeshFilePeakMemory(benchmark::State& State) {
+  const TBenchMeshFile File;
+  long Peak = 0;
+  for (auto _ : State) {
+    malloc_trim(0);
+    if (!(std::ofstream("/proc/self/clear_refs") << "5")) {
+      State.SkipWithError("cannot reset the high-water mark in /proc/self/clear_refs");
+      return;
+    }
+    const long Before = StatusKB("VmRSS");
+    {
+      TMesh Mesh;
+      Mesh.LoadFromFile(File.Path);
+      benchmark::DoNotOptimize(Mesh.Points.data());
+    }
+    Peak = std::max(Peak, StatusKB("VmHWM") - Before);
+  }
+  State.counters["peak_MB"] = double(Peak) / 1024.0;
+  State.counters["peak_per_file_byte"] = double(Peak) * 1024.0 / double(File.Text.size());
+}
+BENCHMARK(BM_LoadMeshFilePeakMemory)->Unit(benchmark::kMillisecond);
 
 // All five meshes of the scene through a fresh manager, as at start-up.
 void BM_SceneMeshes(benchmark::State& State) {

@@ -1,7 +1,8 @@
-// Replays the fuzzing corpus through the reader and the mesh loader: every
-// input either loads or fails with a TError, never anything worse. That
-// much only the sanitizer build can prove (an overread or a leak passes a
-// plain build); in every build the replay also checks what a load promises.
+// Replays the fuzzing corpus through the reader and the mesh loader, and the
+// scene's own inputs through the physics scene: every input either loads or
+// fails with a TError, never anything worse. That much only the sanitizer
+// build can prove (an overread or a leak passes a plain build); in every
+// build the replay also checks what a load promises.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,14 +13,15 @@
 
 #include "tests/error_of.h"
 #include "tests/fuzz/fuzz_inputs.h"
+#include "tests/ode_environment.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<fs::path> CorpusFiles() {
+std::vector<fs::path> CorpusFiles(const fs::path& Part = {}) {
   std::vector<fs::path> Files;
-  const fs::path Root = fs::path(CAR_SOURCE_DIR) / "tests" / "fuzz" / "corpus";
+  const fs::path Root = fs::path(CAR_SOURCE_DIR) / "tests" / "fuzz" / "corpus" / Part;
   for (const auto& Entry : fs::recursive_directory_iterator(Root))
     if (Entry.is_regular_file()) Files.push_back(Entry.path());
   std::sort(Files.begin(), Files.end());
@@ -108,4 +110,14 @@ TEST(FuzzCorpus, WhatLoadsKeepsWhatItPromises) {
   EXPECT_GT(Refused, 0);
   EXPECT_GT(Meshes, 0);
   EXPECT_GT(Bad, 0);
+}
+
+// 50 physics steps each: only the inputs found for the scene.
+TEST(FuzzCorpus, EverySceneInputBuildsAndStepsOrFailsCleanly) {
+  const auto Files = CorpusFiles("scene");
+  ASSERT_FALSE(Files.empty());
+  for (const auto& Path : Files) {
+    SCOPED_TRACE(Path.string());
+    FeedScene(ReadFile(Path));
+  }
 }

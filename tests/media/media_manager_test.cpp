@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 
@@ -30,17 +32,21 @@ TEST_F(MediaManager, MeshIsLoadedOnceAndShared) {
   EXPECT_EQ(Manager.MeshList.Count(), 1);
 }
 
-TEST_F(MediaManager, MeshIsFiledUnderItsOwnName) {
+// The scene asks for "loop" every frame: a file whose NAME differs is still
+// read once, and the difference said once.
+TEST_F(MediaManager, MeshWhoseNameDiffersIsReadOnceAndFiledUnderBoth) {
   WriteFile("obj/a.mesh", MeshNamed("b"));
   TFileMediaManager Manager;
+  testing::internal::CaptureStderr();
   TMesh* First = Manager.GetMesh("a");
-  TMesh* Second = Manager.GetMesh("a");
-  EXPECT_NE(First, Second);  // "a" is never in the cache, so each request loads again
-  EXPECT_EQ(Second->Name, "b");
-  EXPECT_EQ(Manager.MeshList.Count(), 2);
-  EXPECT_EQ(Manager.MeshList.Items(1), Second);
-  EXPECT_EQ(Manager.GetMesh("b"), First);  // the first copy filed as "b"
-  EXPECT_EQ(Manager.MeshList.Count(), 2);
+  std::filesystem::remove("obj/a.mesh");  // a second read would now fail
+  for (int Frame = 0; Frame < 100; ++Frame) ASSERT_EQ(Manager.GetMesh("a"), First);
+  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(First->Name, "b");
+  EXPECT_EQ(Manager.MeshList.Count(), 1);
+  EXPECT_EQ(Manager.GetMesh("b"), First);  // filed under its own NAME too
+  EXPECT_EQ(Manager.MeshList.Count(), 1);
+  EXPECT_EQ(Err, "Warning: mesh \"obj/a.mesh\" has the NAME \"b\", not \"a\"\n");
 }
 
 TEST_F(MediaManager, NamesDifferingInCaseAreDifferentFiles) {
@@ -61,12 +67,44 @@ TEST_F(MediaManager, FailedMeshLeavesTheListAsItWas) {
   TFileMediaManager Manager;
   Manager.GetMesh("chassis");
   EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("nope"); }), "Unable to open file \"obj/nope.mesh\"");
-  EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("bad"); }), "\"x\" is an invalid integer");
+  EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("bad"); }), "obj/bad.mesh: \"x\" is an invalid integer");
   EXPECT_EQ(Manager.MeshList.Count(), 1);
   // A later request tries the file again.
   WriteFile("obj/nope.mesh", MeshNamed("nope"));
   EXPECT_EQ(Manager.GetMesh("nope")->Name, "nope");
   EXPECT_EQ(Manager.MeshList.Count(), 2);
+}
+
+// The loader's message comes word for word after the file's name, unless it
+// names the file already; special files are refused at once.
+TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
+  WriteFile("obj/nan.mesh", "<M><NAME>nan</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>1</POINTCOUNT><POINTS>"
+                            "<VERTEX id=\"0\"><X>nan</X><Y>0</Y><Z>0</Z></VERTEX></POINTS><FACES/></M>");
+  WriteFile("obj/cut.mesh", "<M><NAME>cut</NAME>");
+  WriteFile("obj/many.mesh", "<M><NAME>many</NAME><FACECOUNT>4194304</FACECOUNT></M>");
+  ASSERT_EQ(mkfifo("obj/fifo.mesh", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "obj/zero.mesh");
+  std::filesystem::create_directory("obj/dir.mesh");
+  const struct {
+    const char* Name;
+    std::string Message;
+  } Cases[] = {
+      {"nan", "obj/nan.mesh: \"nan\" is an invalid float"},
+      {"cut", "obj/cut.mesh: Fine stream!"},
+      {"many", "obj/many.mesh: Face count 4194304 is out of range (0 ... 54)"},
+      {"missing", "Unable to open file \"obj/missing.mesh\""},
+      {"fifo", "Unable to open file \"obj/fifo.mesh\""},
+      {"zero", "Unable to open file \"obj/zero.mesh\""},
+      {"dir", "Unable to open file \"obj/dir.mesh\""},
+  };
+  TFileMediaManager Manager;
+  alarm(20);  // ends the test program should opening the FIFO block after all
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    EXPECT_EQ(ErrorOf([&] { Manager.GetMesh(Case.Name); }), Case.Message);
+  }
+  alarm(0);
+  EXPECT_EQ(Manager.MeshList.Count(), 0);
 }
 
 // A texture that cannot be loaded needs no OpenGL call, so this runs without

@@ -85,14 +85,6 @@ TEST(MeshLoad, BadFilesFailWithTheirMessage) {
       {"face uv group without CV",
        Triangle(V0, Face("0", Abc("0", "1", "2") + "<AU>0</AU><AV>0</AV><BU>0</BU><BV>0</BV><CU>0</CU>")),
        "Missing element \"CV\""},
-      {"negative point count", Mesh("0", "-1", "", ""), "Point count -1 is out of range (0 ... 4194304)"},
-      {"negative face count", Mesh("-5", "0", "", ""), "Face count -5 is out of range (0 ... 4194304)"},
-      {"huge face count", Mesh("2000000000", "0", "", ""),
-       "Face count 2000000000 is out of range (0 ... 4194304)"},
-      {"huge point count", Mesh("0", "2000000000", "", ""),
-       "Point count 2000000000 is out of range (0 ... 4194304)"},
-      {"point count just over the limit", Mesh("0", "4194305", "", ""),
-       "Point count 4194305 is out of range (0 ... 4194304)"},
       {"vertex id at the count", Mesh("0", "3", Points3 + Vertex("3", Xyz("0", "0", "0")), ""),
        "Vertex id 3 is out of range (POINTCOUNT 3)"},
       {"negative vertex id", Mesh("0", "3", Vertex("-1", Xyz("0", "0", "0")), ""),
@@ -130,6 +122,47 @@ TEST(MeshLoad, BadFilesFailWithTheirMessage) {
     SCOPED_TRACE(Case.What);
     TMesh M;
     EXPECT_EQ(ErrorOf([&] { Load(M, Case.Input); }), Case.Message);
+  }
+}
+
+// A count is bounded by the size of the file in bytes, since every element
+// takes more than one, and by MaxMeshCount however large the file.
+TEST(MeshLoad, CountsBeyondTheFileOrTheCapFail) {
+  // Counts written with leading zeros to a fixed width, so that the size of
+  // the document does not depend on them.
+  const auto Counts = [](int64_t Faces, int64_t Points) {
+    const auto Fixed = [](int64_t N) {
+      const std::string Digits = IntToStr(N < 0 ? -N : N);
+      return (N < 0 ? "-" : "") + std::string(12 - Digits.size() - (N < 0), '0') + Digits;
+    };
+    return Mesh(Fixed(Faces), Fixed(Points), "", "");
+  };
+  const int64_t Size = int64_t(Counts(0, 0).size());
+  const std::string Padding = "<!--" + std::string(size_t(MaxMeshCount), ' ') + "-->";
+  const struct {
+    const char* What;
+    std::string Input;
+    std::string Message;  // empty: loads
+  } Cases[] = {
+      {"as many points as bytes", Counts(0, Size), ""},
+      {"one point more than bytes", Counts(0, Size + 1),
+       "Point count " + IntToStr(Size + 1) + " is out of range (0 ... " + IntToStr(Size) + ")"},
+      {"the cap's faces in a small file", Counts(MaxMeshCount, 0),
+       "Face count 4194304 is out of range (0 ... " + IntToStr(Size) + ")"},
+      {"negative point count", Counts(0, -1), "Point count -1 is out of range (0 ... " + IntToStr(Size) + ")"},
+      {"negative face count", Counts(-5, 0), "Face count -5 is out of range (0 ... " + IntToStr(Size) + ")"},
+      {"huge point count", Counts(0, 2000000000),
+       "Point count 2000000000 is out of range (0 ... " + IntToStr(Size) + ")"},
+      {"past the cap in a file larger than it", Padding + Counts(0, MaxMeshCount + 1),
+       "Point count 4194305 is out of range (0 ... 4194304)"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    TMesh M;
+    EXPECT_EQ(ErrorOf([&] { Load(M, Case.Input); }), Case.Message);
+    if (Case.Message.empty()) {
+      EXPECT_EQ(M.PointCount, Size);
+    }
   }
 }
 

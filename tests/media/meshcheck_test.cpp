@@ -55,8 +55,8 @@ TEST_F(MeshCheckTool, PrintsNameCountsAndBounds) {
 
 TEST_F(MeshCheckTool, ReportsEachFailureWithTheLoadersMessage) {
   WriteFile("good.mesh", Good);
-  WriteFile("huge.mesh",
-            "<M><NAME>h</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>2000000000</POINTCOUNT></M>");
+  const std::string Huge = "<M><NAME>h</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>2000000000</POINTCOUNT></M>";
+  WriteFile("huge.mesh", Huge);
   WriteFile("comma.mesh",
             "<M><NAME>c</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>1</POINTCOUNT><POINTS>"
             "<VERTEX id=\"0\"><X>1,5</X><Y>0</Y><Z>0</Z></VERTEX></POINTS><FACES/></M>");
@@ -65,7 +65,8 @@ TEST_F(MeshCheckTool, ReportsEachFailureWithTheLoadersMessage) {
   EXPECT_EQ(Run.Out, "good.mesh: \"Car body\" 3 points 1 faces, x -1.5 1, y 0 1, z -300 2\n");
   EXPECT_EQ(Run.Err,
             "missing.mesh: error: Unable to open file \"missing.mesh\"\n"
-            "huge.mesh: error: Point count 2000000000 is out of range (0 ... 4194304)\n"
+            "huge.mesh: error: Point count 2000000000 is out of range (0 ... " +
+                std::to_string(Huge.size()) + ")\n"
             "comma.mesh: error: \"1,5\" is an invalid float\n");
 }
 
@@ -73,7 +74,38 @@ TEST_F(MeshCheckTool, WithoutFilesPrintsUsage) {
   const TRun Run = MeshCheck("");
   EXPECT_EQ(Run.Status, 2);
   EXPECT_EQ(Run.Out, "");
-  EXPECT_EQ(Run.Err, "usage: meshcheck FILE...\n");
+  EXPECT_EQ(Run.Err, "usage: meshcheck [--surface[=SCALE]] FILE...\n");
+  for (const char* Bad : {"--surface", "--surface=ten good.mesh", "--surfaces good.mesh"}) {
+    SCOPED_TRACE(Bad);
+    EXPECT_EQ(MeshCheck(Bad).Status, 2);
+  }
+}
+
+// The checks the program makes of its obstacle, road and loop.
+TEST_F(MeshCheckTool, SurfaceChecksFacesAndTheBoundAfterScaling) {
+  WriteFile("good.mesh", Good);
+  WriteFile("empty.mesh",
+            "<M><NAME>e</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>0</POINTCOUNT><POINTS/><FACES/></M>");
+  const struct {
+    const char* Args;
+    int Status;
+    std::string Err;
+  } Cases[] = {
+      {"empty.mesh", 0, ""},
+      {"--surface good.mesh", 0, ""},
+      {"--surface=333 good.mesh", 0, ""},
+      {"--surface empty.mesh good.mesh", 1,
+       "empty.mesh: error: a collision surface needs at least one face, and it has none\n"},
+      {"--surface=334 good.mesh", 1,
+       "good.mesh: error: point 1 has Z = -100200, beyond \u00b1100000, the bound of a collision surface on "
+       "every axis\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Args);
+    const TRun Run = MeshCheck(Case.Args);
+    EXPECT_EQ(Run.Status, Case.Status);
+    EXPECT_EQ(Run.Err, Case.Err);
+  }
 }
 
 TEST_F(MeshCheckTool, AnswersVersionAndHelpAndRejectsUnknownOptions) {

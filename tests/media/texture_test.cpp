@@ -4,6 +4,8 @@
 #include <GL/gl.h>
 #include <SDL.h>
 #include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -152,6 +154,12 @@ TEST_F(Texture, EveryImageKindShowsItsOwnColours) {
          WritePng(P, 2, 2, PNG_COLOR_TYPE_PALETTE, 8, {Bytes({0, 1}), Bytes({2, 3})}, Palette, {0});
        },
        2, 2, Four, 0},
+      {"24-bit RGB PNG of odd width, rows padded to 4 bytes",
+       [](const std::string& P) {
+         WritePng(P, 3, 2, PNG_COLOR_TYPE_RGB, 8,
+                  {Bytes({255, 0, 0, 0, 255, 0, 0, 0, 255}), Bytes({255, 255, 255, 0, 0, 0, 255, 0, 0})});
+       },
+       3, 2, {Red, Green, Blue, White, Black, Red}, 0},
       {"palette PNG of odd width",
        [&](const std::string& P) {
          WritePng(P, 3, 2, PNG_COLOR_TYPE_PALETTE, 8, {Bytes({0, 1, 2}), Bytes({3, 4, 0})}, Palette);
@@ -266,4 +274,55 @@ TEST_F(Texture, ManagerLoadsEachTextureOnce) {
   EXPECT_NE(Other, First);
   EXPECT_EQ(Other->TexId, 0u);
   EXPECT_EQ(Manager.TextureList.FindByName("font"), First);
+}
+
+// Pictures too large, and files that are not regular files, are refused with
+// one warning that says why, before anything is decoded where it can be.
+TEST_F(Texture, RefusedPicturesSayWhyAndStayTextureZero) {
+  // A PNG's size is in its header: this one says 16383 x 16383 and has no
+  // pixels at all, so only the header can have refused it.
+  std::string Header("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x3f\xff\0\0\x3f\xff\x08\x02\0\0\0", 29);
+  WriteFile("header.png", Header);
+  WritePng("wide.png", 4097, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<png_byte>(4097, 128)});
+  WritePng("tall.png", 1, 5000, PNG_COLOR_TYPE_GRAY, 8, std::vector<std::vector<png_byte>>(5000, Bytes({7})));
+  {
+    // Another format tells its size only once decoded.
+    SDL_Surface* S = SDL_CreateRGBSurface(SDL_SWSURFACE, 4100, 1, 24, 0xFF0000, 0x00FF00, 0x0000FF, 0);
+    SDL_SaveBMP(S, "wide.bmp");
+    SDL_FreeSurface(S);
+  }
+  ASSERT_EQ(mkfifo("fifo.png", 0600), 0);
+  std::filesystem::create_symlink("/dev/zero", "zero.png");
+  const struct {
+    const char* Path;
+    const char* Reason;
+  } Cases[] = {
+      {"header.png", "16383 x 16383 pixels is larger than the limit of 4096 on a side"},
+      {"wide.png", "4097 x 1 pixels is larger than the limit of 4096 on a side"},
+      {"tall.png", "1 x 5000 pixels is larger than the limit of 4096 on a side"},
+      {"wide.bmp", "4100 x 1 pixels is larger than the limit of 4096 on a side"},
+      {"fifo.png", "not a regular file"},
+      {"zero.png", "not a regular file"},
+  };
+  alarm(20);  // ends the test program should opening the FIFO block after all
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Path);
+    uint32_t Name = 42;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(LoadGLTexture(Case.Path, Name));
+    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Name, 42u);
+    EXPECT_EQ(Err, "Warning: cannot load texture \"" + std::string(Case.Path) + "\": " + Case.Reason + "\n");
+  }
+  alarm(0);
+
+  // The largest side allowed loads.
+  WritePng("edge.png", 4096, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<png_byte>(4096, 200)});
+  uint32_t Name = 0;
+  ASSERT_TRUE(LoadGLTexture("edge.png", Name));
+  int Width = 0, Height = 0;
+  const std::vector<TRGB8> Got = Texels(Width, Height);
+  EXPECT_EQ(Width, MaxTextureSide);
+  EXPECT_EQ(Height, 1);
+  EXPECT_EQ(Got.back().G, 200);
 }

@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "tests/error_of.h"
+
 namespace {
 
 TVertex Point(float X, float Y, float Z) { return TVertex{X, Y, Z, 0, 0, 0, 0, 0}; }
@@ -191,3 +193,105 @@ TEST(PoseToMatrix, QuarterTurnAboutYMapsXToMinusZAndZToX) {
 }
 
 }  // namespace
+
+// Only a mesh with faces, and finite points within the bound on every axis,
+// may become a collision surface; the message names the file and the bound.
+TEST(CollisionSurface, NeedsFacesAndPointsWithinTheBound) {
+  const auto CubeWith = [](int Point, int Axis, float Value) {
+    TMesh Mesh = Cube();
+    float* Axes[3] = {&Mesh.Points[size_t(Point)].X, &Mesh.Points[size_t(Point)].Y,
+                      &Mesh.Points[size_t(Point)].Z};
+    *Axes[Axis] = Value;
+    return Mesh;
+  };
+  TMesh AtTheBound = Cube();
+  AtTheBound.Scale(MaxSurfaceCoordinate);
+  TMesh Overflowing = CubeWith(5, 0, 3.5e37f);
+  Overflowing.Scale(10);  // beyond the largest single: infinite
+  TMesh PointsOnly = Cube();
+  PointsOnly.Faces.clear();
+  PointsOnly.FaceCount = 0;
+  const std::string Bound = ", beyond \u00b1100000, the bound of a collision surface on every axis";
+  const std::string NoFaces = "a collision surface needs at least one face, and it has none";
+  const struct {
+    const char* What;
+    TMesh Mesh;
+    std::string Problem;  // empty: fit
+  } Cases[] = {
+      {"a cube", Cube(), ""},
+      {"a cube reaching the bound", AtTheBound, ""},
+      {"just past the bound", CubeWith(3, 0, std::nextafter(100000.0f, 1e6f)),
+       "point 3 has X = 100000.01" + Bound},
+      {"far below", CubeWith(0, 1, -1e15f), "point 0 has Y = -1e+15" + Bound},
+      {"the largest single", CubeWith(7, 2, 3.4028235e38f), "point 7 has Z = 3.4028235e+38" + Bound},
+      {"infinite once scaled", Overflowing, "point 5 has X = inf" + Bound},
+      {"not a number", CubeWith(2, 2, std::nanf("")), "point 2 has Z = nan" + Bound},
+      {"points but no faces", PointsOnly, NoFaces},
+      {"nothing at all", TMesh(), NoFaces},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    EXPECT_EQ(SurfaceProblem(Case.Mesh), Case.Problem);
+    EXPECT_EQ(ErrorOf([&] { CheckCollisionSurface(Case.Mesh, "obj/road.mesh"); }),
+              Case.Problem.empty() ? "" : "obj/road.mesh: " + Case.Problem);
+  }
+}
+
+// A sphere whose centre lies on the plane of a large triangle: ODE's test
+// can give that contact a depth that is not a number, and a world stepped
+// with it fails on the ball's rotation. Only finite contacts are kept.
+TEST_F(OdeSpace, OnlyFiniteContactsAreKept) {
+  TMesh Triangle;
+  Triangle.Points = {Point(120, 5, -500), Point(-500, 10, 500), Point(500, 0, 500)};
+  Triangle.Faces = {Face(0, 2, 1)};
+  Triangle.PointCount = 3;
+  Triangle.FaceCount = 1;
+  const dGeomID Surface = Build(Triangle);
+  dGeomSetPosition(Surface, -80, 0, 20);
+
+  const dWorldID World = dWorldCreate();
+  dWorldSetGravity(World, 0, -1, 0);
+  const dBodyID Ball = dBodyCreate(World);
+  dMass Mass;
+  dMassSetSphereTotal(&Mass, 1, 3);
+  dBodySetMass(Ball, &Mass);
+  const dGeomID BallGeom = dCreateSphere(Space, 3);
+  dGeomSetBody(BallGeom, Ball);
+  dBodySetPosition(Ball, -20, 5, 20);
+  const dJointGroupID Group = dJointGroupCreate(0);
+
+  for (int Step = 0; Step < 20; ++Step) {
+    dContact Contacts[8];
+    const int Found = dCollide(BallGeom, Surface, 8, &Contacts[0].geom, sizeof(dContact));
+    const int Kept = KeepFiniteContacts(Contacts, Found);
+    ASSERT_LE(Kept, Found);
+    for (int I = 0; I < Kept; ++I) {
+      const dContactGeom& G = Contacts[I].geom;
+      for (dReal V : {G.pos[0], G.pos[1], G.pos[2], G.normal[0], G.normal[1], G.normal[2], G.depth})
+        ASSERT_TRUE(std::isfinite(V)) << "step " << Step << " contact " << I;
+      Contacts[I].surface.mode = dContactSoftERP | dContactSoftCFM;
+      Contacts[I].surface.mu = 0.9;
+      Contacts[I].surface.soft_erp = 0.5;
+      Contacts[I].surface.soft_cfm = 0.3;
+      dJointAttach(dJointCreateContact(World, Group, &Contacts[I]), Ball, nullptr);
+    }
+    dWorldStep(World, 0.05);
+    dJointGroupEmpty(Group);
+  }
+  const dReal* P = dBodyGetPosition(Ball);
+  EXPECT_TRUE(std::isfinite(P[0]) && std::isfinite(P[1]) && std::isfinite(P[2]));
+  dJointGroupDestroy(Group);
+  dWorldDestroy(World);
+}
+
+TEST(FiniteContacts, NonFiniteOnesAreDroppedAndTheRestKeepTheirOrder) {
+  dContact Contacts[5]{};
+  for (int I = 0; I < 5; ++I) Contacts[I].geom.depth = I;
+  Contacts[1].geom.depth = std::nan("");
+  Contacts[3].geom.normal[2] = INFINITY;
+  ASSERT_EQ(KeepFiniteContacts(Contacts, 5), 3);
+  EXPECT_EQ(Contacts[0].geom.depth, 0);
+  EXPECT_EQ(Contacts[1].geom.depth, 2);
+  EXPECT_EQ(Contacts[2].geom.depth, 4);
+  EXPECT_EQ(KeepFiniteContacts(Contacts, 0), 0);
+}

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 #include "tests/decimal_comma_locale.h"
 #include "xml/convert.h"
@@ -55,9 +56,28 @@ void CheckReals() {
   for (const std::string Text : Invalid)
     EXPECT_EQ(ErrorOf([](const std::string& T) { StrToFloat(T); }, Text), "\"" + Text + "\" is an invalid float");
 
-  EXPECT_EQ(StrToSingle("0.1"), 0.1f);
-  EXPECT_EQ(StrToSingle("-3.4e38"), -3.4e38f);
-  EXPECT_EQ(ErrorOf([](const std::string& T) { StrToSingle(T); }, "1e39"), "\"1e39\" is an invalid float");
+  // Singles are rounded once, from the text: whatever rounds to the largest
+  // single reads as it, up to (not including) the midpoint to 2^128.
+  const float Largest = std::numeric_limits<float>::max();
+  const struct {
+    std::string Text;
+    float Value;
+  } Singles[] = {
+      {"0.1", 0.1f},
+      {"-3.4e38", -3.4e38f},
+      {"3.4028235e38", Largest},
+      {"-3.4028235e38", -Largest},
+      {FloatToStr(double(Largest)), Largest},
+      {"340282356779733661637539395458142568447", Largest},
+      {"1.4e-45", std::numeric_limits<float>::denorm_min()},
+      {"1e-46", 0},
+      {"1e-400", 0},
+  };
+  for (const auto& Case : Singles) EXPECT_EQ(StrToSingle(Case.Text), Case.Value) << Case.Text;
+  const char* Beyond[] = {"340282356779733661637539395458142568448", "3.4028236e38", "-3.4028236e38", "1e39",
+                          "1e400", "nan"};
+  for (const std::string Text : Beyond)
+    EXPECT_EQ(ErrorOf([](const std::string& T) { StrToSingle(T); }, Text), "\"" + Text + "\" is an invalid float");
 
   const struct {
     double Value;
@@ -68,6 +88,19 @@ void CheckReals() {
       {1e20, "1e+20"}, {1e-7, "1e-07"}, {2.5e-5, "2.5e-05"},
   };
   for (const auto& Case : Texts) EXPECT_EQ(FloatToStr(Case.Value), Case.Text) << Case.Value;
+  const struct {
+    float Value;
+    std::string Text;
+  } SingleTexts[] = {
+      {0, "0"},         {0.1f, "0.1"},   {-1e15f, "-1e+15"}, {100000.0078125f, "100000.01"},
+      {Largest, "3.4028235e+38"},        {std::numeric_limits<float>::infinity(), "inf"},
+  };
+  for (const auto& Case : SingleTexts) {
+    EXPECT_EQ(SingleToStr(Case.Value), Case.Text) << Case.Value;
+    if (std::isfinite(Case.Value)) {
+      EXPECT_EQ(StrToSingle(SingleToStr(Case.Value)), Case.Value);
+    }
+  }
   EXPECT_EQ(StrToFloat(FloatToStr(0.1)), 0.1);
 
   EXPECT_EQ(IntToStr(0), "0");

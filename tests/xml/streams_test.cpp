@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <filesystem>
 
 #include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
@@ -74,6 +77,54 @@ TEST(Streams, FilesThatCannotBeOpened) {
   } catch (const TError& Error) {
     EXPECT_EQ(std::string(Error.what()), "Unable to create file \"" + Bad + "\"");
   }
+}
+
+// Special files are refused at once, without being read: a FIFO would block
+// in open() until a writer came, /dev/zero would be read without end. The
+// alarm ends the whole test program should an open block after all.
+TEST(Streams, OnlyRegularFilesAndLinksToThemAreRead) {
+  namespace fs = std::filesystem;
+  const fs::path Dir = fs::path(CAR_BINARY_DIR) / ("special-files-" + std::to_string(getpid()));
+  fs::remove_all(Dir);
+  fs::create_directories(Dir / "folder");
+  { TFileWriteStream(Dir / "plain.mesh").Write("<M/>", 4); }
+  ASSERT_EQ(mkfifo((Dir / "fifo.mesh").c_str(), 0600), 0);
+  fs::create_symlink(Dir / "plain.mesh", Dir / "to-plain.mesh");
+  fs::create_symlink(Dir / "fifo.mesh", Dir / "to-fifo.mesh");
+  fs::create_symlink("/dev/zero", Dir / "to-zero.mesh");
+  fs::create_symlink(Dir / "folder", Dir / "to-folder.mesh");
+  fs::create_symlink(Dir / "gone", Dir / "dangling.mesh");
+
+  const struct {
+    const char* Name;
+    const char* Reason;  // empty: read
+  } Cases[] = {
+      {"plain.mesh", ""},
+      {"to-plain.mesh", ""},
+      {"fifo.mesh", "not a regular file"},
+      {"to-fifo.mesh", "not a regular file"},
+      {"to-zero.mesh", "not a regular file"},
+      {"folder", "not a regular file"},
+      {"to-folder.mesh", "not a regular file"},
+      {"dangling.mesh", "No such file or directory"},
+  };
+  alarm(20);
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Name);
+    const std::string Path = (Dir / Case.Name).string();
+    std::string Bytes = "old", Reason;
+    const bool Read = ReadRegularFile(Path, Bytes, Reason);
+    EXPECT_EQ(Read, *Case.Reason == 0);
+    if (Read) {
+      EXPECT_EQ(Bytes, "<M/>");
+      EXPECT_EQ(TMemoryStream::FromFile(Path).Bytes(), "<M/>");
+    } else {
+      EXPECT_EQ(Reason, Case.Reason);
+      EXPECT_EQ(OpenError(Path), "Unable to open file \"" + Path + "\"");
+    }
+  }
+  alarm(0);
+  fs::remove_all(Dir);
 }
 
 // /dev/full takes every write into the stream's buffer and refuses it when

@@ -1,20 +1,25 @@
-// meshcheck FILE...: loads each mesh file with the program's own loader and
-// prints its name, counts and bounds, or the loader's error message.
-// Exit status: 0 when every file loaded, 1 when one failed, 2 without files
-// or on a bad option.
+// meshcheck [--surface[=SCALE]] FILE...: loads each mesh file with the
+// program's own loader and prints its name, counts and bounds, or the
+// loader's error message. With --surface each mesh, scaled by SCALE (1 if not
+// given), must also be fit as a collision surface, as the obstacle, the road
+// and the loop must be.
+// Exit status: 0 when every file passed, 1 when one failed, 2 on bad usage.
 #include <CLI/CLI.hpp>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
 
 #include "media/meshunit.h"
+#include "physics/odeutils.h"
+#include "xml/convert.h"
 
 namespace {
 
-// True when the file loaded.
-bool Check(const char* Path) {
+// True when the file loaded (and, with Surface, is fit as a surface).
+bool Check(const char* Path, bool Surface, float Scale) {
   TMesh Mesh;
   try {
     Mesh.LoadFromFile(Path);
@@ -37,7 +42,17 @@ bool Check(const char* Path) {
                 double(Max.Y), double(Min.Z), double(Max.Z));
   }
   std::printf("\n");
-  return true;
+  if (!Surface) return true;
+  Mesh.Scale(Scale);
+  const std::string Problem = SurfaceProblem(Mesh);
+  if (Problem.empty()) return true;
+  std::fprintf(stderr, "%s: error: %s\n", Path, Problem.c_str());
+  return false;
+}
+
+int Usage() {
+  std::fprintf(stderr, "usage: meshcheck [--surface[=SCALE]] FILE...\n");
+  return 2;
 }
 
 }  // namespace
@@ -48,6 +63,10 @@ int main(int argc, char** argv) {
       "and bounds, or the loader's error message.",
       "meshcheck");
   App.set_version_flag("--version", std::string("meshcheck ") + CAR_VERSION);
+  std::string SurfaceScale;
+  App.add_flag("--surface{1}", SurfaceScale,
+               "Also check each mesh, scaled by SCALE (--surface=SCALE, 1 if not given), as a "
+               "collision surface");
   std::vector<std::string> Files;
   App.add_option("FILE", Files, "Mesh files to check")->required();
   try {
@@ -57,14 +76,22 @@ int main(int argc, char** argv) {
   } catch (const CLI::CallForVersion& Version) {
     return App.exit(Version);
   } catch (const CLI::RequiredError&) {
-    std::fprintf(stderr, "usage: meshcheck FILE...\n");
-    return 2;
+    return Usage();
   } catch (const CLI::ParseError& Error) {
-    std::fprintf(stderr, "meshcheck: %s\nusage: meshcheck FILE...\n", Error.what());
-    return 2;
+    std::fprintf(stderr, "meshcheck: %s\n", Error.what());
+    return Usage();
   }
-  bool AllLoaded = true;
+  const bool Surface = App.count("--surface") > 0;
+  float Scale = 1;
+  if (Surface) {
+    try {
+      Scale = StrToSingle(SurfaceScale);
+    } catch (const TError&) {
+      return Usage();
+    }
+  }
+  bool AllPassed = true;
   for (const std::string& File : Files)
-    if (!Check(File.c_str())) AllLoaded = false;
-  return AllLoaded ? 0 : 1;
+    if (!Check(File.c_str(), Surface, Scale)) AllPassed = false;
+  return AllPassed ? 0 : 1;
 }

@@ -1,0 +1,246 @@
+// The real program started on bad media, on the display the tests run on: a
+// bad mesh ends start-up at once with one line on standard error and status
+// 1; a bad texture is one warning and the program runs on and still answers
+// a quit.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Slurp(const fs::path& Path) {
+  std::ifstream In(Path, std::ios::binary);
+  std::ostringstream Bytes;
+  Bytes << In.rdbuf();
+  return Bytes.str();
+}
+
+void Spill(const fs::path& Path, const std::string& Bytes) {
+  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
+}
+
+// car run in Dir, standard error to a file; killed if still running at the end.
+class TCarRun {
+ public:
+  explicit TCarRun(const fs::path& Dir) : ErrPath(Dir / "stderr.txt") {
+    Spill(ErrPath, "");  // nothing of an earlier run is read as this one's
+    Pid = fork();
+    if (Pid == 0) {
+      const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      const int Null = open("/dev/null", O_WRONLY);
+      if (Err < 0 || Null < 0 || chdir(Dir.c_str()) != 0) _exit(127);
+      dup2(Null, 1);
+      dup2(Err, 2);
+      // The sanitizer build's exit leak report would see into the unloaded GL driver.
+      const char* Asan = std::getenv("ASAN_OPTIONS");
+      setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":detect_leaks=0").c_str(), 1);
+      unsetenv("SDL_VIDEODRIVER");
+      execl(CAR_BINARY_DIR "/car/car", "car", static_cast<char*>(nullptr));
+      _exit(127);
+    }
+  }
+  ~TCarRun() {
+    if (!Status) {
+      kill(Pid, SIGKILL);
+      waitpid(Pid, nullptr, 0);
+    }
+  }
+  TCarRun(const TCarRun&) = delete;
+  TCarRun& operator=(const TCarRun&) = delete;
+
+  // Polls Done every 20 ms for at most Seconds; whether it came true.
+  static bool WaitFor(double Seconds, const std::function<bool()>& Done) {
+    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
+    while (!Done()) {
+      if (std::chrono::steady_clock::now() > End) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+  bool Running() {
+    int Raw = 0;
+    if (!Status && waitpid(Pid, &Raw, WNOHANG) == Pid) Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw);
+    return !Status;
+  }
+  // The exit status, or nothing when it has not ended within Seconds.
+  std::optional<int> WaitExit(double Seconds) {
+    WaitFor(Seconds, [&] { return !Running(); });
+    return Status;
+  }
+  // SDL turns SIGTERM into the quit event, as closing the window does.
+  std::optional<int> Quit(double Seconds) {
+    kill(Pid, SIGTERM);
+    return WaitExit(Seconds);
+  }
+  std::string Stderr() const { return Slurp(ErrPath); }
+
+ private:
+  pid_t Pid = -1;
+  std::optional<int> Status;
+  fs::path ErrPath;
+};
+
+// A flat square mesh named Name over the corners (±Half, Y, ±Half), one
+// corner's X replaced by CornerX when given.
+std::string Square(const std::string& Name, const std::string& Half, const std::string& CornerX = "") {
+  std::string Points;
+  const char* Signs[4][2] = {{"-", "-"}, {"", "-"}, {"", ""}, {"-", ""}};
+  for (int I = 0; I < 4; ++I)
+    Points += "<VERTEX id=\"" + std::to_string(I) + "\"><X>" +
+              (I == 2 && !CornerX.empty() ? CornerX : Signs[I][0] + Half) + "</X><Y>0</Y><Z>" + Signs[I][1] +
+              Half + "</Z></VERTEX>";
+  return "<MESH><NAME>" + Name + "</NAME><FACECOUNT>2</FACECOUNT><POINTCOUNT>4</POINTCOUNT><POINTS>" + Points +
+         "</POINTS><FACES><FACE id=\"0\"><A>0</A><B>2</B><C>1</C></FACE>"
+         "<FACE id=\"1\"><A>0</A><B>3</B><C>2</C></FACE></FACES></MESH>";
+}
+
+// Replaces File by a FIFO, or by a link to Target.
+void MakeFifo(const fs::path& File) {
+  fs::remove(File);
+  ASSERT_EQ(mkfifo(File.c_str(), 0600), 0);
+}
+void MakeLink(const fs::path& File, const fs::path& Target) {
+  fs::remove(File);
+  fs::create_symlink(Target, File);
+}
+
+std::string NoFaces(const std::string& Name) {
+  return "<MESH><NAME>" + Name + "</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>0</POINTCOUNT><POINTS/><FACES/></MESH>";
+}
+
+class BadMedia : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
+    Dir = fs::temp_directory_path() / ("car-badmedia-" + std::to_string(getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(Dir);
+    fs::create_directories(Dir);
+  }
+  void TearDown() override { fs::remove_all(Dir); }
+
+  // A fresh copy of the media, which Spoil then changes.
+  void SpoilMedia(const std::function<void(const fs::path& Obj)>& Spoil) {
+    fs::remove_all(Dir / "obj");
+    fs::copy(fs::path(CAR_SOURCE_DIR) / "obj", Dir / "obj");
+    Spoil(Dir / "obj");
+  }
+
+  fs::path Dir;
+};
+
+const std::string Bound = ", beyond \u00b1100000, the bound of a collision surface on every axis";
+
+}  // namespace
+
+TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
+  const std::string Many =
+      "<MESH><NAME>road</NAME><FACECOUNT>4194304</FACECOUNT><POINTCOUNT>3</POINTCOUNT><POINTS/><FACES/></MESH>";
+  const struct {
+    const char* What;
+    std::function<void(const fs::path&)> Spoil;
+    std::string Line;
+  } Cases[] = {
+      {"a road with no faces", [](const fs::path& Obj) { Spill(Obj / "road.mesh", NoFaces("road")); },
+       "obj/road.mesh: a collision surface needs at least one face, and it has none"},
+      {"a loop with no faces", [](const fs::path& Obj) { Spill(Obj / "loop.mesh", NoFaces("loop")); },
+       "obj/loop.mesh: a collision surface needs at least one face, and it has none"},
+      {"an obstacle infinite once scaled ten times",
+       [](const fs::path& Obj) { Spill(Obj / "test.mesh", Square("test", "1", "3.5e37")); },
+       "obj/test.mesh: point 2 has X = inf" + Bound},
+      {"a road reaching far out",
+       [](const fs::path& Obj) { Spill(Obj / "road.mesh", Square("road", "10", "1e15")); },
+       "obj/road.mesh: point 2 has X = 1e+15" + Bound},
+      {"a road of a million on each side",
+       [](const fs::path& Obj) { Spill(Obj / "road.mesh", Square("road", "1e6")); },
+       "obj/road.mesh: point 0 has X = -1e+06" + Bound},
+      {"a count the file cannot back",
+       [&](const fs::path& Obj) { Spill(Obj / "road.mesh", Many); },
+       "obj/road.mesh: Face count 4194304 is out of range (0 ... " + std::to_string(Many.size()) + ")"},
+      {"a value that is no number",
+       [](const fs::path& Obj) { Spill(Obj / "road.mesh", Square("road", "10", "nan")); },
+       "obj/road.mesh: \"nan\" is an invalid float"},
+      {"a FIFO for the chassis", [](const fs::path& Obj) { MakeFifo(Obj / "chassis.mesh"); },
+       "Unable to open file \"obj/chassis.mesh\""},
+      {"the chassis linked to /dev/zero", [](const fs::path& Obj) { MakeLink(Obj / "chassis.mesh", "/dev/zero"); },
+       "Unable to open file \"obj/chassis.mesh\""},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    SpoilMedia(Case.Spoil);
+    TCarRun Car(Dir);
+    EXPECT_EQ(Car.WaitExit(30), std::optional<int>(1));
+    EXPECT_EQ(Car.Stderr(), Case.Line + "\n");
+  }
+}
+
+TEST_F(BadMedia, ChassisAndWheelWithoutFacesDrawNothingAndRun) {
+  SpoilMedia([](const fs::path& Obj) {
+    Spill(Obj / "chassis.mesh", NoFaces("chassis"));
+    Spill(Obj / "ruota.mesh", NoFaces("ruota"));
+  });
+  TCarRun Car(Dir);
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_TRUE(Car.Running()) << Car.Stderr();
+  EXPECT_EQ(Car.Quit(20), std::optional<int>(0));
+  EXPECT_EQ(Car.Stderr(), "");
+}
+
+// The renderer asks for "loop" every frame: the file is read once and the
+// difference of names said once, however long the program runs.
+TEST_F(BadMedia, ALoopNamedOtherwiseIsReadOnce) {
+  SpoilMedia([](const fs::path& Obj) {
+    std::string Loop = Slurp(Obj / "loop.mesh");
+    const size_t At = Loop.find("<NAME>loop</NAME>");
+    ASSERT_NE(At, std::string::npos);
+    Loop.replace(At, 17, "<NAME>looping</NAME>");
+    Spill(Obj / "loop.mesh", Loop);
+  });
+  TCarRun Car(Dir);
+  const std::string Warning = "Warning: mesh \"obj/loop.mesh\" has the NAME \"looping\", not \"loop\"\n";
+  ASSERT_TRUE(TCarRun::WaitFor(30, [&] { return Car.Stderr() == Warning || !Car.Running(); }));
+  std::this_thread::sleep_for(std::chrono::seconds(3));  // some hundred frames
+  EXPECT_EQ(Car.Quit(20), std::optional<int>(0));
+  EXPECT_EQ(Car.Stderr(), Warning);
+}
+
+TEST_F(BadMedia, ABadTextureIsOneWarningAndTheProgramAnswersAQuit) {
+  // A PNG header of 16383 x 16383 pixels, with no pixels after it.
+  const std::string Huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x3f\xff\0\0\x3f\xff\x08\x02\0\0\0", 29);
+  const struct {
+    const char* What;
+    std::function<void(const fs::path&)> Spoil;
+    std::string Reason;
+  } Cases[] = {
+      {"a FIFO", [](const fs::path& Obj) { MakeFifo(Obj / "cassa.png"); }, "not a regular file"},
+      {"a link to /dev/zero", [](const fs::path& Obj) { MakeLink(Obj / "cassa.png", "/dev/zero"); }, "not a regular file"},
+      {"a picture too large", [&](const fs::path& Obj) { Spill(Obj / "cassa.png", Huge); },
+       "16383 x 16383 pixels is larger than the limit of 4096 on a side"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    SpoilMedia(Case.Spoil);
+    TCarRun Car(Dir);
+    const std::string Warning = "Warning: cannot load texture \"obj/cassa.png\": " + Case.Reason + "\n";
+    EXPECT_TRUE(TCarRun::WaitFor(30, [&] { return !Car.Stderr().empty() || !Car.Running(); }));
+    EXPECT_TRUE(Car.Running());
+    EXPECT_EQ(Car.Quit(20), std::optional<int>(0));
+    EXPECT_EQ(Car.Stderr(), Warning);
+  }
+}
