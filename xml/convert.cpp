@@ -6,15 +6,15 @@
 
 namespace {
 
-[[noreturn]] void InvalidInteger(const std::string& Text) {
-  throw TError("\"" + Text + "\" is an invalid integer");
+[[noreturn]] void InvalidInteger(std::string_view Text) {
+  throw TError("\"" + std::string(Text) + "\" is an invalid integer");
 }
 
-[[noreturn]] void InvalidFloat(const std::string& Text) {
-  throw TError("\"" + Text + "\" is an invalid float");
+[[noreturn]] void InvalidFloat(std::string_view Text) {
+  throw TError("\"" + std::string(Text) + "\" is an invalid float");
 }
 
-size_t SkipBlanks(const std::string& Text) {
+size_t SkipBlanks(std::string_view Text) {
   size_t I = 0;
   while (I < Text.size() && (Text[I] == ' ' || Text[I] == '\t')) ++I;
   return I;
@@ -24,7 +24,7 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 // Whether well-formed real text starting at First has a decimal order of
 // magnitude below zero (so that an out-of-range result is an underflow).
-bool IsTiny(const std::string& Text, size_t First) {
+bool IsTiny(std::string_view Text, size_t First) {
   long Order = -1;
   bool SeenNonZero = false;
   size_t I = First;
@@ -55,7 +55,7 @@ bool IsTiny(const std::string& Text, size_t First) {
 
 }  // namespace
 
-int32_t StrToInt(const std::string& Text) {
+int32_t StrToInt(std::string_view Text) {
   size_t I = SkipBlanks(Text);
   bool Negative = false;
   if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
@@ -90,7 +90,7 @@ int32_t StrToInt(const std::string& Text) {
   return int32_t(Bits);
 }
 
-double StrToFloat(const std::string& Text) {
+double StrToFloat(std::string_view Text) {
   size_t I = SkipBlanks(Text);
   bool Negative = false;
   if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
@@ -129,7 +129,7 @@ double StrToFloat(const std::string& Text) {
   return Negative ? -Value : Value;
 }
 
-float StrToSingle(const std::string& Text) {
+float StrToSingle(std::string_view Text) {
   const double Value = StrToFloat(Text);
   if (std::fabs(Value) > double(std::numeric_limits<float>::max())) InvalidFloat(Text);
   return float(Value);
