@@ -1,15 +1,16 @@
 // Mesh loading speed, and the five meshes of obj/ through the media manager.
-#include <benchmark/benchmark.h>
-
-#include <sys/resource.h>
+#include <tinyxml2.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "media/mediamanagerunit.h"
+#include "tests/bench/bench_peers.h"
+#include "xml/convert.h"
 
 namespace {
 
@@ -81,5 +82,158 @@ void BM_SceneMeshes(benchmark::State& State) {
   State.counters["peak_rss_MB"] = double(Usage.ru_maxrss) / 1024.0;
 }
 BENCHMARK(BM_SceneMeshes)->Unit(benchmark::kMillisecond);
+
+// --- Against the peers ---
+// Each peer fills a TMesh from the file as our loader does (counts, then every
+// VERTEX and FACE by its id), through its own library's API.
+
+double Checksum(const TMesh& Mesh) {
+  double Sum = Mesh.PointCount + Mesh.FaceCount;
+  for (const TVertex& P : Mesh.Points) Sum += P.X + P.Y + P.Z + P.NX + P.NY + P.NZ + P.U + P.V;
+  for (const TFace& F : Mesh.Faces) Sum += F.A + F.B + F.C + F.AU + F.AV + F.BU + F.BV + F.CU + F.CV;
+  return Sum;
+}
+
+void LoadWithTinyxml2(const std::string& Path, TMesh& Mesh) {
+  tinyxml2::XMLDocument Document(true, tinyxml2::PRESERVE_WHITESPACE);
+  if (Document.LoadFile(Path.c_str()) != tinyxml2::XML_SUCCESS) throw TError("tinyxml2 cannot read " + Path);
+  const tinyxml2::XMLElement* Root = Document.RootElement();
+  Mesh.Name = Root->FirstChildElement("NAME")->GetText();
+  Mesh.SetFaceCount(Root->FirstChildElement("FACECOUNT")->IntText());
+  Mesh.SetPointCount(Root->FirstChildElement("POINTCOUNT")->IntText());
+  const auto F = [](const tinyxml2::XMLElement* E, const char* Name) { return E->FirstChildElement(Name)->FloatText(); };
+  for (const tinyxml2::XMLElement* E = Root->FirstChildElement("POINTS")->FirstChildElement("VERTEX"); E;
+       E = E->NextSiblingElement("VERTEX")) {
+    TVertex V{F(E, "X"), F(E, "Y"), F(E, "Z"), 0, 0, 0, 0, 0};
+    if (E->FirstChildElement("NX")) V.NX = F(E, "NX"), V.NY = F(E, "NY"), V.NZ = F(E, "NZ");
+    if (E->FirstChildElement("U")) V.U = F(E, "U"), V.V = F(E, "V");
+    Mesh.Points.at(size_t(E->IntAttribute("id", -1))) = V;
+  }
+  for (const tinyxml2::XMLElement* E = Root->FirstChildElement("FACES")->FirstChildElement("FACE"); E;
+       E = E->NextSiblingElement("FACE")) {
+    TFace Face{};
+    Face.A = E->FirstChildElement("A")->IntText();
+    Face.B = E->FirstChildElement("B")->IntText();
+    Face.C = E->FirstChildElement("C")->IntText();
+    if (E->FirstChildElement("AU")) {
+      Face.AU = F(E, "AU"), Face.AV = F(E, "AV"), Face.BU = F(E, "BU");
+      Face.BV = F(E, "BV"), Face.CU = F(E, "CU"), Face.CV = F(E, "CV");
+    }
+    Mesh.Faces.at(size_t(E->IntAttribute("id", -1))) = Face;
+  }
+}
+
+void LoadWithPugixml(const std::string& Path, TMesh& Mesh) {
+  pugi::xml_document Document;
+  if (!Document.load_file(Path.c_str(), pugi::parse_default | pugi::parse_ws_pcdata))
+    throw TError("pugixml cannot read " + Path);
+  const pugi::xml_node Root = Document.document_element();
+  Mesh.Name = Root.child("NAME").text().get();
+  Mesh.SetFaceCount(Root.child("FACECOUNT").text().as_int());
+  Mesh.SetPointCount(Root.child("POINTCOUNT").text().as_int());
+  const auto F = [](const pugi::xml_node& E, const char* Name) { return E.child(Name).text().as_float(); };
+  for (const pugi::xml_node& E : Root.child("POINTS").children("VERTEX")) {
+    TVertex V{F(E, "X"), F(E, "Y"), F(E, "Z"), 0, 0, 0, 0, 0};
+    if (E.child("NX")) V.NX = F(E, "NX"), V.NY = F(E, "NY"), V.NZ = F(E, "NZ");
+    if (E.child("U")) V.U = F(E, "U"), V.V = F(E, "V");
+    Mesh.Points.at(size_t(E.attribute("id").as_int(-1))) = V;
+  }
+  for (const pugi::xml_node& E : Root.child("FACES").children("FACE")) {
+    TFace Face{};
+    Face.A = E.child("A").text().as_int();
+    Face.B = E.child("B").text().as_int();
+    Face.C = E.child("C").text().as_int();
+    if (E.child("AU")) {
+      Face.AU = F(E, "AU"), Face.AV = F(E, "AV"), Face.BU = F(E, "BU");
+      Face.BV = F(E, "BV"), Face.CU = F(E, "CU"), Face.CV = F(E, "CV");
+    }
+    Mesh.Faces.at(size_t(E.attribute("id").as_int(-1))) = Face;
+  }
+}
+
+// Tab-indented, one element a line, 7-digit reals: as mesh exporters write.
+std::string TabbedMesh(size_t Bytes) {
+  std::string Points, Faces;
+  int N = 0;
+  char Buffer[1024];
+  while (Points.size() + Faces.size() < Bytes) {
+    std::snprintf(Buffer, sizeof Buffer,
+                  "\t\t<VERTEX id=\"%d\">\n\t\t\t<X>%.7g</X>\n\t\t\t<Y>%.7g</Y>\n\t\t\t<Z>%.7g</Z>\n"
+                  "\t\t\t<NX>0.5773503</NX>\n\t\t\t<NY>0.5773503</NY>\n\t\t\t<NZ>-0.5773503</NZ>\n"
+                  "\t\t\t<U>%.7g</U>\n\t\t\t<V>%.7g</V>\n\t\t</VERTEX>\n",
+                  N, N * 0.1234567 + 1, (N % 7) * -0.5123457, N * 0.001234567 + 2, (N % 16) / 16.0 + 0.0012345,
+                  (N % 5) / 5.0 + 0.0012345);
+    Points += Buffer;
+    if (N >= 2) {
+      std::snprintf(Buffer, sizeof Buffer,
+                    "\t\t<FACE id=\"%d\">\n\t\t\t<A>%d</A>\n\t\t\t<B>%d</B>\n\t\t\t<C>%d</C>\n"
+                    "\t\t\t<AU>0.2500001</AU>\n\t\t\t<AV>0.5000001</AV>\n\t\t\t<BU>1.000001</BU>\n"
+                    "\t\t\t<BV>0.7500001</BV>\n\t\t\t<CU>0.0000001</CU>\n\t\t\t<CV>1.000001</CV>\n\t\t</FACE>\n",
+                    N - 2, N - 2, N - 1, N);
+      Faces += Buffer;
+    }
+    ++N;
+  }
+  return "<MESH>\n\t<NAME>bench</NAME>\n\t<FACECOUNT>" + std::to_string(N - 2) + "</FACECOUNT>\n\t<POINTCOUNT>" +
+         std::to_string(N) + "</POINTCOUNT>\n\t<POINTS>\n" + Points + "\t</POINTS>\n\t<FACES>\n" + Faces +
+         "\t</FACES>\n</MESH>\n";
+}
+
+void RacePeers(benchmark::State& State, const std::string& Text) {
+  peers::CountPugixml();
+  const std::string Path =
+      (std::filesystem::temp_directory_path() / ("bench-peers-" + std::to_string(getpid()) + ".mesh")).string();
+  std::ofstream(Path, std::ios::binary) << Text;
+  const std::vector<peers::TPeer> Peers = {
+      {"ours",
+       [&Path] {
+         TMesh Mesh;
+         Mesh.LoadFromFile(Path);
+         return Checksum(Mesh);
+       }},
+      {"tinyxml2",
+       [&Path] {
+         TMesh Mesh;
+         LoadWithTinyxml2(Path, Mesh);
+         return Checksum(Mesh);
+       }},
+      {"pugixml",
+       [&Path] {
+         TMesh Mesh;
+         LoadWithPugixml(Path, Mesh);
+         return Checksum(Mesh);
+       }},
+  };
+  peers::Report(State, Peers, double(Text.size()));
+  std::filesystem::remove(Path);
+  State.counters["file_bytes"] = double(Text.size());
+}
+
+void BM_PeersLoadMeshTabs(benchmark::State& State) { RacePeers(State, TabbedMesh(1070000)); }
+BENCHMARK(BM_PeersLoadMeshTabs)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+void BM_PeersLoadMeshOneLineEach(benchmark::State& State) { RacePeers(State, MakeMesh(1 << 20)); }
+BENCHMARK(BM_PeersLoadMeshOneLineEach)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A thousand loads of one mesh in one process: page faults per load should
+// stay low once the first loads have warmed the heap.
+void BM_ThousandLoads(benchmark::State& State) {
+  const std::string Path =
+      (std::filesystem::temp_directory_path() / ("bench-thousand-" + std::to_string(getpid()) + ".mesh")).string();
+  std::ofstream(Path, std::ios::binary) << TabbedMesh(1070000);
+  long Faults = 0;
+  for (auto _ : State) {
+    const long Before = peers::MinorFaults();
+    for (int I = 0; I < 1000; ++I) {
+      TMesh Mesh;
+      Mesh.LoadFromFile(Path);
+      benchmark::DoNotOptimize(Mesh.Points.data());
+    }
+    Faults = peers::MinorFaults() - Before;
+  }
+  std::filesystem::remove(Path);
+  State.counters["faults_per_load"] = double(Faults) / 1000.0;
+}
+BENCHMARK(BM_ThousandLoads)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
