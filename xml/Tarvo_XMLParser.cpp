@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <ostream>
 
@@ -95,11 +96,77 @@ std::ostream& operator<<(std::ostream& Out, const TXMLString& S) { return Out <<
 
 // --- Blocks ---
 
+namespace {
+
+// Blocks of documents that are gone, kept for the next one: loading one file
+// after another then reuses memory already in place instead of faulting
+// fresh pages in each time. Process-wide (documents may be read on any
+// thread), holding at most SpareLimit blocks: the largest document read so
+// far, up to 16 MB.
+class TSpareBlocks {
+ public:
+  static constexpr size_t BlockSize = size_t(1) << 18;
+  static constexpr size_t SpareLimit = 64;
+
+  ~TSpareBlocks() {
+    for (char* Block : Blocks) delete[] Block;
+  }
+  char* Take() {
+    {
+      std::lock_guard<std::mutex> Lock(Guard);
+      if (!Blocks.empty()) {
+        char* Block = Blocks.back();
+        Blocks.pop_back();
+        return Block;
+      }
+    }
+    return new char[BlockSize];
+  }
+  size_t Bytes() {
+    std::lock_guard<std::mutex> Lock(Guard);
+    return Blocks.size() * BlockSize;
+  }
+  void Give(char* Block) {
+    {
+      std::lock_guard<std::mutex> Lock(Guard);
+      if (Blocks.size() < SpareLimit) {
+        Blocks.push_back(Block);
+        return;
+      }
+    }
+    delete[] Block;
+  }
+
+ private:
+  std::mutex Guard;
+  std::vector<char*> Blocks;
+};
+
+TSpareBlocks& SpareBlocks() {
+  static TSpareBlocks Spare;
+  return Spare;
+}
+
+}  // namespace
+
+size_t SpareXMLBlockBytes() { return SpareBlocks().Bytes(); }
+
 // Memory for one document's nodes, lists and texts, handed out from large
 // blocks: objects from the front of a block, text bytes from its back.
 // Nothing is freed before the blocks themselves.
 class TXMLArena {
  public:
+  TXMLArena() = default;
+  TXMLArena(const TXMLArena&) = delete;
+  TXMLArena& operator=(const TXMLArena&) = delete;
+  ~TXMLArena() {
+    for (const TBlock& Block : Blocks)
+      if (Block.Size == TSpareBlocks::BlockSize)
+        SpareBlocks().Give(Block.Bytes);
+      else
+        delete[] Block.Bytes;
+  }
+
   void* Objects(size_t Size) {
     Size = (Size + 7) & ~size_t(7);
     if (Size > size_t(Back - Front)) NewBlock(Size);
@@ -116,19 +183,22 @@ class TXMLArena {
   }
 
  private:
+  struct TBlock {
+    char* Bytes;
+    size_t Size;
+  };
   void NewBlock(size_t AtLeast) {
-    // Each block doubles, so a document needs only a few of them.
-    NextSize = NextSize < MaxBlock ? NextSize * 2 : MaxBlock;
-    const size_t Size = std::max(NextSize, (AtLeast + 7) & ~size_t(7));
-    Blocks.emplace_back(new char[Size]);
-    Front = Blocks.back().get();
+    // A piece larger than a block (a long text) gets one of its own.
+    const size_t Size = std::max(TSpareBlocks::BlockSize, (AtLeast + 7) & ~size_t(7));
+    Blocks.reserve(Blocks.size() + 1);
+    char* Bytes = Size == TSpareBlocks::BlockSize ? SpareBlocks().Take() : new char[Size];
+    Blocks.push_back(TBlock{Bytes, Size});
+    Front = Bytes;
     Back = Front + Size;
   }
-  static constexpr size_t MaxBlock = size_t(1) << 20;
-  std::vector<std::unique_ptr<char[]>> Blocks;
+  std::vector<TBlock> Blocks;
   char* Front = nullptr;
   char* Back = nullptr;
-  size_t NextSize = size_t(1) << 13;
 };
 
 namespace {

@@ -243,6 +243,9 @@ class TXMLDocument {
   TXMLNode* FindRoot(std::string_view Name) const;
 };
 
+// Memory kept from the blocks of documents destroyed, for the next ones read.
+size_t SpareXMLBlockBytes();
+
 // The last byte of S, or the zero byte for the empty string.
 char LastChar(const std::string& S);
 std::string DecodeEntities(const std::string& S);

@@ -190,7 +190,9 @@ void RacePeers(benchmark::State& State, const std::string& Text) {
          TMesh Mesh;
          Mesh.LoadFromFile(Path);
          return Checksum(Mesh);
-       }},
+       },
+       [] {},
+       peers::OursKept},
       {"tinyxml2",
        [&Path] {
          TMesh Mesh;

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "xml/Tarvo_XMLParser.h"
+
 namespace peers {
 
 inline size_t LiveBytes = 0;
@@ -51,7 +53,13 @@ struct TPeer {
   std::function<double()> Run;
   // Untimed clean-up after each job (freeing what a parse-only job kept).
   std::function<void()> After = [] {};
+  // Memory kept allocated between jobs for the next one to reuse: it counts
+  // as growth, since a job uses it.
+  std::function<size_t()> Kept = [] { return size_t(0); };
 };
+
+// Ours keeps the blocks of documents gone for the next one.
+inline size_t OursKept() { return SpareXMLBlockBytes(); }
 
 struct TResult {
   double Ms = 0;          // median time of one job
@@ -77,7 +85,7 @@ inline std::vector<TResult> Race(const std::vector<TPeer>& Peers, int Rounds) {
   }
   for (int Round = 0; Round < Rounds; ++Round)
     for (size_t P = 0; P < Peers.size(); ++P) {
-      const size_t LiveBefore = LiveBytes;
+      const size_t LiveBefore = LiveBytes - Peers[P].Kept();
       PeakBytes = LiveBytes;
       const long FaultsBefore = MinorFaults();
       const auto Start = std::chrono::steady_clock::now();

@@ -140,7 +140,9 @@ std::vector<peers::TPeer> FullLoads(const std::string& Text) {
          TXMLDocument Document;
          Document.LoadFromStream(Stream);
          return SumOurs(*Document.Root);
-       }},
+       },
+       [] {},
+       peers::OursKept},
       {"tinyxml2",
        [&Text] {
          tinyxml2::XMLDocument Document(true, tinyxml2::PRESERVE_WHITESPACE);
@@ -171,7 +173,8 @@ std::vector<peers::TPeer> ParsesOnly(const std::string& Text) {
          for (int I = 0; I < Ours->Root->Children.Count(); ++I) Count += Ours->Root->Children.Items(I).NodeType == ndTag;
          return Count;
        },
-       [] { Ours.reset(); }},
+       [] { Ours.reset(); },
+       peers::OursKept},
       {"tinyxml2",
        [&Text] {
          Tiny.reset(new tinyxml2::XMLDocument(true, tinyxml2::PRESERVE_WHITESPACE));
