@@ -24,7 +24,7 @@ void SetUpLight() {
 void TProg::Start() {
   CameraPos = TVector{0.0f, 2200.0f, -25.0f};
   CarSkin = 4;
-  MediaManager = std::make_unique<TFileMediaManager>();
+  if (!MediaManager) MediaManager = std::make_unique<TFileMediaManager>();
   LoadMeshes();
   // "test" is scaled already: a display list would not see a later change.
   for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) CompileMesh(*Mesh);

@@ -1,5 +1,7 @@
 #include "media/mediamanagerunit.h"
 
+#include "media/mediapreload.h"
+
 TMesh* TCachedMediaManager::GetMesh(const std::string& Name) {
   if (TMesh* Mesh = MeshList.FindByName(Name)) return Mesh;
   // Filed under the mesh's own NAME, which may differ from the request.
@@ -18,6 +20,8 @@ TTexture* TCachedMediaManager::GetTexture(const std::string& Name) {
 }
 
 std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
+  if (Preload)
+    if (std::unique_ptr<TMesh> Mesh = Preload->TakeMesh(Name)) return Mesh;
   std::unique_ptr<TMesh> Mesh(new TMesh);
   Mesh->LoadFromFile("obj/" + Name + ".mesh");
   return Mesh;
@@ -26,7 +30,11 @@ std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
   // A file that cannot be loaded leaves texture 0, cached like any other.
-  Texture->LoadFromFile("obj/" + Name + ".png");
+  TImageRGB Image;
+  if (Preload && Preload->TakeImage(Name, Image))
+    UploadImageRGB(Image, Texture->TexId);
+  else
+    Texture->LoadFromFile("obj/" + Name + ".png");
   Texture->Name = Name;
   return Texture;
 }

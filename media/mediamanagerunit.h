@@ -35,9 +35,20 @@ class TCachedMediaManager : public TGenericMediaManager {
   std::vector<std::unique_ptr<TTexture>> OwnedTextures;
 };
 
-// Reads "obj/" + name + ".mesh" and "obj/" + name + ".png".
+class TMediaPreload;
+
+// Reads "obj/" + name + ".mesh" and "obj/" + name + ".png", or takes what a
+// preload read of them.
 class TFileMediaManager : public TCachedMediaManager {
+ public:
+  TFileMediaManager() = default;
+  // Preload, when given, must outlive the manager.
+  explicit TFileMediaManager(TMediaPreload* Preload) : Preload(Preload) {}
+
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;
   std::unique_ptr<TTexture> LoadTexture(const std::string& Name) override;
+
+ private:
+  TMediaPreload* Preload = nullptr;
 };

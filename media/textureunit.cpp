@@ -51,12 +51,14 @@ struct TSurface {
 
 }  // namespace
 
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+TImageRGB DecodeImageRGB(const std::string& Path) {
+  TImageRGB Out;
+  const auto Failed = [&](const char* Why) {
+    Out.Error = "Warning: cannot load texture \"" + Path + "\": " + Why;
+    return Out;
+  };
   TSurface Image(IMG_Load(Path.c_str()));
-  if (!Image.S) {
-    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), IMG_GetError());
-    return false;
-  }
+  if (!Image.S) return Failed(IMG_GetError());
 
   // The upload takes three bytes per pixel, red first: anything else (alpha,
   // palette, grey, 16-bit) is converted so that it shows its own colours and
@@ -66,46 +68,46 @@ bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
   SDL_Surface* Pixels = Image.S;
   if (!IsRGB24(*Image.S->format, Wanted)) {
     Converted.S = SDL_ConvertSurface(Image.S, &Wanted, SDL_SWSURFACE);
-    if (!Converted.S) {
-      std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
-      return false;
-    }
+    if (!Converted.S) return Failed(SDL_GetError());
     Pixels = Converted.S;
   }
 
-  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) {
-    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), SDL_GetError());
-    return false;
-  }
-  const size_t Width = size_t(Pixels->w), Height = size_t(Pixels->h);
-  const size_t RowBytes = Width * 3;
+  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Failed(SDL_GetError());
+  Out.Width = size_t(Pixels->w);
+  Out.Height = size_t(Pixels->h);
+  // Tight rows: OpenGL then reads them with alignment 1.
+  const size_t RowBytes = Out.Width * 3;
   const size_t Pitch = size_t(Pixels->pitch);
   const unsigned char* Data = static_cast<const unsigned char*>(Pixels->pixels);
-  // OpenGL reads rows aligned to 4 bytes; a surface whose pitch differs is
-  // repacked into tight rows read with alignment 1.
-  std::vector<unsigned char> Packed;
-  GLint Alignment = 4;
-  if (Pitch != ((RowBytes + 3) & ~size_t(3))) {
-    Packed.resize(RowBytes * Height);
-    for (size_t Row = 0; Row < Height; ++Row)
-      std::memcpy(&Packed[Row * RowBytes], Data + Row * Pitch, RowBytes);
-    Data = Packed.data();
-    Alignment = 1;
-  }
+  Out.Pixels.resize(RowBytes * Out.Height);
+  for (size_t Row = 0; Row < Out.Height; ++Row) std::memcpy(&Out.Pixels[Row * RowBytes], Data + Row * Pitch, RowBytes);
+  if (SDL_MUSTLOCK(Pixels)) SDL_UnlockSurface(Pixels);
+  Out.Ok = true;
+  return Out;
+}
 
+bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName) {
+  if (!Image.Ok) {
+    std::fprintf(stderr, "%s\n", Image.Error.c_str());
+    return false;
+  }
   GLint OldAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &OldAlignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, Alignment);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLuint Name = 0;
   glGenTextures(1, &Name);
   glBindTexture(GL_TEXTURE_2D, Name);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, GLsizei(Width), GLsizei(Height), 0, GL_RGB, GL_UNSIGNED_BYTE, Data);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, GLsizei(Image.Width), GLsizei(Image.Height), 0, GL_RGB, GL_UNSIGNED_BYTE,
+               Image.Pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, OldAlignment);
-  if (SDL_MUSTLOCK(Pixels)) SDL_UnlockSurface(Pixels);
   TextureName = Name;
   return true;
+}
+
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+  return UploadImageRGB(DecodeImageRGB(Path), TextureName);
 }
 
 void TTexture::LoadFromFile(const std::string& Path) { LoadGLTexture(Path, TexId); }
