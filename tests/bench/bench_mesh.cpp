@@ -16,29 +16,39 @@ namespace {
 
 // A mesh document of at least Bytes bytes: a strip of triangles whose
 // vertices carry normals and texture coordinates, faces their corner
-// coordinates, as a mesh exporter writes them.
-std::string MakeMesh(size_t Bytes) {
+// coordinates, as a mesh exporter writes them: one record a line, or (Tabbed)
+// one element a line, tab-indented, with 7-digit reals.
+std::string MakeMesh(size_t Bytes, bool Tabbed = false) {
+  const std::string Record = Tabbed ? "\t\t" : " ";  // before a record
+  const std::string Field = Tabbed ? "\n\t\t\t" : "";  // before each of its elements
+  const std::string End = Tabbed ? "\n\t\t" : "";  // before its closing tag
+  const std::string Top = Tabbed ? "\n\t" : "\n";  // before each child of the root
+  const auto Real = [Tabbed](double Value) {
+    char Buffer[32];
+    std::snprintf(Buffer, sizeof Buffer, Tabbed ? "%.7g" : "%.6f", Value);
+    return std::string(Buffer);
+  };
+  const auto Element = [&Field](const char* Name, const std::string& Value) {
+    return Field + "<" + Name + ">" + Value + "</" + Name + ">";
+  };
   std::string Points, Faces;
   int N = 0;
-  char Buffer[512];
   while (Points.size() + Faces.size() < Bytes) {
-    std::snprintf(Buffer, sizeof Buffer,
-                  " <VERTEX id=\"%d\"><X>%.6f</X><Y>%.6f</Y><Z>%.6f</Z><NX>0.577350</NX><NY>0.577350</NY>"
-                  "<NZ>-0.577350</NZ><U>%.4f</U><V>%.4f</V></VERTEX>\n",
-                  N, N * 0.125, (N % 7) * -0.5, N * 0.001, (N % 16) / 16.0, (N % 5) / 5.0);
-    Points += Buffer;
+    Points += Record + "<VERTEX id=\"" + std::to_string(N) + "\">" + Element("X", Real(N * 0.125)) +
+              Element("Y", Real((N % 7) * -0.5)) + Element("Z", Real(N * 0.001)) + Element("NX", Real(0.5773503)) +
+              Element("NY", Real(0.5773503)) + Element("NZ", Real(-0.5773503)) +
+              Element("U", Real((N % 16) / 16.0)) + Element("V", Real((N % 5) / 5.0)) + End + "</VERTEX>\n";
     if (N >= 2) {
-      std::snprintf(Buffer, sizeof Buffer,
-                    " <FACE id=\"%d\"><A>%d</A><B>%d</B><C>%d</C><AU>0.25</AU><AV>0.5</AV><BU>1</BU>"
-                    "<BV>0.75</BV><CU>0</CU><CV>1</CV></FACE>\n",
-                    N - 2, N - 2, N - 1, N);
-      Faces += Buffer;
+      Faces += Record + "<FACE id=\"" + std::to_string(N - 2) + "\">" + Element("A", std::to_string(N - 2)) +
+               Element("B", std::to_string(N - 1)) + Element("C", std::to_string(N)) + Element("AU", Real(0.25)) +
+               Element("AV", Real(0.5)) + Element("BU", Real(1)) + Element("BV", Real(0.75)) +
+               Element("CU", Real(0)) + Element("CV", Real(1)) + End + "</FACE>\n";
     }
     ++N;
   }
-  return "<MESH>\n<NAME>bench</NAME>\n<FACECOUNT>" + std::to_string(N - 2) + "</FACECOUNT>\n<POINTCOUNT>" +
-         std::to_string(N) + "</POINTCOUNT>\n<POINTS>\n" + Points + "</POINTS>\n<FACES>\n" + Faces +
-         "</FACES>\n</MESH>\n";
+  return "<MESH>" + Top + "<NAME>bench</NAME>" + Top + "<FACECOUNT>" + std::to_string(N - 2) + "</FACECOUNT>" + Top +
+         "<POINTCOUNT>" + std::to_string(N) + "</POINTCOUNT>" + Top + "<POINTS>\n" + Points + (Tabbed ? "\t" : "") +
+         "</POINTS>" + Top + "<FACES>\n" + Faces + (Tabbed ? "\t" : "") + "</FACES>\n</MESH>\n";
 }
 
 void BM_LoadMeshFile(benchmark::State& State) {
@@ -151,34 +161,6 @@ void LoadWithPugixml(const std::string& Path, TMesh& Mesh) {
   }
 }
 
-// Tab-indented, one element a line, 7-digit reals: as mesh exporters write.
-std::string TabbedMesh(size_t Bytes) {
-  std::string Points, Faces;
-  int N = 0;
-  char Buffer[1024];
-  while (Points.size() + Faces.size() < Bytes) {
-    std::snprintf(Buffer, sizeof Buffer,
-                  "\t\t<VERTEX id=\"%d\">\n\t\t\t<X>%.7g</X>\n\t\t\t<Y>%.7g</Y>\n\t\t\t<Z>%.7g</Z>\n"
-                  "\t\t\t<NX>0.5773503</NX>\n\t\t\t<NY>0.5773503</NY>\n\t\t\t<NZ>-0.5773503</NZ>\n"
-                  "\t\t\t<U>%.7g</U>\n\t\t\t<V>%.7g</V>\n\t\t</VERTEX>\n",
-                  N, N * 0.1234567 + 1, (N % 7) * -0.5123457, N * 0.001234567 + 2, (N % 16) / 16.0 + 0.0012345,
-                  (N % 5) / 5.0 + 0.0012345);
-    Points += Buffer;
-    if (N >= 2) {
-      std::snprintf(Buffer, sizeof Buffer,
-                    "\t\t<FACE id=\"%d\">\n\t\t\t<A>%d</A>\n\t\t\t<B>%d</B>\n\t\t\t<C>%d</C>\n"
-                    "\t\t\t<AU>0.2500001</AU>\n\t\t\t<AV>0.5000001</AV>\n\t\t\t<BU>1.000001</BU>\n"
-                    "\t\t\t<BV>0.7500001</BV>\n\t\t\t<CU>0.0000001</CU>\n\t\t\t<CV>1.000001</CV>\n\t\t</FACE>\n",
-                    N - 2, N - 2, N - 1, N);
-      Faces += Buffer;
-    }
-    ++N;
-  }
-  return "<MESH>\n\t<NAME>bench</NAME>\n\t<FACECOUNT>" + std::to_string(N - 2) + "</FACECOUNT>\n\t<POINTCOUNT>" +
-         std::to_string(N) + "</POINTCOUNT>\n\t<POINTS>\n" + Points + "\t</POINTS>\n\t<FACES>\n" + Faces +
-         "\t</FACES>\n</MESH>\n";
-}
-
 void RacePeers(benchmark::State& State, const std::string& Text) {
   peers::CountPugixml();
   const std::string Path =
@@ -211,7 +193,7 @@ void RacePeers(benchmark::State& State, const std::string& Text) {
   State.counters["file_bytes"] = double(Text.size());
 }
 
-void BM_PeersLoadMeshTabs(benchmark::State& State) { RacePeers(State, TabbedMesh(1070000)); }
+void BM_PeersLoadMeshTabs(benchmark::State& State) { RacePeers(State, MakeMesh(1070000, true)); }
 BENCHMARK(BM_PeersLoadMeshTabs)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_PeersLoadMeshOneLineEach(benchmark::State& State) { RacePeers(State, MakeMesh(1 << 20)); }
@@ -222,7 +204,7 @@ BENCHMARK(BM_PeersLoadMeshOneLineEach)->Unit(benchmark::kMillisecond)->Iteration
 void BM_ThousandLoads(benchmark::State& State) {
   const std::string Path =
       (std::filesystem::temp_directory_path() / ("bench-thousand-" + std::to_string(getpid()) + ".mesh")).string();
-  std::ofstream(Path, std::ios::binary) << TabbedMesh(1070000);
+  std::ofstream(Path, std::ios::binary) << MakeMesh(1070000, true);
   long Faults = 0;
   for (auto _ : State) {
     const long Before = peers::MinorFaults();

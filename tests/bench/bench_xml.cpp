@@ -208,28 +208,15 @@ const std::string& TabDocument() {
   return Text;
 }
 
-void BM_PeersFullLoadTabs(benchmark::State& State) {
+// One race: the jobs Make builds, on the document Text gives.
+void BM_Peers(benchmark::State& State, std::vector<peers::TPeer> (*Make)(const std::string&),
+              const std::string& (*Text)()) {
   peers::CountPugixml();
-  peers::Report(State, FullLoads(TabDocument()), double(TabDocument().size()));
+  peers::Report(State, Make(Text()), double(Text().size()));
 }
-BENCHMARK(BM_PeersFullLoadTabs)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_PeersParseOnlyTabs(benchmark::State& State) {
-  peers::CountPugixml();
-  peers::Report(State, ParsesOnly(TabDocument()), double(TabDocument().size()));
-}
-BENCHMARK(BM_PeersParseOnlyTabs)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_PeersFullLoadSpaces(benchmark::State& State) {
-  peers::CountPugixml();
-  peers::Report(State, FullLoads(SpaceDocument()), double(SpaceDocument().size()));
-}
-BENCHMARK(BM_PeersFullLoadSpaces)->Unit(benchmark::kMillisecond)->Iterations(1);
-
-void BM_PeersParseOnlySpaces(benchmark::State& State) {
-  peers::CountPugixml();
-  peers::Report(State, ParsesOnly(SpaceDocument()), double(SpaceDocument().size()));
-}
-BENCHMARK(BM_PeersParseOnlySpaces)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Peers, FullLoadTabs, FullLoads, TabDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Peers, ParseOnlyTabs, ParsesOnly, TabDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Peers, FullLoadSpaces, FullLoads, SpaceDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK_CAPTURE(BM_Peers, ParseOnlySpaces, ParsesOnly, SpaceDocument)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
