@@ -72,6 +72,7 @@ TXMLString& TXMLString::operator=(TXMLString&& Other) noexcept {
 }
 
 TXMLString TXMLString::View(const char* Bytes, size_t Length) {
+  if (Length > UINT32_MAX) throw TError("Text too long!");
   TXMLString S;
   S.Data = Bytes;
   S.Length = uint32_t(Length);
@@ -108,9 +109,6 @@ class TSpareBlocks {
   static constexpr size_t BlockSize = size_t(1) << 18;
   static constexpr size_t SpareLimit = 64;
 
-  ~TSpareBlocks() {
-    for (char* Block : Blocks) delete[] Block;
-  }
   char* Take() {
     {
       std::lock_guard<std::mutex> Lock(Guard);
@@ -142,9 +140,11 @@ class TSpareBlocks {
   std::vector<char*> Blocks;
 };
 
+// Never destroyed, so that a document destroyed late in the program's exit
+// still finds it.
 TSpareBlocks& SpareBlocks() {
-  static TSpareBlocks Spare;
-  return Spare;
+  static TSpareBlocks* const Spare = new TSpareBlocks;
+  return *Spare;
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
-#include <iosfwd>
 #include <string>
 #include <string_view>
 #include <type_traits>
