@@ -63,7 +63,7 @@ TProg::~TProg() {
 void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media) {
   CameraPos = StartCameraPos;
   CarSkin = StartSkin;
-  MediaManager = Media ? std::move(Media) : std::make_unique<TFileMediaManager>();
+  if (Media) MediaManager = std::move(Media);
   LoadMeshes();
   BuildScene();
   Applied = Controls();

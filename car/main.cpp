@@ -12,18 +12,23 @@
 #include "car/recording.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
+#include "media/mediafolder.h"
+#include "media/mediapreload.h"
 
 namespace {
 
-// Runs the program with the window open; the exit status. Playback, when
-// set, drives instead of the keyboard; Recorder, when set, writes the drive.
-int Run(const TProgramOptions& Options, const TRecording* Playback, TRecorder* Recorder) {
+// Runs the program with the window open; the exit status. Media comes
+// from Folder, as far as Preload has read it already. Playback, when set,
+// drives instead of the keyboard; Recorder, when set, writes the drive.
+int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions& Options,
+        const TRecording* Playback, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
   try {
     // Destroyed before the quadric, ODE and the window it draws into.
     TProg Prog;
+    Prog.MediaManager = std::make_unique<TFileMediaManager>(Folder, &Preload);
     Prog.Playback = Playback;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
     Prog.Start();
@@ -47,10 +52,13 @@ int main(int argc, char** argv) {
   const int Parsed =
       ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), Options, stdout, stderr);
   if (Parsed >= 0) return Parsed;
-  // A recording to play or to write fails before the window opens.
+  // A recording to play or to write, and the media folder, fail before the
+  // window opens.
   TRecording Playback;
   std::unique_ptr<TRecorder> Recorder;
+  std::string Folder;
   try {
+    Folder = FindMediaFolder();
     if (!Options.ReplayFile.empty()) Playback = ReadRecording(Options.ReplayFile);
     if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
   } catch (const std::exception& Error) {
@@ -62,10 +70,15 @@ int main(int argc, char** argv) {
   SilenceOdeMessages();
   int Status = 0;
   {
+    // What start-up reads needs no window: it is read while the window
+    // opens, and its errors still come where start-up asks for the file.
+    TMediaPreload Preload(Folder, {"chassis", "ruota", "test", "road", "loop"},
+                          {"marmoblu", "car4", "ruota", "car0", "car1", "car2", "car3", "cassa", "text", "road"});
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", 800, 600, 16, false);
     if (Screen.Init()) {
-      Status = Run(Options, Options.ReplayFile.empty() ? nullptr : &Playback, Recorder.get());
+      Status = Run(Folder, Preload, Options, Options.ReplayFile.empty() ? nullptr : &Playback,
+                   Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "media/mediafolder.h"
+#include "media/mediapreload.h"
 #include "xml/convert.h"
 
 TMesh* TCachedMediaManager::GetMesh(const std::string& Name) {
@@ -29,9 +30,13 @@ TFileMediaManager::TFileMediaManager() : Folder(FindMediaFolder()) {}
 
 std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
   const std::string Path = MeshFileName(Name);
-  std::unique_ptr<TMesh> Mesh(new TMesh);
+  std::unique_ptr<TMesh> Mesh;
   try {
-    Mesh->LoadFromFile(Path);
+    if (Preload) Mesh = Preload->TakeMesh(Name);
+    if (!Mesh) {
+      Mesh.reset(new TMesh);
+      Mesh->LoadFromFile(Path);
+    }
   } catch (const TError& Error) {
     const std::string Message = Error.what();
     if (Message.find('"' + Path + '"') != std::string::npos) throw;
@@ -46,7 +51,11 @@ std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
   // A file that cannot be loaded leaves texture 0, cached like any other.
-  Texture->LoadFromFile(TextureFileName(Name));
+  TImageRGB Image;
+  if (Preload && Preload->TakeImage(Name, Image))
+    UploadImageRGB(Image, Texture->TexId);
+  else
+    Texture->LoadFromFile(TextureFileName(Name));
   Texture->Name = Name;
   return Texture;
 }

@@ -42,16 +42,21 @@ class TCachedMediaManager : public TGenericMediaManager {
   std::vector<std::unique_ptr<TTexture>> OwnedTextures;
 };
 
-// Reads Folder + name + ".mesh" and Folder + name + ".png". A mesh error
-// names the file first (`obj/road.mesh: "nan" is an invalid float`) unless
-// the loader's message names it already; a mesh whose NAME differs from its
-// file's name is said once on standard error.
+class TMediaPreload;
+
+// Reads Folder + name + ".mesh" and Folder + name + ".png", or takes what a
+// preload read of them. A mesh error names the file first (`obj/road.mesh:
+// "nan" is an invalid float`) unless the loader's message names it already;
+// a mesh whose NAME differs from its file's name is said once on standard
+// error.
 class TFileMediaManager : public TCachedMediaManager {
  public:
   // Reads from the folder FindMediaFolder finds ("obj/" in a source tree).
   TFileMediaManager();
-  // Reads from Folder, which ends in "/".
-  explicit TFileMediaManager(std::string Folder) : Folder(std::move(Folder)) {}
+  // Reads from Folder, which ends in "/". Preload, when given, read from the
+  // same folder and must outlive the manager.
+  explicit TFileMediaManager(std::string Folder, TMediaPreload* Preload = nullptr)
+      : Folder(std::move(Folder)), Preload(Preload) {}
 
   const std::string Folder;
 
@@ -63,4 +68,7 @@ class TFileMediaManager : public TCachedMediaManager {
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;
   std::unique_ptr<TTexture> LoadTexture(const std::string& Name) override;
+
+ private:
+  TMediaPreload* Preload = nullptr;
 };

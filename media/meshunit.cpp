@@ -30,11 +30,7 @@ void CheckCorner(int32_t Face, char Corner, int32_t Index, int32_t PointCount) {
 
 // The element's "id" attribute as an integer; a missing one reads as empty
 // text and fails like any other bad number.
-int32_t IdOf(const TXMLNode& Element) {
-  static const std::string NoId;
-  const TXMLAttribute* Id = Element.Attributes.Find("id");
-  return StrToInt(Id ? Id->Value : NoId);
-}
+int32_t IdOf(const TXMLNode& Element) { return StrToInt(Element.Attributes.GetValue("id")); }
 
 }  // namespace
 

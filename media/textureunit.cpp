@@ -35,14 +35,13 @@ SDL_PixelFormat RGB24Format() {
   return Format;
 }
 
-// Whether a surface can be uploaded as it is: three bytes per pixel in the
-// order of RGB24Format, rows as OpenGL's alignment of 4 bytes reads them.
+// Whether a surface holds three bytes per pixel in the order of RGB24Format;
+// its rows, whatever their pitch, are copied tight below.
 bool IsRGB24(const SDL_Surface& Surface) {
   const SDL_PixelFormat& Format = *Surface.format;
   const SDL_PixelFormat Wanted = RGB24Format();
-  const int AlignedRow = (Surface.w * 3 + 3) & ~3;
   return Format.BytesPerPixel == 3 && !Format.palette && Format.Rmask == Wanted.Rmask &&
-         Format.Gmask == Wanted.Gmask && Format.Bmask == Wanted.Bmask && Surface.pitch == AlignedRow;
+         Format.Gmask == Wanted.Gmask && Format.Bmask == Wanted.Bmask;
 }
 
 // Owns an SDL surface.
@@ -55,20 +54,6 @@ struct TSurface {
   TSurface(const TSurface&) = delete;
   TSurface& operator=(const TSurface&) = delete;
 };
-
-// Says on standard error why the texture at Path is not loaded; false.
-bool Refuse(const std::string& Path, const std::string& Reason) {
-  std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
-  return false;
-}
-
-// The largest side a texture may have: a sensible size for this program's
-// pictures, and no more than the OpenGL in use takes.
-int LargestSide() {
-  GLint GLLargest = 0;
-  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &GLLargest);
-  return GLLargest > 0 && GLLargest < MaxTextureSide ? int(GLLargest) : MaxTextureSide;
-}
 
 bool FitsSide(uint32_t Width, uint32_t Height, int Largest) {
   return Width <= uint32_t(Largest) && Height <= uint32_t(Largest);
@@ -94,52 +79,92 @@ bool PngSize(const std::string& Bytes, uint32_t& Width, uint32_t& Height) {
   return true;
 }
 
+// The largest side the OpenGL in use takes, no more than MaxTextureSide.
+int LargestGLSide() {
+  GLint GLLargest = 0;
+  glGetIntegerv(GL_MAX_TEXTURE_SIZE, &GLLargest);
+  return GLLargest > 0 && GLLargest < MaxTextureSide ? int(GLLargest) : MaxTextureSide;
+}
+
 }  // namespace
 
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+TImageRGB DecodeImageRGB(const std::string& Path) {
+  TImageRGB Out;
+  Out.Path = Path;
+  const auto Failed = [&](const std::string& Why) {
+    Out.Error = "Warning: cannot load texture \"" + Path + "\": " + Why;
+    return Out;
+  };
   // Read as a whole first: a FIFO or device is refused instead of blocking
   // or reading without end.
   std::string Bytes, Reason;
-  if (!ReadRegularFile(Path, Bytes, Reason)) return Refuse(Path, Reason);
+  if (!ReadRegularFile(Path, Bytes, Reason)) return Failed(Reason);
   // A picture too large is refused before decoding it costs its memory.
-  const int Largest = LargestSide();
   uint32_t Width = 0, Height = 0;
-  if (PngSize(Bytes, Width, Height) && !FitsSide(Width, Height, Largest))
-    return Refuse(Path, TooLarge(Width, Height, Largest));
+  if (PngSize(Bytes, Width, Height) && !FitsSide(Width, Height, MaxTextureSide))
+    return Failed(TooLarge(Width, Height, MaxTextureSide));
 
-  if (Bytes.size() > size_t(INT_MAX)) return Refuse(Path, "the file is too large");
+  if (Bytes.size() > size_t(INT_MAX)) return Failed("the file is too large");
   TSurface Image(IMG_Load_RW(SDL_RWFromConstMem(Bytes.data(), int(Bytes.size())), 1));
-  if (!Image.S) return Refuse(Path, IMG_GetError());
+  if (!Image.S) return Failed(IMG_GetError());
   // Other formats tell their size only once decoded.
-  if (!FitsSide(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest))
-    return Refuse(Path, TooLarge(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest));
+  if (!FitsSide(uint32_t(Image.S->w), uint32_t(Image.S->h), MaxTextureSide))
+    return Failed(TooLarge(uint32_t(Image.S->w), uint32_t(Image.S->h), MaxTextureSide));
 
-  // The upload takes three bytes per pixel, red first, in rows aligned to 4
-  // bytes: anything else (alpha, palette, grey, 16-bit) is converted, so that
-  // it shows its own colours and nothing is read past its pixels.
+  // The upload takes three bytes per pixel, red first: anything else (alpha,
+  // palette, grey, 16-bit) is converted, so that it shows its own colours and
+  // nothing is read past its pixels.
   SDL_PixelFormat Wanted = RGB24Format();
   TSurface Converted(nullptr);
   SDL_Surface* Pixels = Image.S;
   if (!IsRGB24(*Image.S)) {
     Converted.S = SDL_ConvertSurface(Image.S, &Wanted, SDL_SWSURFACE);
-    if (!Converted.S) return Refuse(Path, SDL_GetError());
+    if (!Converted.S) return Failed(SDL_GetError());
     Pixels = Converted.S;
   }
-  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Refuse(Path, SDL_GetError());
 
+  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Failed(SDL_GetError());
+  Out.Width = size_t(Pixels->w);
+  Out.Height = size_t(Pixels->h);
+  // Tight rows: OpenGL then reads them with alignment 1.
+  const size_t RowBytes = Out.Width * 3;
+  const size_t Pitch = size_t(Pixels->pitch);
+  const unsigned char* Data = static_cast<const unsigned char*>(Pixels->pixels);
+  Out.Pixels.resize(RowBytes * Out.Height);
+  for (size_t Row = 0; Row < Out.Height; ++Row) std::memcpy(&Out.Pixels[Row * RowBytes], Data + Row * Pitch, RowBytes);
+  if (SDL_MUSTLOCK(Pixels)) SDL_UnlockSurface(Pixels);
+  Out.Ok = true;
+  return Out;
+}
+
+bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName) {
+  if (!Image.Ok) {
+    std::fprintf(stderr, "%s\n", Image.Error.c_str());
+    return false;
+  }
+  const int Largest = LargestGLSide();
+  if (!FitsSide(uint32_t(Image.Width), uint32_t(Image.Height), Largest)) {
+    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Image.Path.c_str(),
+                 TooLarge(uint32_t(Image.Width), uint32_t(Image.Height), Largest).c_str());
+    return false;
+  }
   GLint OldAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &OldAlignment);
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   GLuint Name = 0;
   glGenTextures(1, &Name);
   glBindTexture(GL_TEXTURE_2D, Name);
-  glTexImage2D(GL_TEXTURE_2D, 0, 3, Pixels->w, Pixels->h, 0, GL_RGB, GL_UNSIGNED_BYTE, Pixels->pixels);
+  glTexImage2D(GL_TEXTURE_2D, 0, 3, GLsizei(Image.Width), GLsizei(Image.Height), 0, GL_RGB, GL_UNSIGNED_BYTE,
+               Image.Pixels.data());
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glPixelStorei(GL_UNPACK_ALIGNMENT, OldAlignment);
-  if (SDL_MUSTLOCK(Pixels)) SDL_UnlockSurface(Pixels);
   TextureName = Name;
   return true;
+}
+
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+  return UploadImageRGB(DecodeImageRGB(Path), TextureName);
 }
 
 void TTexture::LoadFromFile(const std::string& Path) { LoadGLTexture(Path, TexId); }

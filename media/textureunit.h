@@ -1,6 +1,7 @@
 // OpenGL textures loaded from image files.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -30,6 +31,23 @@ class TTextureList {
 // The largest side of a picture that is loaded as a texture; the OpenGL in
 // use may allow less.
 const int MaxTextureSide = 4096;
+
+// An image file decoded to tight rows of red, green, blue bytes; needs no
+// window, so it may be done on any thread. Error holds the warning to show
+// when the file could not be decoded: not a regular file, not a picture, or
+// more than MaxTextureSide on a side.
+struct TImageRGB {
+  std::string Path;
+  bool Ok = false;
+  std::string Error;
+  size_t Width = 0, Height = 0;
+  std::vector<unsigned char> Pixels;
+};
+TImageRGB DecodeImageRGB(const std::string& Path);
+// A new GL_TEXTURE_2D from a decoded image, its name in TextureName; shows
+// the warning of an image that failed, or that is larger than the OpenGL in
+// use takes, and returns false. Needs a current OpenGL context.
+bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName);
 
 // Loads an image file into a new GL_TEXTURE_2D and writes its name into
 // TextureName; false (and TextureName untouched) when the file cannot be

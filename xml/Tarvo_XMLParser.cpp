@@ -1,6 +1,11 @@
 #include "xml/Tarvo_XMLParser.h"
 
+#include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <mutex>
+#include <new>
+#include <ostream>
 
 namespace {
 
@@ -52,130 +57,332 @@ size_t CheckIndex(int Index, int Count) {
   return size_t(Index);
 }
 
-// --- Attributes ---
+// --- Strings ---
 
-TXMLAttribute* TXMLAttributes::Find(const std::string& Name) const {
-  for (const auto& Attribute : List)
-    if (Attribute->Name == Name) return Attribute.get();
-  return nullptr;
-}
-
-std::string TXMLAttributes::GetValue(const std::string& Name) const {
-  const TXMLAttribute* Attribute = Find(Name);
-  return Attribute ? Attribute->Value : std::string();
-}
-
-void TXMLAttributes::SetValue(const std::string& Name, const std::string& Value) {
-  if (TXMLAttribute* Attribute = Find(Name)) {
-    Attribute->Value = Value;
-    return;
+TXMLString& TXMLString::operator=(TXMLString&& Other) noexcept {
+  if (this != &Other) {
+    Free();
+    Data = Other.Data;
+    Length = Other.Length;
+    Capacity = Other.Capacity;
+    Other.Data = "";
+    Other.Length = Other.Capacity = 0;
   }
-  Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{Name, Value}));
+  return *this;
 }
 
-void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
+TXMLString TXMLString::View(const char* Bytes, size_t Length) {
+  if (Length > UINT32_MAX) throw TError("Text too long!");
+  TXMLString S;
+  S.Data = Bytes;
+  S.Length = uint32_t(Length);
+  return S;
+}
 
-void TXMLAttributes::ParseAttributes(const char* Text, size_t L) {
+void TXMLString::Assign(const char* Bytes, size_t Count) {
+  if (Count > UINT32_MAX) throw TError("Text too long!");
+  char* Copy = nullptr;
+  if (Count > 0) {
+    Copy = new char[Count];
+    std::memcpy(Copy, Bytes, Count);
+  }
+  Free();
+  Data = Copy ? Copy : "";
+  Length = Capacity = uint32_t(Count);
+}
+
+bool operator==(const TXMLString& A, const TXMLString& B) { return std::string_view(A) == std::string_view(B); }
+
+std::ostream& operator<<(std::ostream& Out, const TXMLString& S) { return Out << std::string_view(S); }
+
+// --- Blocks ---
+
+namespace {
+
+// Blocks of documents that are gone, kept for the next one: loading one file
+// after another then reuses memory already in place instead of faulting
+// fresh pages in each time. Process-wide (documents may be read on any
+// thread), holding at most SpareLimit blocks: the largest document read so
+// far, up to 16 MB.
+class TSpareBlocks {
+ public:
+  static constexpr size_t BlockSize = size_t(1) << 18;
+  static constexpr size_t SpareLimit = 64;
+
+  char* Take() {
+    {
+      std::lock_guard<std::mutex> Lock(Guard);
+      if (!Blocks.empty()) {
+        char* Block = Blocks.back();
+        Blocks.pop_back();
+        return Block;
+      }
+    }
+    return new char[BlockSize];
+  }
+  size_t Bytes() {
+    std::lock_guard<std::mutex> Lock(Guard);
+    return Blocks.size() * BlockSize;
+  }
+  void Give(char* Block) {
+    {
+      std::lock_guard<std::mutex> Lock(Guard);
+      if (Blocks.size() < SpareLimit) {
+        Blocks.push_back(Block);
+        return;
+      }
+    }
+    delete[] Block;
+  }
+
+ private:
+  std::mutex Guard;
+  std::vector<char*> Blocks;
+};
+
+// Never destroyed, so that a document destroyed late in the program's exit
+// still finds it.
+TSpareBlocks& SpareBlocks() {
+  static TSpareBlocks* const Spare = new TSpareBlocks;
+  return *Spare;
+}
+
+}  // namespace
+
+size_t SpareXMLBlockBytes() { return SpareBlocks().Bytes(); }
+
+// Memory for one document's nodes, lists and texts, handed out from large
+// blocks: objects from the front of a block, text bytes from its back.
+// Nothing is freed before the blocks themselves.
+class TXMLArena {
+ public:
+  TXMLArena() = default;
+  TXMLArena(const TXMLArena&) = delete;
+  TXMLArena& operator=(const TXMLArena&) = delete;
+  ~TXMLArena() {
+    for (const TBlock& Block : Blocks)
+      if (Block.Size == TSpareBlocks::BlockSize)
+        SpareBlocks().Give(Block.Bytes);
+      else
+        delete[] Block.Bytes;
+  }
+
+  void* Objects(size_t Size) {
+    Size = (Size + 7) & ~size_t(7);
+    if (Size > size_t(Back - Front)) NewBlock(Size);
+    void* At = Front;
+    Front += Size;
+    return At;
+  }
+  const char* Copy(const char* Bytes, size_t Length) {
+    if (Length == 0) return "";
+    if (Length > size_t(Back - Front)) NewBlock(Length);
+    Back -= Length;
+    std::memcpy(Back, Bytes, Length);
+    return Back;
+  }
+
+ private:
+  struct TBlock {
+    char* Bytes;
+    size_t Size;
+  };
+  void NewBlock(size_t AtLeast) {
+    // A piece larger than a block (a long text) gets one of its own.
+    const size_t Size = std::max(TSpareBlocks::BlockSize, (AtLeast + 7) & ~size_t(7));
+    Blocks.reserve(Blocks.size() + 1);
+    char* Bytes = Size == TSpareBlocks::BlockSize ? SpareBlocks().Take() : new char[Size];
+    Blocks.push_back(TBlock{Bytes, Size});
+    Front = Bytes;
+    Back = Front + Size;
+  }
+  std::vector<TBlock> Blocks;
+  char* Front = nullptr;
+  char* Back = nullptr;
+};
+
+namespace {
+
+// The attribute text of a tag, one attribute at a time: Found(Name, Value)
+// with the name trimmed and the value verbatim.
+template <class F>
+void ScanAttributes(const char* Text, size_t L, F&& Found) {
   size_t I = 0;  // 0-based: each attribute starts here
   while (I + 1 < L) {
-    const char* Found = static_cast<const char*>(std::memchr(Text + I, '=', L - I));
-    if (!Found) {
+    const char* Equals = static_cast<const char*>(std::memchr(Text + I, '=', L - I));
+    if (!Equals) {
       // Blanks after the last attribute are fine; a bare word is not.
       while (I < L && IsBlank(Text[I])) ++I;
       if (I == L) return;
       Fail("Attribute without value!");
     }
-    const size_t Equals = size_t(Found - Text);
-    size_t NameFirst = I, NameLast = Equals;
-    while (NameFirst < NameLast && IsBlank(Text[NameFirst])) ++NameFirst;
-    while (NameLast > NameFirst && IsBlank(Text[NameLast - 1])) --NameLast;
-    I = Equals + 1;
+    const char* NameFirst = Text + I;
+    const char* NameLast = Equals;
+    while (NameFirst < NameLast && IsBlank(*NameFirst)) ++NameFirst;
+    while (NameLast > NameFirst && IsBlank(NameLast[-1])) --NameLast;
+    I = size_t(Equals - Text) + 1;
     if (I >= L) Fail("Attribute without value!");
     const char Quote = Text[I];
     if (Quote != '"' && Quote != '\'')
       throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote);
-    const char* CloseAt = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
-    if (!CloseAt) Fail("Attribute value not closed!");
-    const size_t Close = size_t(CloseAt - Text);
-    std::unique_ptr<TXMLAttribute> Attribute(new TXMLAttribute);
-    Attribute->Name.assign(Text + NameFirst, NameLast - NameFirst);
-    Attribute->Value.assign(Text + I + 1, Close - I - 1);
-    Add(std::move(Attribute));
-    I = Close + 2;  // the closing quote and the separator after it
+    const char* Close = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
+    if (!Close) Fail("Attribute value not closed!");
+    Found(std::string_view(NameFirst, size_t(NameLast - NameFirst)),
+          std::string_view(Text + I + 1, size_t(Close - Text) - I - 1));
+    I = size_t(Close - Text) + 2;  // the closing quote and the one byte after it
   }
+}
+
+// Room for Count more entries in a list whose first Capacity entries are
+// its own (none while it lies in a document's blocks).
+template <class T>
+void Grow(T*& List, uint32_t Size, uint32_t& Capacity) {
+  if (Size < Capacity) return;
+  if (Size == UINT32_MAX) Fail("List too long!");
+  const uint32_t NewCapacity = Size < 4 ? 4 : Size > UINT32_MAX / 2 ? UINT32_MAX : Size * 2;
+  T* NewList = new T[NewCapacity];
+  for (uint32_t I = 0; I < Size; ++I) NewList[I] = std::move(List[I]);
+  if (Capacity) delete[] List;
+  List = NewList;
+  Capacity = NewCapacity;
+}
+
+}  // namespace
+
+// --- Attributes ---
+
+TXMLAttributes::~TXMLAttributes() {
+  if (Capacity) {
+    delete[] List;
+  } else {
+    for (uint32_t I = 0; I < Size; ++I) List[I].~TXMLAttribute();
+  }
+}
+
+void TXMLAttributes::Swap(TXMLAttributes& Other) noexcept {
+  std::swap(List, Other.List);
+  std::swap(Size, Other.Size);
+  std::swap(Capacity, Other.Capacity);
+}
+
+void TXMLAttributes::Append(TXMLAttribute&& Attribute) {
+  Grow(List, Size, Capacity);
+  List[Size++] = std::move(Attribute);
+}
+
+void TXMLAttributes::Add(std::unique_ptr<TXMLAttribute> Attribute) { Append(std::move(*Attribute)); }
+
+TXMLAttribute* TXMLAttributes::Find(std::string_view Name) const {
+  for (uint32_t I = 0; I < Size; ++I)
+    if (std::string_view(List[I].Name) == Name) return &List[I];
+  return nullptr;
+}
+
+std::string_view TXMLAttributes::GetValue(std::string_view Name) const {
+  const TXMLAttribute* Attribute = Find(Name);
+  return Attribute ? std::string_view(Attribute->Value) : std::string_view();
+}
+
+void TXMLAttributes::SetValue(std::string_view Name, std::string_view Value) {
+  if (TXMLAttribute* Attribute = Find(Name)) {
+    Attribute->Value = Value;
+    return;
+  }
+  Append(TXMLAttribute{Name, Value});
+}
+
+void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
+
+void TXMLAttributes::ParseAttributes(const char* Text, size_t L) {
+  ScanAttributes(Text, L, [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
 }
 
 // --- Nodes ---
 
+// Releases a node however it was made.
+struct TXMLNodeDiscard {
+  void operator()(TXMLNode* Node) const {
+    if (Node->InBlocks)
+      Node->~TXMLNode();
+    else
+      delete Node;
+  }
+};
+
+TXMLNodes::~TXMLNodes() {
+  for (uint32_t I = 0; I < Size; ++I) TXMLNodeDiscard()(List[I]);
+  if (Capacity) delete[] List;
+}
+
+void TXMLNodes::Append(TXMLNode* Node) {
+  Grow(List, Size, Capacity);
+  List[Size++] = Node;
+}
+
 void TXMLNodes::Add(std::unique_ptr<TXMLNode> Node) {
-  if (!Single && List.empty()) {
-    Single = std::move(Node);
-    return;
-  }
-  if (Single) {
-    List.reserve(8);  // an element with several children usually has many
-    List.push_back(std::move(Single));
-  }
-  List.push_back(std::move(Node));
+  Grow(List, Size, Capacity);
+  List[Size++] = Node.release();
 }
 
-void TXMLNodes::Adopt(std::vector<std::unique_ptr<TXMLNode>>& Read) {
-  if (Read.size() == 1 && Count() == 0) {
-    Single = std::move(Read[0]);
-  } else if (!Read.empty()) {
-    // Exactly sized: the reader fills each list once.
-    List.reserve(size_t(Count()) + Read.size());
-    if (Single) List.push_back(std::move(Single));
-    for (std::unique_ptr<TXMLNode>& Node : Read) List.push_back(std::move(Node));
-  }
-  Read.clear();
-}
-
-TXMLNode* TXMLNodes::FindByName(const std::string& Name) const {
-  if (List.empty()) return Single && Single->Name == Name ? Single.get() : nullptr;
-  for (const auto& Node : List)
-    if (Node->Name == Name) return Node.get();
+TXMLNode* TXMLNodes::FindByName(std::string_view Name) const {
+  for (uint32_t I = 0; I < Size; ++I)
+    if (std::string_view(List[I]->Name) == Name) return List[I];
   return nullptr;
 }
 
 namespace {
 
-// The names of the kinds other than elements are fixed.
-std::string NameOfKind(const std::string& Name, TNodeType NodeType) {
+// The fixed names of the kinds other than elements.
+TXMLString NameOfKind(TNodeType NodeType) {
   switch (NodeType) {
-    case ndComment: return "#comment";
-    case ndText: return "#text";
-    case ndCData: return "#cdata";
-    default: return Name;
+    case ndComment: return TXMLString::View("#comment", 8);
+    case ndText: return TXMLString::View("#text", 5);
+    case ndCData: return TXMLString::View("#cdata", 6);
+    default: return TXMLString();
   }
-}
-
-// Turns Node into a node of a fixed-name kind; the name is written only when
-// it changes, which keeps reading text nodes cheap.
-void BecomeKind(TNodeType& Type, std::string& Name, TNodeType NewType, const char* NewName, size_t Length) {
-  Type = NewType;
-  if (Name.size() != Length || Name.compare(0, Length, NewName, Length) != 0) Name.assign(NewName, Length);
 }
 
 }  // namespace
 
-TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType)
-    : NodeType(NodeType), Name(NameOfKind(Name, NodeType)) {}
+namespace {
 
-const std::string& TXMLNode::GetValue() const {
-  static const std::string Empty;
-  if (NodeType != ndTag) return Text;
-  if (Children.Count() == 1 && Children.Items(0).NodeType != ndTag) return Children.Items(0).Text;
-  return Empty;
+// Room in front of a node made with new: its blocks, aligned as new aligns.
+constexpr size_t NodeHeader = alignof(std::max_align_t);
+static_assert(sizeof(TXMLArena*) <= NodeHeader, "the header holds a pointer");
+
+TXMLArena*& BlocksOf(void* Node) { return *reinterpret_cast<TXMLArena**>(static_cast<char*>(Node) - NodeHeader); }
+
+}  // namespace
+
+void* TXMLNode::operator new(size_t Size) {
+  void* Node = static_cast<char*>(::operator new(NodeHeader + Size)) + NodeHeader;
+  BlocksOf(Node) = nullptr;
+  return Node;
 }
 
-void TXMLNode::SetValue(const std::string& Value) {
+void TXMLNode::operator delete(void* Node) {
+  if (!Node) return;
+  TXMLArena* Blocks = BlocksOf(Node);
+  ::operator delete(static_cast<char*>(Node) - NodeHeader);
+  delete Blocks;
+}
+
+TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType)
+    : NodeType(NodeType), Name(NodeType == ndTag ? TXMLString(Name) : NameOfKind(NodeType)) {}
+
+std::string_view TXMLNode::GetValue() const {
+  if (NodeType != ndTag) return Text;
+  if (Children.Size == 1 && Children.List[0]->NodeType != ndTag) return Children.List[0]->Text;
+  return std::string_view();
+}
+
+void TXMLNode::SetValue(std::string_view Value) {
   if (NodeType != ndTag) {
     Text = Value;
-  } else if (Children.Count() == 1 && Children.Items(0).NodeType != ndTag) {
-    Children.Items(0).Text = Value;
-  } else if (Children.Count() == 0) {
-    std::unique_ptr<TXMLNode> Node(new TXMLNode(std::string(), ndText));
+  } else if (Children.Size == 1 && Children.List[0]->NodeType != ndTag) {
+    Children.List[0]->Text = Value;
+  } else if (Children.Size == 0) {
+    std::unique_ptr<TXMLNode> Node(new TXMLNode(ndText, NameOfKind(ndText)));
     Node->Text = Value;
     Children.Add(std::move(Node));
   } else {
@@ -187,20 +394,20 @@ int32_t TXMLNode::GetIntValue() const { return StrToInt(GetValue()); }
 
 void TXMLNode::SetIntValue(int32_t Value) { SetValue(IntToStr(Value)); }
 
-TXMLNode* TXMLNode::FindChild(const std::string& Name) const { return Children.FindByName(Name); }
+TXMLNode* TXMLNode::FindChild(std::string_view Name) const { return Children.FindByName(Name); }
 
-void TXMLNode::AddChild(const std::string& Name, const std::string& Value) {
-  std::unique_ptr<TXMLNode> Node(new TXMLNode(Name, ndTag));
+void TXMLNode::AddChild(std::string_view Name, std::string_view Value) {
+  std::unique_ptr<TXMLNode> Node(new TXMLNode(ndTag, TXMLString(Name)));
   Node->SetValue(Value);
   Children.Add(std::move(Node));
 }
 
-void TXMLNode::AddIntChild(const std::string& Name, int32_t Value) { AddChild(Name, IntToStr(Value)); }
+void TXMLNode::AddIntChild(std::string_view Name, int32_t Value) { AddChild(Name, IntToStr(Value)); }
 
-void TXMLNode::FindAll(const std::string& Name, std::vector<TXMLNode*>& List) {
-  for (int I = 0; I < Children.Count(); ++I) {
-    TXMLNode& Child = Children.Items(I);
-    if (Child.Name == Name) List.push_back(&Child);
+void TXMLNode::FindAll(std::string_view Name, std::vector<TXMLNode*>& List) {
+  for (uint32_t I = 0; I < Children.Size; ++I) {
+    TXMLNode& Child = *Children.List[I];
+    if (std::string_view(Child.Name) == Name) List.push_back(&Child);
     Child.FindAll(Name, List);
   }
 }
@@ -322,118 +529,187 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   }
 }
 
-void TXMLNode::ReadNode(TMemoryStream& Stream) {
-  for (;;) {
-    switch (WhatsNext(Stream)) {
-      case wnComment: ReadComment(Stream); return;
-      case wnCData: ReadCData(Stream); return;
-      case wnText: ReadText(Stream); return;
-      case wnTagOpen:
-      case wnTagUnique: ReadTag(Stream); return;
-      case wnTagClose: Fail("Close tag in wrong place!");
-      case wnSkippable: SkipNode(Stream); break;  // and fill this node from what follows
-    }
-  }
-}
+// Fills nodes from a stream. With blocks, nodes, lists and texts are placed
+// in them; without, each is allocated on its own and owns its parts.
+struct TXMLReader {
+  using TNodePtr = std::unique_ptr<TXMLNode, TXMLNodeDiscard>;
 
-void TXMLNode::ReadTag(TMemoryStream& Stream) {
-  // Children are gathered per nesting level in lists reused across
-  // siblings, then moved into each element's own list once it is complete.
-  TReadLists Lists;
-  try {
-    ReadElement(Stream, 1, Lists);
-  } catch (...) {
-    // What this node had read completely stays in it.
-    if (Lists.size() > 1) Children.Adopt(Lists[1]);
-    throw;
-  }
-}
+  TMemoryStream& Stream;
+  TXMLArena* Blocks;
+  // Per nesting level, the children read so far of the element under way
+  // there; reused across siblings.
+  std::vector<std::vector<TNodePtr>> Lists;
+  std::vector<TXMLAttribute> ReadAttributes;
 
-void TXMLNode::ReadElement(TMemoryStream& Stream, int Depth, TReadLists& Lists) {
-  NodeType = ndTag;
-  const TTagSpan Tag = ReadTagSpan(Stream);
-  if (Tag.AttributeLength > 0) {
-    TXMLAttributes Read;
-    Read.ParseAttributes(Tag.AttributeText, Tag.AttributeLength);
-    Attributes = std::move(Read);
+  TXMLString Str(std::string_view S) {
+    return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size()), S.size()) : TXMLString(S);
   }
-  Name.assign(Tag.Name, Tag.NameLength);
-  if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!");
-  if (Tag.Kind == ttUnique) return;
-  if (Lists.size() <= size_t(Depth)) Lists.resize(size_t(Depth) + 1);
-  for (;;) {
-    const TWhatsNext Next = WhatsNext(Stream);
-    if (Next == wnSkippable) {
-      SkipNode(Stream);
-      continue;
-    }
-    if (Next == wnTagClose) {
-      const TTagSpan Close = ReadTagSpan(Stream);
-      if (Close.AttributeLength > 0) {
-        TXMLAttributes Discarded;  // read for its errors only
-        Discarded.ParseAttributes(Close.AttributeText, Close.AttributeLength);
+
+  TNodePtr NewNode(TNodeType NodeType) {
+    TXMLNode* Node = Blocks ? ::new (Blocks->Objects(sizeof(TXMLNode))) TXMLNode(NodeType, NameOfKind(NodeType))
+                            : new TXMLNode(NodeType, NameOfKind(NodeType));
+    Node->InBlocks = Blocks != nullptr;
+    return TNodePtr(Node);
+  }
+
+  // Moves the nodes read into Children, after any it already holds.
+  void Adopt(TXMLNodes& Children, std::vector<TNodePtr>& Read) {
+    if (Read.empty()) return;
+    if (Children.Size == 0 && Read.size() <= UINT32_MAX) {
+      // Exactly sized: the reader fills each list once.
+      const size_t Bytes = Read.size() * sizeof(TXMLNode*);
+      TXMLNode** List = Blocks ? static_cast<TXMLNode**>(Blocks->Objects(Bytes)) : new TXMLNode*[Read.size()];
+      if (Children.Capacity) delete[] Children.List;
+      Children.List = List;
+      Children.Capacity = Blocks ? 0 : uint32_t(Read.size());
+      for (TNodePtr& Node : Read) Children.List[Children.Size++] = Node.release();
+    } else {
+      for (TNodePtr& Node : Read) {
+        Children.Append(Node.get());
+        Node.release();
       }
-      if (Close.NameLength != Name.size() || std::memcmp(Close.Name, Name.data(), Close.NameLength) != 0)
-        Fail("Close tag different from open!");
-      break;
     }
-    // Appended only once read completely: a failed load leaves no half-read child.
-    // Made with the kind it is about to become, so its name is set just once.
-    const TNodeType Kind = Next == wnComment ? ndComment : Next == wnCData ? ndCData : Next == wnText ? ndText : ndTag;
-    std::unique_ptr<TXMLNode> Child(new TXMLNode(std::string(), Kind));
-    switch (Next) {
-      case wnComment: Child->ReadComment(Stream); break;
-      case wnCData: Child->ReadCData(Stream); break;
-      case wnText: Child->ReadText(Stream); break;
-      default:
-        if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!");
-        Child->ReadElement(Stream, Depth + 1, Lists);
+    Read.clear();
+  }
+
+  void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
+    ReadAttributes.clear();
+    ScanAttributes(Text, Length, [this](std::string_view Name, std::string_view Value) {
+      ReadAttributes.push_back(TXMLAttribute{Str(Name), Str(Value)});
+    });
+    TXMLAttributes Read;
+    if (Blocks) {
+      Read.List = static_cast<TXMLAttribute*>(Blocks->Objects(ReadAttributes.size() * sizeof(TXMLAttribute)));
+      for (TXMLAttribute& Attribute : ReadAttributes) new (&Read.List[Read.Size++]) TXMLAttribute(std::move(Attribute));
+    } else {
+      for (TXMLAttribute& Attribute : ReadAttributes) Read.Append(std::move(Attribute));
+    }
+    Node.Attributes = std::move(Read);
+  }
+
+  void ReadNode(TXMLNode& Node) {
+    for (;;) {
+      switch (WhatsNext(Stream)) {
+        case wnComment: ReadComment(Node); return;
+        case wnCData: ReadCData(Node); return;
+        case wnText: ReadText(Node); return;
+        case wnTagOpen:
+        case wnTagUnique: ReadTag(Node); return;
+        case wnTagClose: Fail("Close tag in wrong place!");
+        case wnSkippable: SkipNode(); break;  // and fill this node from what follows
+      }
+    }
+  }
+
+  void ReadTag(TXMLNode& Node) {
+    try {
+      ReadElement(Node, 1);
+    } catch (...) {
+      // What this node had read completely stays in it.
+      if (Lists.size() > 1) Adopt(Node.Children, Lists[1]);
+      throw;
+    }
+  }
+
+  void ReadElement(TXMLNode& Node, int Depth) {
+    Node.NodeType = ndTag;
+    const TTagSpan Tag = ReadTagSpan(Stream);
+    if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
+    Node.Name = Str(std::string_view(Tag.Name, Tag.NameLength));
+    if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!");
+    if (Tag.Kind == ttUnique) return;
+    if (Lists.size() <= size_t(Depth)) Lists.resize(size_t(Depth) + 1);
+    for (;;) {
+      const TWhatsNext Next = WhatsNext(Stream);
+      if (Next == wnSkippable) {
+        SkipNode();
+        continue;
+      }
+      if (Next == wnTagClose) {
+        const TTagSpan Close = ReadTagSpan(Stream);
+        // Attributes of a closing tag are read for their errors only.
+        if (Close.AttributeLength > 0) ScanAttributes(Close.AttributeText, Close.AttributeLength, [](auto, auto) {});
+        if (std::string_view(Close.Name, Close.NameLength) != std::string_view(Node.Name))
+          Fail("Close tag different from open!");
         break;
+      }
+      // Appended only once read completely: a failed load leaves no half-read child.
+      // Made with the kind it is about to become, so its name is set just once.
+      TNodePtr Child =
+          NewNode(Next == wnComment ? ndComment : Next == wnCData ? ndCData : Next == wnText ? ndText : ndTag);
+      switch (Next) {
+        case wnComment: ReadComment(*Child); break;
+        case wnCData: ReadCData(*Child); break;
+        case wnText: ReadText(*Child); break;
+        default:
+          if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!");
+          ReadElement(*Child, Depth + 1);
+          break;
+      }
+      Lists[size_t(Depth)].push_back(std::move(Child));  // by index: deeper levels may have moved the lists
     }
-    Lists[size_t(Depth)].push_back(std::move(Child));  // by index: deeper levels may have moved the lists
+    Adopt(Node.Children, Lists[size_t(Depth)]);
   }
-  Children.Adopt(Lists[size_t(Depth)]);
-}
 
-void TXMLNode::ReadComment(TMemoryStream& Stream) {
-  BecomeKind(NodeType, Name, ndComment, "#comment", 8);
-  ReadDelimited(Stream, Text, '-', "<!--", "Error reading comment!");
-}
-
-void TXMLNode::ReadCData(TMemoryStream& Stream) {
-  BecomeKind(NodeType, Name, ndCData, "#cdata", 6);
-  ReadDelimited(Stream, Text, ']', "<![CDATA[", "Error reading cdata!");
-}
-
-void TXMLNode::ReadText(TMemoryStream& Stream) {
-  BecomeKind(NodeType, Name, ndText, "#text", 5);
-  const std::string& Bytes = Stream.Bytes();
-  const size_t Size = Bytes.size();
-  const size_t Pos = Stream.GetPosition();
-  const char* From = Bytes.data() + Pos;
-  const char* End = Pos < Size ? static_cast<const char*>(std::memchr(From, '<', Size - Pos)) : nullptr;
-  if (!End) {
-    Text.assign(From, Size - Pos);
-    Stream.SetPosition(Size);
-    Fail("Fine stream!");
+  void BecomeKind(TXMLNode& Node, TNodeType Kind) {
+    if (Node.NodeType != Kind || Node.Name != NameOfKind(Kind)) Node.Name = NameOfKind(Kind);
+    Node.NodeType = Kind;
   }
-  Text.assign(From, size_t(End - From));
-  Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
-  if (Text.find('&') != std::string::npos) Text = DecodeEntities(Text);
-}
 
-void TXMLNode::SkipNode(TMemoryStream& Stream) {
-  const std::string& Bytes = Stream.Bytes();
-  const size_t Size = Bytes.size();
-  const size_t Pos = Stream.GetPosition();
-  const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
-  Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
-  if (!End) Fail("Fine stream!");
-}
+  void ReadComment(TXMLNode& Node) {
+    BecomeKind(Node, ndComment);
+    std::string Value;
+    ReadDelimited(Stream, Value, '-', "<!--", "Error reading comment!");
+    Node.Text = Str(Value);
+  }
+
+  void ReadCData(TXMLNode& Node) {
+    BecomeKind(Node, ndCData);
+    std::string Value;
+    ReadDelimited(Stream, Value, ']', "<![CDATA[", "Error reading cdata!");
+    Node.Text = Str(Value);
+  }
+
+  void ReadText(TXMLNode& Node) {
+    BecomeKind(Node, ndText);
+    const std::string& Bytes = Stream.Bytes();
+    const size_t Size = Bytes.size();
+    const size_t Pos = Stream.GetPosition();
+    const char* From = Bytes.data() + Pos;
+    const char* End = Pos < Size ? static_cast<const char*>(std::memchr(From, '<', Size - Pos)) : nullptr;
+    if (!End) {
+      Node.Text = Str(std::string_view(From, Size - Pos));
+      Stream.SetPosition(Size);
+      Fail("Fine stream!");
+    }
+    const std::string_view Text(From, size_t(End - From));
+    Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
+    if (std::memchr(Text.data(), '&', Text.size()))
+      Node.Text = Str(DecodeEntities(std::string(Text)));
+    else
+      Node.Text = Str(Text);
+  }
+
+  void SkipNode() {
+    const std::string& Bytes = Stream.Bytes();
+    const size_t Size = Bytes.size();
+    const size_t Pos = Stream.GetPosition();
+    const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
+    Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
+    if (!End) Fail("Fine stream!");
+  }
+};
+
+void TXMLNode::ReadNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadNode(*this); }
+void TXMLNode::ReadTag(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadTag(*this); }
+void TXMLNode::ReadComment(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadComment(*this); }
+void TXMLNode::ReadCData(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadCData(*this); }
+void TXMLNode::ReadText(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadText(*this); }
+void TXMLNode::SkipNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.SkipNode(); }
 
 // --- Writing ---
 
-std::string EncodeEntities(const std::string& S) {
+std::string EncodeEntities(std::string_view S) {
   std::string Out;
   Out.reserve(S.size());
   for (const char C : S) {
@@ -454,6 +730,16 @@ void WriteString(TWriteStream& Stream, const std::string& S) {
   if (Stream.Write(S.data(), S.size()) < S.size()) Fail("Cannot write to stream!");
 }
 
+namespace {
+
+std::string Concat(std::initializer_list<std::string_view> Parts) {
+  std::string Out;
+  for (const std::string_view Part : Parts) Out.append(Part.data(), Part.size());
+  return Out;
+}
+
+}  // namespace
+
 void TXMLNode::WriteNode(TWriteStream& Stream) const {
   switch (NodeType) {
     case ndTag: WriteTag(Stream); break;
@@ -466,35 +752,34 @@ void TXMLNode::WriteNode(TWriteStream& Stream) const {
 void TXMLNode::WriteTag(TWriteStream& Stream) const {
   // Values go out verbatim; one holding a double quote goes between
   // apostrophes so that it reads back.
-  std::string AttributeText;
+  std::string Open = Concat({"<", Name});
   for (int I = 0; I < Attributes.Count(); ++I) {
     const TXMLAttribute& Attribute = Attributes.Items(I);
+    const std::string_view Value = Attribute.Value;
     char Quote = '"';
-    if (Attribute.Value.find('"') != std::string::npos) {
-      if (Attribute.Value.find('\'') != std::string::npos) Fail("Attribute value holds both \" and '!");
+    if (Value.find('"') != std::string_view::npos) {
+      if (Value.find('\'') != std::string_view::npos) Fail("Attribute value holds both \" and '!");
       Quote = '\'';
     }
-    AttributeText += ' ';
-    AttributeText += Attribute.Name;
-    AttributeText += '=';
-    AttributeText += Quote;
-    AttributeText += Attribute.Value;
-    AttributeText += Quote;
+    const std::string_view QuoteText(&Quote, 1);
+    Open += Concat({" ", Attribute.Name, "=", QuoteText, Value, QuoteText});
   }
   if (Children.Count() > 0) {
-    WriteString(Stream, "<" + Name + AttributeText + ">");
+    WriteString(Stream, Open + ">");
     for (int I = 0; I < Children.Count(); ++I) Children.Items(I).WriteNode(Stream);
-    WriteString(Stream, "</" + Name + ">");
+    WriteString(Stream, Concat({"</", Name, ">"}));
   } else {
-    WriteString(Stream, "<" + Name + AttributeText + "/>");
+    WriteString(Stream, Open + "/>");
   }
 }
 
-void TXMLNode::WriteComment(TWriteStream& Stream) const { WriteString(Stream, "<!--" + GetValue() + "-->"); }
+void TXMLNode::WriteComment(TWriteStream& Stream) const { WriteString(Stream, Concat({"<!--", GetValue(), "-->"})); }
 
 void TXMLNode::WriteText(TWriteStream& Stream) const { WriteString(Stream, EncodeEntities(GetValue())); }
 
-void TXMLNode::WriteCData(TWriteStream& Stream) const { WriteString(Stream, "<![CDATA[" + GetValue() + "]]>"); }
+void TXMLNode::WriteCData(TWriteStream& Stream) const {
+  WriteString(Stream, Concat({"<![CDATA[", GetValue(), "]]>"}));
+}
 
 // --- Document ---
 
@@ -503,8 +788,11 @@ TXMLDocument::TXMLDocument() : Root(new TXMLNode("Main", ndTag)) {}
 void TXMLDocument::LoadFromStream(TMemoryStream& Stream) {
   Root.reset();
   Root.reset(new TXMLNode(std::string(), ndText));
+  TXMLArena* Blocks = new TXMLArena;
+  BlocksOf(Root.get()) = Blocks;
   // Whatever comes before the first element is read into the root in turn.
-  while (Root->NodeType != ndTag) Root->ReadNode(Stream);
+  TXMLReader Reader{Stream, Blocks, {}, {}};
+  while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
 }
 
 void TXMLDocument::LoadFromFile(const std::string& FileName) {
@@ -520,4 +808,4 @@ void TXMLDocument::SaveToFile(const std::string& FileName) const {
   Stream.Close();
 }
 
-TXMLNode* TXMLDocument::FindRoot(const std::string& Name) const { return Root->Name == Name ? Root.get() : nullptr; }
+TXMLNode* TXMLDocument::FindRoot(std::string_view Name) const { return Root->Name == Name ? Root.get() : nullptr; }

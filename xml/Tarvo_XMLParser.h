@@ -2,9 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "xml/convert.h"
@@ -26,29 +29,102 @@ const int MaxNestingDepth = 1000;
 // "List index out of bounds (<index>)".
 size_t CheckIndex(int Index, int Count);
 
-struct TXMLAttribute {
-  std::string Name;
-  std::string Value;
+// A byte string of the tree. Text read from a stream is a view of bytes
+// held in the document's blocks; text set through the model is a copy on the
+// heap that the string frees. Copying always makes an own copy.
+class TXMLString {
+ public:
+  TXMLString() = default;
+  TXMLString(const char* S) : TXMLString(std::string_view(S)) {}
+  TXMLString(const std::string& S) : TXMLString(std::string_view(S)) {}
+  TXMLString(std::string_view S) { Assign(S.data(), S.size()); }
+  TXMLString(const TXMLString& Other) : TXMLString(std::string_view(Other)) {}
+  TXMLString(TXMLString&& Other) noexcept : Data(Other.Data), Length(Other.Length), Capacity(Other.Capacity) {
+    Other.Data = "";
+    Other.Length = Other.Capacity = 0;
+  }
+  TXMLString& operator=(const TXMLString& Other) {
+    if (this != &Other) Assign(Other.Data, Other.Length);
+    return *this;
+  }
+  TXMLString& operator=(TXMLString&& Other) noexcept;
+  ~TXMLString() { Free(); }
+
+  // Refers to Length bytes that outlive the string; nothing is copied.
+  static TXMLString View(const char* Bytes, size_t Length);
+
+  const char* data() const { return Data; }
+  size_t size() const { return Length; }
+  bool empty() const { return Length == 0; }
+  std::string str() const { return std::string(Data, Length); }
+  operator std::string_view() const { return std::string_view(Data, Length); }
+
+ private:
+  void Assign(const char* Bytes, size_t Count);
+  void Free() {
+    if (Capacity) delete[] Data;
+  }
+  const char* Data = "";
+  uint32_t Length = 0;
+  uint32_t Capacity = 0;  // bytes owned on the heap; 0 for a view
 };
 
+bool operator==(const TXMLString& A, const TXMLString& B);
+template <class S, class = std::enable_if_t<std::is_convertible_v<const S&, std::string_view>>>
+bool operator==(const TXMLString& A, const S& B) { return std::string_view(A) == std::string_view(B); }
+template <class S, class = std::enable_if_t<std::is_convertible_v<const S&, std::string_view>>>
+bool operator==(const S& A, const TXMLString& B) { return std::string_view(A) == std::string_view(B); }
+template <class S>
+bool operator!=(const TXMLString& A, const S& B) { return !(A == B); }
+template <class S, class = std::enable_if_t<!std::is_same_v<S, TXMLString>>>
+bool operator!=(const S& A, const TXMLString& B) { return !(A == B); }
+std::ostream& operator<<(std::ostream& Out, const TXMLString& S);
+
+struct TXMLAttribute {
+  TXMLString Name;
+  TXMLString Value;
+};
+
+class TXMLArena;
+struct TXMLReader;
+struct TXMLNodeDiscard;
+
 // Attributes in document order; owns them. Lookups return the first match.
+// A pointer to an attribute stays valid until the list changes.
 class TXMLAttributes {
  public:
-  int Count() const { return int(List.size()); }
-  TXMLAttribute& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
-  const TXMLAttribute& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
-  void Add(std::unique_ptr<TXMLAttribute> Attribute) { List.push_back(std::move(Attribute)); }
+  TXMLAttributes() = default;
+  TXMLAttributes(const TXMLAttributes&) = delete;
+  TXMLAttributes& operator=(const TXMLAttributes&) = delete;
+  TXMLAttributes(TXMLAttributes&& Other) noexcept { Swap(Other); }
+  TXMLAttributes& operator=(TXMLAttributes&& Other) noexcept {
+    TXMLAttributes Old(std::move(*this));
+    Swap(Other);
+    return *this;
+  }
+  ~TXMLAttributes();
 
-  TXMLAttribute* Find(const std::string& Name) const;
+  int Count() const { return int(Size); }
+  TXMLAttribute& Items(int Index) { return List[CheckIndex(Index, Count())]; }
+  const TXMLAttribute& Items(int Index) const { return List[CheckIndex(Index, Count())]; }
+  void Add(std::unique_ptr<TXMLAttribute> Attribute);
+
+  TXMLAttribute* Find(std::string_view Name) const;
   // The value of the named attribute, empty when there is none.
-  std::string GetValue(const std::string& Name) const;
-  void SetValue(const std::string& Name, const std::string& Value);
+  std::string_view GetValue(std::string_view Name) const;
+  void SetValue(std::string_view Name, std::string_view Value);
   // Appends the attributes written in the attribute text of a tag.
   void ParseAttributes(const std::string& Text);
   void ParseAttributes(const char* Text, size_t Length);
 
  private:
-  std::vector<std::unique_ptr<TXMLAttribute>> List;
+  friend struct TXMLReader;
+  void Swap(TXMLAttributes& Other) noexcept;
+  void Append(TXMLAttribute&& Attribute);
+
+  TXMLAttribute* List = nullptr;
+  uint32_t Size = 0;
+  uint32_t Capacity = 0;  // entries owned on the heap; 0 while List lies in a document's blocks
 };
 
 class TXMLNode;
@@ -56,46 +132,63 @@ class TXMLNode;
 // Child nodes in document order; owns them.
 class TXMLNodes {
  public:
-  int Count() const { return List.empty() ? int(Single != nullptr) : int(List.size()); }
-  TXMLNode& Items(int Index) { return *At(CheckIndex(Index, Count())); }
-  const TXMLNode& Items(int Index) const { return *At(CheckIndex(Index, Count())); }
+  TXMLNodes() = default;
+  TXMLNodes(const TXMLNodes&) = delete;
+  TXMLNodes& operator=(const TXMLNodes&) = delete;
+  ~TXMLNodes();
+
+  int Count() const { return int(Size); }
+  TXMLNode& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
+  const TXMLNode& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
   void Add(std::unique_ptr<TXMLNode> Node);
   // The node of lowest index with this exact name, or null.
-  TXMLNode* FindByName(const std::string& Name) const;
+  TXMLNode* FindByName(std::string_view Name) const;
 
  private:
-  friend class TXMLNode;  // the reader fills a list in one go
-  TXMLNode* At(size_t Index) const { return List.empty() ? Single.get() : List[Index].get(); }
-  // Moves all of Read to the end, leaving Read empty.
-  void Adopt(std::vector<std::unique_ptr<TXMLNode>>& Read);
+  friend struct TXMLReader;
+  friend class TXMLNode;
+  void Append(TXMLNode* Node);
 
-  // Most elements hold just their text: a lone child is kept here, which
-  // spares them a separate array. Once there are two, all are in List.
-  std::unique_ptr<TXMLNode> Single;
-  std::vector<std::unique_ptr<TXMLNode>> List;
+  TXMLNode** List = nullptr;
+  uint32_t Size = 0;
+  uint32_t Capacity = 0;  // as for attributes
 };
 
 class TXMLNode {
  public:
   TXMLNode(const std::string& Name, TNodeType NodeType);
+  TXMLNode(const TXMLNode&) = delete;
+  TXMLNode& operator=(const TXMLNode&) = delete;
+  // A node made with new carries, just in front of it, the blocks of the
+  // tree a document read into it: a root takes them along wherever it goes
+  // and frees them after its subtree.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Node);
 
-  std::string Text;
+  TXMLString Text;
   TNodeType NodeType;
-  std::string Name;
+
+ private:
+  // Nodes made by a document's reader live in its blocks: they are released
+  // with the blocks, not through delete. (Kept here, where it costs no room.)
+  bool InBlocks = false;
+
+ public:
+  TXMLString Name;
   TXMLAttributes Attributes;
   TXMLNodes Children;
 
   // The text of a non-element, or of an element's single non-element child;
   // otherwise empty. Valid while the tree is unchanged.
-  const std::string& GetValue() const;
-  void SetValue(const std::string& Value);
+  std::string_view GetValue() const;
+  void SetValue(std::string_view Value);
   int32_t GetIntValue() const;
   void SetIntValue(int32_t Value);
-  TXMLNode* FindChild(const std::string& Name) const;
-  void AddChild(const std::string& Name, const std::string& Value);
-  void AddIntChild(const std::string& Name, int32_t Value);
+  TXMLNode* FindChild(std::string_view Name) const;
+  void AddChild(std::string_view Name, std::string_view Value);
+  void AddIntChild(std::string_view Name, int32_t Value);
   // Every node below this one named Name, depth first in document order.
-  void FindAll(const std::string& Name, std::vector<TXMLNode*>& List);
+  void FindAll(std::string_view Name, std::vector<TXMLNode*>& List);
 
   // Reading: each step fills this node from the stream's position.
   void ReadNode(TMemoryStream& Stream);
@@ -114,9 +207,10 @@ class TXMLNode {
   void WriteCData(TWriteStream& Stream) const;
 
  private:
-  // Per nesting level, the children read so far of the element under way there.
-  using TReadLists = std::vector<std::vector<std::unique_ptr<TXMLNode>>>;
-  void ReadElement(TMemoryStream& Stream, int Depth, TReadLists& Lists);
+  friend struct TXMLReader;
+  friend struct TXMLNodeDiscard;
+  friend class TXMLDocument;
+  TXMLNode(TNodeType NodeType, TXMLString&& Name) : NodeType(NodeType), Name(std::move(Name)) {}
 };
 
 // One tag from "<" to ">", as read by ReadTagHeader.
@@ -133,6 +227,9 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag);
 // Writes all of S or fails with "Cannot write to stream!".
 void WriteString(TWriteStream& Stream, const std::string& S);
 
+// A document read from a stream keeps its nodes and texts in a few large
+// blocks owned by its root, so reading costs few allocations and destroying
+// the tree frees the blocks.
 class TXMLDocument {
  public:
   TXMLDocument();
@@ -143,10 +240,13 @@ class TXMLDocument {
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TWriteStream& Stream) const;
   void SaveToFile(const std::string& FileName) const;
-  TXMLNode* FindRoot(const std::string& Name) const;
+  TXMLNode* FindRoot(std::string_view Name) const;
 };
+
+// Memory kept from the blocks of documents destroyed, for the next ones read.
+size_t SpareXMLBlockBytes();
 
 // The last byte of S, or the zero byte for the empty string.
 char LastChar(const std::string& S);
 std::string DecodeEntities(const std::string& S);
-std::string EncodeEntities(const std::string& S);
+std::string EncodeEntities(std::string_view S);

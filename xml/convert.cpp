@@ -4,15 +4,15 @@
 
 namespace {
 
-[[noreturn]] void InvalidInteger(const std::string& Text) {
-  throw TError("\"" + Text + "\" is an invalid integer");
+[[noreturn]] void InvalidInteger(std::string_view Text) {
+  throw TError("\"" + std::string(Text) + "\" is an invalid integer");
 }
 
-[[noreturn]] void InvalidFloat(const std::string& Text) {
-  throw TError("\"" + Text + "\" is an invalid float");
+[[noreturn]] void InvalidFloat(std::string_view Text) {
+  throw TError("\"" + std::string(Text) + "\" is an invalid float");
 }
 
-size_t SkipBlanks(const std::string& Text) {
+size_t SkipBlanks(std::string_view Text) {
   size_t I = 0;
   while (I < Text.size() && (Text[I] == ' ' || Text[I] == '\t')) ++I;
   return I;
@@ -22,7 +22,7 @@ bool IsDigit(char C) { return C >= '0' && C <= '9'; }
 
 // Whether well-formed real text starting at First has a decimal order of
 // magnitude below zero (so that an out-of-range result is an underflow).
-bool IsTiny(const std::string& Text, size_t First) {
+bool IsTiny(std::string_view Text, size_t First) {
   long Order = -1;
   bool SeenNonZero = false;
   size_t I = First;
@@ -53,7 +53,7 @@ bool IsTiny(const std::string& Text, size_t First) {
 
 }  // namespace
 
-int32_t StrToInt(const std::string& Text) {
+int32_t StrToInt(std::string_view Text) {
   size_t I = SkipBlanks(Text);
   bool Negative = false;
   if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
@@ -94,7 +94,7 @@ namespace {
 // the text itself: a value that rounds to the largest T is that value, one
 // that rounds beyond it fails.
 template <typename T>
-T ParseReal(const std::string& Text) {
+T ParseReal(std::string_view Text) {
   size_t I = SkipBlanks(Text);
   bool Negative = false;
   if (I < Text.size() && (Text[I] == '+' || Text[I] == '-')) {
@@ -135,9 +135,9 @@ T ParseReal(const std::string& Text) {
 
 }  // namespace
 
-double StrToFloat(const std::string& Text) { return ParseReal<double>(Text); }
+double StrToFloat(std::string_view Text) { return ParseReal<double>(Text); }
 
-float StrToSingle(const std::string& Text) { return ParseReal<float>(Text); }
+float StrToSingle(std::string_view Text) { return ParseReal<float>(Text); }
 
 std::string FloatToStr(double Value) {
   char Buffer[64];

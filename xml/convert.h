@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 // The one exception type of the program: a fixed English message.
 class TError : public std::runtime_error {
@@ -14,16 +15,16 @@ class TError : public std::runtime_error {
 // Text to a 32-bit integer: optional leading spaces and tabs, an optional sign,
 // then decimal digits, or "$" hexadecimal, "%" binary or "&" octal digits.
 // Fails with `"<text>" is an invalid integer`.
-int32_t StrToInt(const std::string& Text);
+int32_t StrToInt(std::string_view Text);
 
 // Text to a real, "." as the only decimal separator whatever the locale:
 // optional leading blanks, an optional sign, digits with an optional fraction
 // and an optional exponent. Fails with `"<text>" is an invalid float`.
-double StrToFloat(const std::string& Text);
+double StrToFloat(std::string_view Text);
 
 // The same, rounded once to single precision: text that rounds to the
 // largest single reads as it, text that rounds beyond it fails.
-float StrToSingle(const std::string& Text);
+float StrToSingle(std::string_view Text);
 
 // General format with up to 15 significant digits, "." as separator.
 std::string FloatToStr(double Value);

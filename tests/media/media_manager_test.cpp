@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "media/mediamanagerunit.h"
+#include "media/mediapreload.h"
 #include "tests/media/media_test_util.h"
 
 namespace {
@@ -137,4 +138,38 @@ TEST_F(MediaManager, UndecodableTextureIsTextureZero) {
   const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(T->TexId, 0u);
   EXPECT_NE(Err.find("\"obj/junk.png\""), std::string::npos) << Err;
+}
+
+TEST_F(MediaManager, PreloadedMeshesAreTheFilesAndTheirErrorsComeWhenAskedFor) {
+  WriteFile("obj/chassis.mesh", MeshNamed("chassis"));
+  WriteFile("obj/bad.mesh", "<MESH><NAME>bad</NAME><FACECOUNT>x</FACECOUNT></MESH>");
+  std::string Direct;
+  try {
+    TMesh Mesh;
+    Mesh.LoadFromFile("obj/bad.mesh");
+  } catch (const TError& Error) {
+    Direct = Error.what();
+  }
+  ASSERT_FALSE(Direct.empty());
+  // Reading them all ahead raises nothing by itself.
+  TMediaPreload Preload({"bad", "chassis", "missing"}, {"missing"});
+  TFileMediaManager Manager(&Preload);
+  TMesh* Chassis = Manager.GetMesh("chassis");
+  EXPECT_EQ(Chassis->Name, "chassis");
+  EXPECT_EQ(Chassis->Points[0].Z, 3);
+  EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("bad"); }), Direct);
+  EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("bad"); }), Direct);  // and again from the file
+  EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("missing"); }), "Unable to open file \"obj/missing.mesh\"");
+  EXPECT_EQ(Manager.MeshList.Count(), 1);
+  // A mesh not preloaded is read as ever.
+  WriteFile("obj/late.mesh", MeshNamed("late"));
+  EXPECT_EQ(Manager.GetMesh("late")->Name, "late");
+
+  // Each result is taken once; an image that failed keeps its warning.
+  TImageRGB Image;
+  ASSERT_TRUE(Preload.TakeImage("missing", Image));
+  EXPECT_FALSE(Image.Ok);
+  EXPECT_EQ(Image.Error.rfind("Warning: cannot load texture \"obj/missing.png\": ", 0), 0u) << Image.Error;
+  EXPECT_FALSE(Preload.TakeImage("missing", Image));
+  EXPECT_EQ(Preload.TakeMesh("chassis"), nullptr);
 }

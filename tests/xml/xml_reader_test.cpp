@@ -163,6 +163,30 @@ TEST(XmlReader, AttributesAreReadVerbatimInOrder) {
   EXPECT_EQ(Attributes.Items(3).Value, "it's");
 }
 
+TEST(XmlReader, OneByteAfterAClosingQuoteSeparatesAttributes) {
+  // The byte after a closing quote is passed over whatever it is, and blanks
+  // before a name are trimmed.
+  const struct {
+    std::string Text, Attributes;
+  } Cases[] = {
+      {"a=\"1\" b=\"2\"", "a=1;b=2;"},
+      {"a=\"1\"\tb='2'", "a=1;b=2;"},
+      {"a=\"1\"   b=\"2\"", "a=1;b=2;"},
+      {"a=\"1\"b=\"2\"", "a=1;=2;"},  // no blank: the b goes with the skipped byte
+      {"a=\"1\"bc=\"2\"", "a=1;c=2;"},
+  };
+  for (const auto& Case : Cases) {
+    TXMLDocument Document;
+    LoadInto(Document, "<A " + Case.Text + "/>");
+    std::string Read;
+    for (int I = 0; I < Document.Root->Attributes.Count(); ++I) {
+      const TXMLAttribute& Attribute = Document.Root->Attributes.Items(I);
+      Read += Attribute.Name.str() + "=" + Attribute.Value.str() + ";";
+    }
+    EXPECT_EQ(Read, Case.Attributes) << Case.Text;
+  }
+}
+
 TEST(XmlReader, BlanksAfterTheLastAttributeAreAllowed) {
   TXMLDocument Document;
   LoadInto(Document, "<A x=\"1\"   >\n\t<B y='2' \t\n/></A x=\"discarded\" >");

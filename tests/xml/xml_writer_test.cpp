@@ -154,3 +154,55 @@ TEST(XmlWriter, SavesToFile) {
   const std::string Bad = std::string(CAR_BINARY_DIR) + "/no such dir/x.xml";
   EXPECT_EQ(ErrorOf([&] { Document.SaveToFile(Bad); }), "Unable to create file \"" + Bad + "\"");
 }
+
+TEST(XmlWriter, ADocumentReadThenEditedWritesItsEdits) {
+  TXMLDocument Document;
+  TMemoryStream Stream("<M a=\"1\">\n <N>old</N><E/><L><X>1</X></L></M>");
+  Document.LoadFromStream(Stream);
+  TXMLNode& Root = *Document.Root;
+  // Every kind of edit on nodes, lists and texts that were read.
+  Root.Name = "MESH";
+  Root.Attributes.SetValue("a", "changed, and longer than it was");
+  Root.Attributes.SetValue("b", "2");
+  Root.FindChild("N")->SetValue("new");
+  Root.FindChild("E")->SetIntValue(7);
+  Root.Children.Items(0).Text = "\n\t";
+  TXMLNode& List = *Root.FindChild("L");
+  for (int I = 0; I < 20; ++I) List.AddIntChild("X", I + 2);  // the list read grows past its size
+  List.Children.Items(0).Attributes.SetValue("id", "0");
+  Root.AddChild("ADDED", "a<b");
+  Root.Children.Add(NewNode(ndComment, "c"));
+
+  std::string Xs = "<X id=\"0\">1</X>";
+  for (int I = 0; I < 20; ++I) Xs += "<X>" + IntToStr(I + 2) + "</X>";
+  const std::string Expected = "<MESH a=\"changed, and longer than it was\" b=\"2\">\n\t<N>new</N><E>7</E><L>" + Xs +
+                               "</L><ADDED>a&lt;b</ADDED><!--c--></MESH>";
+  EXPECT_EQ(Saved(Document), Expected);
+  // Loading again releases the edited tree with the one it was read into.
+  TMemoryStream Again(Expected);
+  Document.LoadFromStream(Again);
+  EXPECT_EQ(Saved(Document), Expected);
+}
+
+TEST(XmlWriter, ATreeOutlivesTheStreamAndTheDocumentItWasReadFrom) {
+  std::unique_ptr<TXMLNode> Root;
+  std::string Written;
+  {
+    TXMLDocument Document;
+    {
+      std::string Bytes = "<A k='v'><B>text &amp; more</B><!--note--><![CDATA[raw]]></A>";
+      TMemoryStream Stream(Bytes);
+      Document.LoadFromStream(Stream);
+      Stream = TMemoryStream(std::string(Bytes.size(), 'x'));  // the bytes read are gone
+    }
+    Written = Saved(Document);
+    Root = std::move(Document.Root);
+  }
+  EXPECT_EQ(Written, "<A k=\"v\"><B>text &amp; more</B><!--note--><![CDATA[raw]]></A>");
+  EXPECT_EQ(Root->Attributes.GetValue("k"), "v");
+  EXPECT_EQ(Root->FindChild("B")->GetValue(), "text & more");
+  EXPECT_EQ(Root->Children.Items(1).Text, "note");
+  TStringWriteStream Out;
+  Root->WriteNode(Out);
+  EXPECT_EQ(Out.Data, Written);
+}
