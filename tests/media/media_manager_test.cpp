@@ -143,17 +143,11 @@ TEST_F(MediaManager, UndecodableTextureIsTextureZero) {
 TEST_F(MediaManager, PreloadedMeshesAreTheFilesAndTheirErrorsComeWhenAskedFor) {
   WriteFile("obj/chassis.mesh", MeshNamed("chassis"));
   WriteFile("obj/bad.mesh", "<MESH><NAME>bad</NAME><FACECOUNT>x</FACECOUNT></MESH>");
-  std::string Direct;
-  try {
-    TMesh Mesh;
-    Mesh.LoadFromFile("obj/bad.mesh");
-  } catch (const TError& Error) {
-    Direct = Error.what();
-  }
-  ASSERT_FALSE(Direct.empty());
+  // The manager names the file before the loader's message.
+  const std::string Direct = "obj/bad.mesh: " + ErrorOf([] { TMesh().LoadFromFile("obj/bad.mesh"); });
   // Reading them all ahead raises nothing by itself.
-  TMediaPreload Preload({"bad", "chassis", "missing"}, {"missing"});
-  TFileMediaManager Manager(&Preload);
+  TMediaPreload Preload("obj/", {"bad", "chassis", "missing"}, {"missing"});
+  TFileMediaManager Manager("obj/", &Preload);
   TMesh* Chassis = Manager.GetMesh("chassis");
   EXPECT_EQ(Chassis->Name, "chassis");
   EXPECT_EQ(Chassis->Points[0].Z, 3);
