@@ -27,7 +27,7 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
                         std::FILE* Out, std::FILE* Err) {
   CLI::App App(
       "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to 7 repaint it, "
-      "Escape quits. Reads its meshes and textures from obj/ in the current directory.",
+      "Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");
   SetUpCommandLine(App);
   CLI::Option* Record =

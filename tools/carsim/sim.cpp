@@ -109,7 +109,7 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
   CLI::App App(
       "Runs the scene without a window for a number of physics steps and writes the followed "
       "car's chassis as CSV: step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz (position, velocity, forward "
-      "and up axes). Reads the meshes from obj/ in the current directory.",
+      "and up axes). Reads the meshes from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "carsim");
   SetUpCommandLine(App);
   CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
