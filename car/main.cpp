@@ -22,7 +22,9 @@ int Run(const TProgramOptions& Options, const TRecording* Playback, TRecorder* R
   SetUpLight();
   InitQuadric();
   try {
-    // Destroyed before the quadric, ODE and the window it draws into.
+    // Destroyed before the quadric, ODE and the window it draws into: its
+    // display lists and textures are freed while the window's OpenGL
+    // context is still there.
     TProg Prog;
     Prog.Playback = Playback;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };

@@ -45,8 +45,12 @@ std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
 
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
-  // A file that cannot be loaded leaves texture 0, cached like any other.
-  Texture->LoadFromFile(TextureFileName(Name));
+  // A file that cannot be loaded leaves texture 0, cached like any other, so
+  // this is said once for the name.
+  const std::string Path = TextureFileName(Name);
+  std::string Reason;
+  if (!Texture->LoadFromFile(Path, Reason))
+    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
   Texture->Name = Name;
   return Texture;
 }

@@ -5,8 +5,8 @@
 #include <GL/gl.h>
 
 #include <climits>
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 #include "xml/streams.h"
 
@@ -56,10 +56,17 @@ struct TSurface {
   TSurface& operator=(const TSurface&) = delete;
 };
 
-// Says on standard error why the texture at Path is not loaded; false.
-bool Refuse(const std::string& Path, const std::string& Reason) {
-  std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
+// Hands back why the texture is not loaded; false.
+bool Refuse(std::string& Reason, std::string Why) {
+  Reason = std::move(Why);
   return false;
+}
+
+// Whether the OpenGL context that this program's textures live in is still
+// there: it is the one of SDL's OpenGL window, and goes when SDL closes it.
+bool HaveGLContext() {
+  const SDL_Surface* Screen = SDL_GetVideoSurface();
+  return Screen && (Screen->flags & SDL_OPENGL);
 }
 
 // The largest side a texture may have: a sensible size for this program's
@@ -96,23 +103,23 @@ bool PngSize(const std::string& Bytes, uint32_t& Width, uint32_t& Height) {
 
 }  // namespace
 
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName, std::string& Reason) {
   // Read as a whole first: a FIFO or device is refused instead of blocking
   // or reading without end.
-  std::string Bytes, Reason;
-  if (!ReadRegularFile(Path, Bytes, Reason)) return Refuse(Path, Reason);
+  std::string Bytes;
+  if (!ReadRegularFile(Path, Bytes, Reason)) return false;
   // A picture too large is refused before decoding it costs its memory.
   const int Largest = LargestSide();
   uint32_t Width = 0, Height = 0;
   if (PngSize(Bytes, Width, Height) && !FitsSide(Width, Height, Largest))
-    return Refuse(Path, TooLarge(Width, Height, Largest));
+    return Refuse(Reason, TooLarge(Width, Height, Largest));
 
-  if (Bytes.size() > size_t(INT_MAX)) return Refuse(Path, "the file is too large");
+  if (Bytes.size() > size_t(INT_MAX)) return Refuse(Reason, "the file is too large");
   TSurface Image(IMG_Load_RW(SDL_RWFromConstMem(Bytes.data(), int(Bytes.size())), 1));
-  if (!Image.S) return Refuse(Path, IMG_GetError());
+  if (!Image.S) return Refuse(Reason, IMG_GetError());
   // Other formats tell their size only once decoded.
   if (!FitsSide(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest))
-    return Refuse(Path, TooLarge(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest));
+    return Refuse(Reason, TooLarge(uint32_t(Image.S->w), uint32_t(Image.S->h), Largest));
 
   // The upload takes three bytes per pixel, red first, in rows aligned to 4
   // bytes: anything else (alpha, palette, grey, 16-bit) is converted, so that
@@ -122,10 +129,10 @@ bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
   SDL_Surface* Pixels = Image.S;
   if (!IsRGB24(*Image.S)) {
     Converted.S = SDL_ConvertSurface(Image.S, &Wanted, SDL_SWSURFACE);
-    if (!Converted.S) return Refuse(Path, SDL_GetError());
+    if (!Converted.S) return Refuse(Reason, SDL_GetError());
     Pixels = Converted.S;
   }
-  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Refuse(Path, SDL_GetError());
+  if (SDL_MUSTLOCK(Pixels) && SDL_LockSurface(Pixels) != 0) return Refuse(Reason, SDL_GetError());
 
   GLint OldAlignment = 4;
   glGetIntegerv(GL_UNPACK_ALIGNMENT, &OldAlignment);
@@ -142,7 +149,17 @@ bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
   return true;
 }
 
-void TTexture::LoadFromFile(const std::string& Path) { LoadGLTexture(Path, TexId); }
+TTexture::~TTexture() {
+  if (TexId != 0 && HaveGLContext()) glDeleteTextures(1, &TexId);
+}
+
+bool TTexture::LoadFromFile(const std::string& Path, std::string& Reason) {
+  uint32_t Loaded = 0;
+  if (!LoadGLTexture(Path, Loaded, Reason)) return false;
+  if (TexId != 0) glDeleteTextures(1, &TexId);
+  TexId = Loaded;
+  return true;
+}
 
 void TTexture::Bind() const { glBindTexture(GL_TEXTURE_2D, TexId); }
 

@@ -5,13 +5,24 @@
 #include <string>
 #include <vector>
 
+// Owns its OpenGL texture object: destroying it deletes the object, as long
+// as SDL's OpenGL window, whose context holds the object, is still open (after
+// that the object is gone with the context). Not copyable: one owner per
+// texture object.
 class TTexture {
  public:
+  TTexture() = default;
+  TTexture(const TTexture&) = delete;
+  TTexture& operator=(const TTexture&) = delete;
+  ~TTexture();
+
   std::string Name;
   uint32_t TexId = 0;  // 0 until a load succeeds
 
-  // A file that cannot be loaded leaves TexId 0.
-  void LoadFromFile(const std::string& Path);
+  // LoadGLTexture into TexId, deleting the texture object loaded before on
+  // success. A file that cannot be loaded leaves TexId as it was (0 for a
+  // new texture); false, with Reason saying why.
+  bool LoadFromFile(const std::string& Path, std::string& Reason);
   void Bind() const;
 };
 
@@ -33,7 +44,8 @@ const int MaxTextureSide = 4096;
 
 // Loads an image file into a new GL_TEXTURE_2D and writes its name into
 // TextureName; false (and TextureName untouched) when the file cannot be
-// loaded, with one warning on standard error that says why: not a regular
-// file, not decodable, or larger than MaxTextureSide (or than OpenGL takes)
-// on a side. Needs a current OpenGL context. Also exposed by drawing/openglunit.h.
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName);
+// loaded, with Reason saying why: not a regular file, not decodable, or
+// larger than MaxTextureSide (or than OpenGL takes) on a side. Prints
+// nothing: the caller says it, once. Needs a current OpenGL
+// context. Also exposed by drawing/openglunit.h.
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName, std::string& Reason);
