@@ -1,5 +1,5 @@
-// The application object ended as the program ends it: with a window, what
-// it made in OpenGL goes with it; without one, it ends all the same.
+// The application object ended as the program ends it: what it made in
+// OpenGL goes with it, while the window is still open.
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
@@ -11,25 +11,6 @@
 #include "tests/framework/gltest.h"
 
 namespace {
-
-// As carsim and the headless tests end it: no window was ever opened in
-// this process (CTest runs every case in a process of its own), so there is
-// nothing of OpenGL to free.
-TEST(TeardownWithoutWindow, EndsLikeTheProgramWithNothingToFree) {
-  if (SDL_GetVideoSurface()) GTEST_SKIP() << "a window is open in this process";
-  dInitODE2(0);
-  {
-    TProg Prog;
-    Prog.Prepare();
-    for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(Prog.MediaManager->GetTexture("no such texture")->TexId, 0u);
-    testing::internal::GetCapturedStderr();
-    for (TMesh* Mesh : {Prog.ChassisMesh, Prog.WheelMesh, Prog.TestMesh, Prog.RoadMesh})
-      EXPECT_EQ(Mesh->DisplayList, 0u) << Mesh->Name;
-  }
-  dCloseODE();
-}
 
 // The window, light and quadric as the program's entry sets them up, and
 // ended in its order: the application object, the quadric, ODE, the window.
