@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "car/recording.h"
+#include "drawing/drawmeshunit.h"
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
 #include "media/types3d.h"
@@ -54,11 +55,18 @@ class TProg {
   TProg() = default;
   TProg(const TProg&) = delete;
   TProg& operator=(const TProg&) = delete;
-  // Frees what BuildScene and Start made; the meshes go with the media manager.
+  // Frees what BuildScene and Start made: the ODE objects, then (as
+  // members) the display lists, then the media manager with the meshes and
+  // textures.
   ~TProg();
 
   std::unique_ptr<TOpenGlRealTimeLoop> Loop;
   std::unique_ptr<TGenericMediaManager> MediaManager;
+  // The display lists CompileMeshes made. Declared after the media manager,
+  // so they are freed before it frees the meshes and the textures; both need
+  // the window's OpenGL context, which is why the program ends TProg before
+  // it closes the window (car/main.cpp).
+  TMeshLists MeshLists;
   TMesh* ChassisMesh = nullptr;
   TMesh* RoadMesh = nullptr;
   TMesh* TestMesh = nullptr;  // scaled ten times at load

@@ -26,7 +26,9 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
   SetUpLight();
   InitQuadric();
   try {
-    // Destroyed before the quadric, ODE and the window it draws into.
+    // Destroyed before the quadric, ODE and the window it draws into: its
+    // display lists and textures are freed while the window's OpenGL
+    // context is still there.
     TProg Prog;
     Prog.MediaManager = std::make_unique<TFileMediaManager>(Folder, &Preload);
     Prog.Playback = Playback;

@@ -23,7 +23,7 @@ void SetUpLight() {
 
 void TProg::CompileMeshes() {
   // "test" is scaled already: a display list would not see a later change.
-  for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) CompileMesh(*Mesh);
+  for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) MeshLists.Compile(*Mesh);
 }
 
 void TProg::Start() {

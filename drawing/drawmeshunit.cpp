@@ -43,3 +43,14 @@ void FreeMeshList(TMesh& Mesh) {
   glDeleteLists(Mesh.DisplayList, 1);
   Mesh.DisplayList = 0;
 }
+
+void TMeshLists::Compile(TMesh& Mesh) {
+  if (Mesh.DisplayList != 0) return;
+  CompileMesh(Mesh);
+  if (Mesh.DisplayList != 0) Compiled.push_back(&Mesh);
+}
+
+void TMeshLists::Free() {
+  for (TMesh* Mesh : Compiled) FreeMeshList(*Mesh);
+  Compiled.clear();
+}

@@ -50,12 +50,15 @@ std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
 
 std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name) {
   std::unique_ptr<TTexture> Texture(new TTexture);
-  // A file that cannot be loaded leaves texture 0, cached like any other.
+  // A file that cannot be loaded leaves texture 0, cached like any other, so
+  // this is said once for the name.
+  const std::string Path = TextureFileName(Name);
+  std::string Reason;
   TImageRGB Image;
-  if (Preload && Preload->TakeImage(Name, Image))
-    UploadImageRGB(Image, Texture->TexId);
-  else
-    Texture->LoadFromFile(TextureFileName(Name));
+  const bool Loaded = Preload && Preload->TakeImage(Name, Image) ? Texture->LoadFromImage(Image, Reason)
+                                                                 : Texture->LoadFromFile(Path, Reason);
+  if (!Loaded)
+    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
   Texture->Name = Name;
   return Texture;
 }

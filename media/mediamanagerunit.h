@@ -1,4 +1,8 @@
 // Finds meshes and textures by name and hands out shared, cached objects.
+// A cache owns what it hands out: destroying it frees the meshes and the
+// textures it made, with their OpenGL texture objects while SDL's OpenGL
+// window is open (so a program destroys it before closing the window; a
+// manager that never had a window has no texture objects to free).
 #pragma once
 
 #include <map>
@@ -47,8 +51,8 @@ class TMediaPreload;
 // Reads Folder + name + ".mesh" and Folder + name + ".png", or takes what a
 // preload read of them. A mesh error names the file first (`obj/road.mesh:
 // "nan" is an invalid float`) unless the loader's message names it already;
-// a mesh whose NAME differs from its file's name is said once on standard
-// error.
+// a mesh whose NAME differs from its file's name, and a texture file that
+// cannot be loaded (with the reason), are each said once on standard error.
 class TFileMediaManager : public TCachedMediaManager {
  public:
   // Reads from the folder FindMediaFolder finds ("obj/" in a source tree).

@@ -79,6 +79,13 @@ bool PngSize(const std::string& Bytes, uint32_t& Width, uint32_t& Height) {
   return true;
 }
 
+// Whether the OpenGL context that this program's textures live in is still
+// there: it is the one of SDL's OpenGL window, and goes when SDL closes it.
+bool HaveGLContext() {
+  const SDL_Surface* Screen = SDL_GetVideoSurface();
+  return Screen && (Screen->flags & SDL_OPENGL);
+}
+
 // The largest side the OpenGL in use takes, no more than MaxTextureSide.
 int LargestGLSide() {
   GLint GLLargest = 0;
@@ -90,9 +97,8 @@ int LargestGLSide() {
 
 TImageRGB DecodeImageRGB(const std::string& Path) {
   TImageRGB Out;
-  Out.Path = Path;
   const auto Failed = [&](const std::string& Why) {
-    Out.Error = "Warning: cannot load texture \"" + Path + "\": " + Why;
+    Out.Reason = Why;
     return Out;
   };
   // Read as a whole first: a FIFO or device is refused instead of blocking
@@ -137,15 +143,14 @@ TImageRGB DecodeImageRGB(const std::string& Path) {
   return Out;
 }
 
-bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName) {
+bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName, std::string& Reason) {
   if (!Image.Ok) {
-    std::fprintf(stderr, "%s\n", Image.Error.c_str());
+    Reason = Image.Reason;
     return false;
   }
   const int Largest = LargestGLSide();
   if (!FitsSide(uint32_t(Image.Width), uint32_t(Image.Height), Largest)) {
-    std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Image.Path.c_str(),
-                 TooLarge(uint32_t(Image.Width), uint32_t(Image.Height), Largest).c_str());
+    Reason = TooLarge(uint32_t(Image.Width), uint32_t(Image.Height), Largest);
     return false;
   }
   GLint OldAlignment = 4;
@@ -163,11 +168,25 @@ bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName) {
   return true;
 }
 
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName) {
-  return UploadImageRGB(DecodeImageRGB(Path), TextureName);
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName, std::string& Reason) {
+  return UploadImageRGB(DecodeImageRGB(Path), TextureName, Reason);
 }
 
-void TTexture::LoadFromFile(const std::string& Path) { LoadGLTexture(Path, TexId); }
+TTexture::~TTexture() {
+  if (TexId != 0 && HaveGLContext()) glDeleteTextures(1, &TexId);
+}
+
+bool TTexture::LoadFromImage(const TImageRGB& Image, std::string& Reason) {
+  uint32_t Loaded = 0;
+  if (!UploadImageRGB(Image, Loaded, Reason)) return false;
+  if (TexId != 0) glDeleteTextures(1, &TexId);
+  TexId = Loaded;
+  return true;
+}
+
+bool TTexture::LoadFromFile(const std::string& Path, std::string& Reason) {
+  return LoadFromImage(DecodeImageRGB(Path), Reason);
+}
 
 void TTexture::Bind() const { glBindTexture(GL_TEXTURE_2D, TexId); }
 

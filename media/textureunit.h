@@ -6,13 +6,28 @@
 #include <string>
 #include <vector>
 
+struct TImageRGB;
+
+// Owns its OpenGL texture object: destroying it deletes the object, as long
+// as SDL's OpenGL window, whose context holds the object, is still open (after
+// that the object is gone with the context). Not copyable: one owner per
+// texture object.
 class TTexture {
  public:
+  TTexture() = default;
+  TTexture(const TTexture&) = delete;
+  TTexture& operator=(const TTexture&) = delete;
+  ~TTexture();
+
   std::string Name;
   uint32_t TexId = 0;  // 0 until a load succeeds
 
-  // A file that cannot be loaded leaves TexId 0.
-  void LoadFromFile(const std::string& Path);
+  // LoadGLTexture into TexId, deleting the texture object loaded before on
+  // success. A file that cannot be loaded leaves TexId as it was (0 for a
+  // new texture); false, with Reason saying why.
+  bool LoadFromFile(const std::string& Path, std::string& Reason);
+  // The same from an image decoded already (see DecodeImageRGB).
+  bool LoadFromImage(const TImageRGB& Image, std::string& Reason);
   void Bind() const;
 };
 
@@ -33,25 +48,25 @@ class TTextureList {
 const int MaxTextureSide = 4096;
 
 // An image file decoded to tight rows of red, green, blue bytes; needs no
-// window, so it may be done on any thread. Error holds the warning to show
-// when the file could not be decoded: not a regular file, not a picture, or
-// more than MaxTextureSide on a side.
+// window, so it may be done on any thread. Reason says why the file could
+// not be decoded: not a regular file, not a picture, or more than
+// MaxTextureSide on a side.
 struct TImageRGB {
-  std::string Path;
   bool Ok = false;
-  std::string Error;
+  std::string Reason;
   size_t Width = 0, Height = 0;
   std::vector<unsigned char> Pixels;
 };
 TImageRGB DecodeImageRGB(const std::string& Path);
-// A new GL_TEXTURE_2D from a decoded image, its name in TextureName; shows
-// the warning of an image that failed, or that is larger than the OpenGL in
-// use takes, and returns false. Needs a current OpenGL context.
-bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName);
+// A new GL_TEXTURE_2D from a decoded image, its name in TextureName; false,
+// with Reason saying why, for an image that failed to decode or that is
+// larger than the OpenGL in use takes. Needs a current OpenGL context.
+bool UploadImageRGB(const TImageRGB& Image, uint32_t& TextureName, std::string& Reason);
 
 // Loads an image file into a new GL_TEXTURE_2D and writes its name into
 // TextureName; false (and TextureName untouched) when the file cannot be
-// loaded, with one warning on standard error that says why: not a regular
-// file, not decodable, or larger than MaxTextureSide (or than OpenGL takes)
-// on a side. Needs a current OpenGL context. Also exposed by drawing/openglunit.h.
-bool LoadGLTexture(const std::string& Path, uint32_t& TextureName);
+// loaded, with Reason saying why: not a regular file, not decodable, or
+// larger than MaxTextureSide (or than OpenGL takes) on a side. Prints
+// nothing: the caller says it, once. Needs a current OpenGL
+// context. Also exposed by drawing/openglunit.h.
+bool LoadGLTexture(const std::string& Path, uint32_t& TextureName, std::string& Reason);

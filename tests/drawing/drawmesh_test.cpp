@@ -138,4 +138,44 @@ TEST_F(DrawMeshTest, DrawingTouchesOnlyTheVertexAttributes) {
   EXPECT_FLOAT_EQ(Tex[1], 0.6f);
 }
 
+// The lists a TMeshLists made go with it, or with Free; a list some other
+// code compiled stays that code's.
+TEST_F(DrawMeshTest, MeshListsFreeTheListsTheyMade) {
+  TMesh A = Square(), B = Square(), Elsewhere = Square();
+  CompileMesh(Elsewhere);
+  const GLuint Kept = Elsewhere.DisplayList;
+  GLuint ListA = 0, ListB = 0;
+  {
+    TMeshLists Lists;
+    Lists.Compile(A);
+    Lists.Compile(A);
+    Lists.Compile(B);
+    Lists.Compile(Elsewhere);
+    ListA = A.DisplayList;
+    ListB = B.DisplayList;
+    ASSERT_TRUE(glIsList(ListA));
+    ASSERT_TRUE(glIsList(ListB));
+    EXPECT_NE(ListA, ListB);
+    EXPECT_EQ(Elsewhere.DisplayList, Kept);
+    ExpectTriangles(Feedback([&] { DrawMesh(A); }), kSquare);
+  }
+  EXPECT_EQ(A.DisplayList, 0u);
+  EXPECT_EQ(B.DisplayList, 0u);
+  EXPECT_FALSE(glIsList(ListA));
+  EXPECT_FALSE(glIsList(ListB));
+  EXPECT_TRUE(glIsList(Kept));
+  EXPECT_EQ(Elsewhere.DisplayList, Kept);
+
+  TMeshLists Lists;
+  Lists.Compile(A);
+  const GLuint Again = A.DisplayList;
+  Lists.Free();
+  EXPECT_EQ(A.DisplayList, 0u);
+  EXPECT_FALSE(glIsList(Again));
+  Lists.Compile(A);  // kept anew, and freed when Lists goes
+  EXPECT_TRUE(glIsList(A.DisplayList));
+  FreeMeshList(Elsewhere);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 }  // namespace

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include "media/mediamanagerunit.h"
@@ -188,7 +190,8 @@ TEST_F(Texture, EveryImageKindShowsItsOwnColours) {
     SCOPED_TRACE(Case.What);
     Case.Write("image");
     uint32_t Name = 0;
-    ASSERT_TRUE(LoadGLTexture("image", Name));
+    std::string Reason;
+    ASSERT_TRUE(LoadGLTexture("image", Name, Reason)) << Reason;
     ASSERT_NE(Name, 0u);
     GLint Bound = 0;
     glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
@@ -211,8 +214,9 @@ TEST_F(Texture, UploadSetsLinearFiltersAndKeepsOtherState) {
   WritePng("b.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({0, 0, 255})});
   glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
   TTexture A, B;
-  A.LoadFromFile("a.png");
-  B.LoadFromFile("b.png");
+  std::string Reason;
+  ASSERT_TRUE(A.LoadFromFile("a.png", Reason)) << Reason;
+  ASSERT_TRUE(B.LoadFromFile("b.png", Reason)) << Reason;
   EXPECT_NE(A.TexId, 0u);
   EXPECT_NE(B.TexId, 0u);
   EXPECT_NE(A.TexId, B.TexId);
@@ -238,22 +242,32 @@ TEST_F(Texture, UploadSetsLinearFiltersAndKeepsOtherState) {
   EXPECT_EQ(Texels(Width, Height)[0].R, 255);  // top-left pixel is texel (0, 0)
 }
 
+// The loaders hand back why and print nothing; the manager says it once.
 TEST_F(Texture, MissingFileStaysTextureZeroWithOneWarning) {
   TTexture T;
   uint32_t Name = 42;
+  std::string Why, WhyEmpty;
   testing::internal::CaptureStderr();
-  T.LoadFromFile("nothing.png");
-  const bool Loaded = LoadGLTexture("", Name);
-  const std::string Err = testing::internal::GetCapturedStderr();
+  EXPECT_FALSE(T.LoadFromFile("nothing.png", Why));
+  const bool Loaded = LoadGLTexture("", Name, WhyEmpty);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   EXPECT_EQ(T.TexId, 0u);
   EXPECT_FALSE(Loaded);
   EXPECT_EQ(Name, 42u);
+  EXPECT_NE(Why, "");
+  EXPECT_NE(WhyEmpty, "");
+
+  TFileMediaManager Here("");  // reads nothing.png for "nothing"
+  testing::internal::CaptureStderr();
+  for (int Frame = 0; Frame < 3; ++Frame) EXPECT_EQ(Here.GetTexture("nothing")->TexId, 0u);
+  const std::string Err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(Err.rfind("Warning: cannot load texture \"nothing.png\": ", 0), 0u) << Err;
-  EXPECT_NE(Err.find("Warning: cannot load texture \"\": "), std::string::npos) << Err;
+  EXPECT_EQ(Err, "Warning: cannot load texture \"nothing.png\": " + Why + "\n");
+
   glBindTexture(GL_TEXTURE_2D, 0);
   WritePng("a.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({1, 2, 3})});
   TTexture Other;
-  Other.LoadFromFile("a.png");
+  ASSERT_TRUE(Other.LoadFromFile("a.png", Why)) << Why;
   T.Bind();
   GLint Bound = -1;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
@@ -304,14 +318,23 @@ TEST_F(Texture, RefusedPicturesSayWhyAndStayTextureZero) {
       {"fifo.png", "not a regular file"},
       {"zero.png", "not a regular file"},
   };
+  TFileMediaManager Here("");  // reads header.png for "header"
   alarm(20);  // ends the test program should opening the FIFO block after all
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Path);
     uint32_t Name = 42;
+    std::string Reason;
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(LoadGLTexture(Case.Path, Name));
-    const std::string Err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(LoadGLTexture(Case.Path, Name, Reason));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(Name, 42u);
+    EXPECT_EQ(Reason, Case.Reason);
+
+    const std::string Path = Case.Path;
+    if (Path.size() < 4 || Path.compare(Path.size() - 4, 4, ".png") != 0) continue;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Here.GetTexture(Path.substr(0, Path.size() - 4))->TexId, 0u);
+    const std::string Err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(Err, "Warning: cannot load texture \"" + std::string(Case.Path) + "\": " + Case.Reason + "\n");
   }
   alarm(0);
@@ -319,10 +342,51 @@ TEST_F(Texture, RefusedPicturesSayWhyAndStayTextureZero) {
   // The largest side allowed loads.
   WritePng("edge.png", 4096, 1, PNG_COLOR_TYPE_GRAY, 8, {std::vector<png_byte>(4096, 200)});
   uint32_t Name = 0;
-  ASSERT_TRUE(LoadGLTexture("edge.png", Name));
+  std::string Reason;
+  ASSERT_TRUE(LoadGLTexture("edge.png", Name, Reason)) << Reason;
   int Width = 0, Height = 0;
   const std::vector<TRGB8> Got = Texels(Width, Height);
   EXPECT_EQ(Width, MaxTextureSide);
   EXPECT_EQ(Height, 1);
   EXPECT_EQ(Got.back().G, 200);
+}
+
+// A texture object lives as long as the TTexture that owns it: the manager's
+// go with the manager, and a texture loaded anew frees the object it had.
+TEST_F(Texture, TexturesAreFreedByTheirOwner) {
+  static_assert(!std::is_copy_constructible_v<TTexture> && !std::is_copy_assignable_v<TTexture>,
+                "two copies would free one texture object twice");
+  WritePng("obj/a.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({1, 2, 3})});
+  WritePng("obj/b.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({4, 5, 6})});
+  GLuint A = 0, B = 0;
+  {
+    TFileMediaManager Manager;
+    A = Manager.GetTexture("a")->TexId;
+    B = Manager.GetTexture("b")->TexId;
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(Manager.GetTexture("missing")->TexId, 0u);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(glIsTexture(A));
+    ASSERT_TRUE(glIsTexture(B));
+  }
+  EXPECT_FALSE(glIsTexture(A));
+  EXPECT_FALSE(glIsTexture(B));
+
+  TTexture T;
+  std::string Why;
+  ASSERT_TRUE(T.LoadFromFile("obj/a.png", Why)) << Why;
+  const GLuint First = T.TexId;
+  ASSERT_TRUE(T.LoadFromFile("obj/b.png", Why)) << Why;
+  const GLuint Second = T.TexId;
+  EXPECT_NE(Second, First);
+  EXPECT_FALSE(glIsTexture(First));
+  EXPECT_TRUE(glIsTexture(Second));
+  GLint Bound = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &Bound);
+  EXPECT_EQ(GLuint(Bound), Second);  // the new one stays bound
+  // A load that fails keeps the texture it had.
+  EXPECT_FALSE(T.LoadFromFile("obj/missing.png", Why));
+  EXPECT_EQ(T.TexId, Second);
+  EXPECT_TRUE(glIsTexture(Second));
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
