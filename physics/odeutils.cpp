@@ -1,9 +1,14 @@
 #include "physics/odeutils.h"
 
-#include <GL/gl.h>
+TTriMesh::~TTriMesh() {
+  if (Geom) dGeomDestroy(Geom);
+  if (Data) dGeomTriMeshDataDestroy(Data);
+}
 
-dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
-                      std::vector<dTriIndex>& Indices) {
+std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space) {
+  auto TriMesh = std::make_unique<TTriMesh>();
+  std::vector<dReal>& Vertices = TriMesh->Vertices;
+  std::vector<dTriIndex>& Indices = TriMesh->Indices;
   Vertices.assign(size_t(Mesh.PointCount) * 4, 0);
   Indices.assign(size_t(Mesh.FaceCount) * 3, 0);
   for (size_t I = 0; I < size_t(Mesh.PointCount); ++I) {
@@ -16,11 +21,12 @@ dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Ver
     Indices[3 * J + 1] = dTriIndex(Mesh.Faces[J].C);
     Indices[3 * J + 2] = dTriIndex(Mesh.Faces[J].B);
   }
-  dTriMeshDataID Data = dGeomTriMeshDataCreate();
+  TriMesh->Data = dGeomTriMeshDataCreate();
   // Our vertex records are four dReals: the stride BuildSimple expects.
-  dGeomTriMeshDataBuildSimple(Data, Vertices.data(), Mesh.PointCount, Indices.data(),
+  dGeomTriMeshDataBuildSimple(TriMesh->Data, Vertices.data(), Mesh.PointCount, Indices.data(),
                               3 * Mesh.FaceCount);
-  return dCreateTriMesh(Space, Data, nullptr, nullptr, nullptr);
+  TriMesh->Geom = dCreateTriMesh(Space, TriMesh->Data, nullptr, nullptr, nullptr);
+  return TriMesh;
 }
 
 void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]) {
@@ -31,10 +37,4 @@ void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]
       float(R[2]), float(R[6]), float(R[10]), 0,
       float(Position[0]), float(Position[1]), float(Position[2]), 1};
   for (int I = 0; I < 16; ++I) Matrix[I] = Values[I];
-}
-
-void MultiplyPose(const dReal* Position, const dReal* Rotation) {
-  float Matrix[16];
-  PoseToMatrix(Position, Rotation, Matrix);
-  glMultMatrixf(Matrix);
 }
