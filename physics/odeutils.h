@@ -8,12 +8,12 @@
 
 #include "media/meshunit.h"
 
-// A static tri-mesh geom with everything it reads: the vertex and index
-// arrays ODE reads in place and the tri-mesh data built on them. It frees all
-// three; members are destroyed in reverse order of declaration, and the
-// destructor frees the geom before the data, so nothing ever reads freed
-// memory. Destroy it before its space: a space that is destroyed frees the
-// geoms still in it.
+// A static tri-mesh geom with everything it reads: the tri-mesh data and the
+// vertex and index arrays that ODE reads in place. It frees all of them, in
+// an order that leaves nothing reading freed memory: its destructor frees the
+// geom, then the data, and the arrays go only after that, as members.
+// Destroy it while its space exists: a space destroyed first would free the
+// geom itself.
 class TTriMesh {
  public:
   TTriMesh() = default;
