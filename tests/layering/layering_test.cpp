@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -43,13 +43,21 @@ struct TInclude {
 };
 
 std::vector<TInclude> IncludesOf(const std::string& Text) {
-  static const std::regex Directive(R"(^\s*#\s*include\s*([<"])([^>"]+)[>"])");
   std::vector<TInclude> Found;
   std::istringstream In(Text);
   std::string Line;
   for (int Number = 1; std::getline(In, Line); ++Number) {
-    std::smatch M;
-    if (std::regex_search(Line, M, Directive)) Found.push_back({M[2], M[1] == "\"", Number});
+    // # include <name> or "name", blanks allowed before and after the #.
+    size_t At = Line.find_first_not_of(" \t");
+    if (At == std::string::npos || Line[At] != '#') continue;
+    At = Line.find_first_not_of(" \t", At + 1);
+    if (At == std::string::npos || Line.compare(At, 7, "include") != 0) continue;
+    At = Line.find_first_not_of(" \t", At + 7);
+    if (At == std::string::npos || (Line[At] != '<' && Line[At] != '"')) continue;
+    const char Close = Line[At] == '<' ? '>' : '"';
+    const size_t End = Line.find(Close, At + 1);
+    if (End != std::string::npos)
+      Found.push_back({Line.substr(At + 1, End - At - 1), Close == '"', Number});
   }
   return Found;
 }
@@ -131,6 +139,24 @@ std::set<std::string> UsedBy(const std::string& Folder) {
   return Used;
 }
 
+// The arguments of every call of Command in a CMakeLists.txt, comments left
+// out.
+std::vector<std::vector<std::string>> CallsOf(const std::string& Text, const std::string& Command) {
+  std::string Code;
+  std::istringstream In(Text);
+  for (std::string Line; std::getline(In, Line);) Code += Line.substr(0, Line.find('#')) + "\n";
+  std::vector<std::vector<std::string>> Calls;
+  for (size_t At = Code.find(Command); At != std::string::npos; At = Code.find(Command, At + 1)) {
+    const bool Starts = At == 0 || !(std::isalnum(Code[At - 1]) || Code[At - 1] == '_');
+    const size_t Open = Code.find_first_not_of(" \t", At + Command.size());
+    if (!Starts || Open == std::string::npos || Code[Open] != '(') continue;
+    const size_t Close = Code.find(')', Open);
+    std::istringstream Words(Code.substr(Open + 1, Close - Open - 1));
+    Calls.emplace_back(std::istream_iterator<std::string>(Words), std::istream_iterator<std::string>());
+  }
+  return Calls;
+}
+
 // What the link lines of a folder's CMakeLists.txt name, as the libraries
 // and layers of UsedBy; the folder's own targets are left out. An item not
 // known here is named as it stands, so that it shows up as unused.
@@ -151,24 +177,19 @@ std::set<std::string> LinkedBy(const std::string& Folder) {
       {"PkgConfig::CAIRO", "cairo"},
       {"PkgConfig::PNG", "png"},
   };
-  std::string Text = ReadText(Root / Folder / "CMakeLists.txt");
-  Text = std::regex_replace(Text, std::regex("#[^\n]*"), "");
+  const std::string Text = ReadText(Root / Folder / "CMakeLists.txt");
   std::set<std::string> Own;
-  static const std::regex Target(R"((?:car_library|add_library|add_executable)\s*\(\s*(\w+))");
-  for (std::sregex_iterator M(Text.begin(), Text.end(), Target), End; M != End; ++M)
-    Own.insert((*M)[1]);
+  for (const char* Command : {"car_library", "add_library", "add_executable"})
+    for (const std::vector<std::string>& Arguments : CallsOf(Text, Command))
+      if (!Arguments.empty()) Own.insert(Arguments[0]);
   std::set<std::string> Linked;
-  static const std::regex Link(R"(target_link_libraries\s*\(([^)]*)\))");
-  for (std::sregex_iterator M(Text.begin(), Text.end(), Link), End; M != End; ++M) {
-    std::istringstream Words((*M)[1]);
-    std::string Word;
-    Words >> Word;  // the target
-    while (Words >> Word) {
+  for (const std::vector<std::string>& Arguments : CallsOf(Text, "target_link_libraries"))
+    for (size_t I = 1; I < Arguments.size(); ++I) {  // after the target
+      const std::string& Word = Arguments[I];
       if (Word == "PUBLIC" || Word == "PRIVATE" || Word == "INTERFACE" || Own.count(Word)) continue;
       const auto Known = Items.find(Word);
       Linked.insert(Known == Items.end() ? Word : Known->second);
     }
-  }
   return Linked;
 }
 
