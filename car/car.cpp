@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "drawing/math3d.h"
+#include "physics/lerp.h"
 #include "physics/odeutils.h"
 
 uint32_t LastTicks = 0;
@@ -30,9 +30,6 @@ const float CameraSmoothing = 0.03f;
 
 dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
 
-// A space is a geom to ODE; its C++ types do not say so.
-dGeomID AsGeom(dSpaceID Space) { return reinterpret_cast<dGeomID>(Space); }
-
 }  // namespace
 
 int StepsFor(uint32_t Elapsed, float& Accumulator) {
@@ -52,11 +49,13 @@ void SilenceOdeMessages() {
 }
 
 TProg::~TProg() {
-  // Contacts first, then the geoms (the space frees its members and the car
-  // spaces in it), then the tri-mesh data they read, then bodies and joints.
+  // Contacts first; then the tri-meshes, each freeing its geom before the
+  // data and arrays the geom reads, while the space they are in still
+  // exists; then the other geoms (the space frees its members and the car
+  // spaces in it); then bodies and joints.
   if (ContactGroup) dJointGroupDestroy(ContactGroup);
+  TriMeshes.clear();
   if (Space) dSpaceDestroy(Space);
-  for (dTriMeshDataID Data : TriMeshData) dGeomTriMeshDataDestroy(Data);
   if (World) dWorldDestroy(World);
 }
 
@@ -81,12 +80,8 @@ void TProg::LoadMeshes() {
 }
 
 dGeomID TProg::AddTriMesh(const TMesh& Mesh) {
-  TriMeshArrays.emplace_back();
-  TTriMeshArrays& Arrays = TriMeshArrays.back();
-  // Moving the outer vector later keeps each inner buffer where it is.
-  dGeomID Geom = MeshToTriMesh(Mesh, Space, Arrays.Vertices, Arrays.Indices);
-  TriMeshData.push_back(dGeomTriMeshGetTriMeshDataID(Geom));
-  return Geom;
+  TriMeshes.push_back(MeshToTriMesh(Mesh, Space));
+  return TriMeshes.back()->Geom;
 }
 
 void TProg::BuildScene() {
@@ -96,12 +91,10 @@ void TProg::BuildScene() {
   Ground = dCreatePlane(Space, 0, 1, 0, 0);
   dWorldSetGravity(World, 0, -1.0, 0);
 
-  Car = std::make_unique<TOdeCar>(World, 0, 6, 0);
-  dSpaceAdd(Space, AsGeom(Car->Space));
+  Car = std::make_unique<TOdeCar>(World, Space, 0, 6, 0);
   for (int I = 0; I < 4; ++I) {
-    OtherCars[I] = std::make_unique<TOdeCar>(World, 30 + 10 * I, 5, -20 + 5 * I);
+    OtherCars[I] = std::make_unique<TOdeCar>(World, Space, 30 + 10 * I, 5, -20 + 5 * I);
     const TOdeCar& Other = *OtherCars[I];
-    dSpaceAdd(Space, AsGeom(Other.Space));
     // Rear wheels driven at a third of the top speed, front wheels locked
     // turned to the right: the car drives round in circles on its own.
     for (dBodyID Wheel : {Other.Wheel3, Other.Wheel4}) {
@@ -129,7 +122,6 @@ void TProg::BuildScene() {
     Objects[I] = std::make_unique<TOdeCubeObject>(World, Space, -25, 4.1 * I, 35, 4, 4, 4, 0.05);
   Objects[10] = std::make_unique<TOdeSphereObject>(World, Space, -20, 5, 20, 3, 1);
 
-  TriMeshArrays.reserve(13);
   TestGeom = AddTriMesh(*TestMesh);
   dGeomSetPosition(TestGeom, -50, 0, -30);
   for (int I = 0; I < 11; ++I) {

@@ -17,6 +17,7 @@
 #include "media/mediamanagerunit.h"
 #include "media/types3d.h"
 #include "physics/odeclasses.h"
+#include "physics/odeutils.h"
 
 // The tick count read by the previous FrameTick, and the milliseconds by
 // which the simulation is ahead of the wall clock (in [0, 7.5) between calls).
@@ -105,14 +106,9 @@ class TProg {
   // the loop ends once its steps have run.
   const TRecording* Playback = nullptr;
 
-  // The arrays ODE reads in place for each tri-mesh geom, and the tri-mesh
-  // data objects; they live as long as the geoms.
-  struct TTriMeshArrays {
-    std::vector<dReal> Vertices;
-    std::vector<dTriIndex> Indices;
-  };
-  std::vector<TTriMeshArrays> TriMeshArrays;
-  std::vector<dTriMeshDataID> TriMeshData;
+  // The tri-meshes of the obstacle, the road pieces and the loop, in that
+  // order; TestGeom, RoadGeoms and LoopGeom are their geoms.
+  std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
 
   // Everything the program sets up before it needs a window, in its order:
   // camera and skin, the media manager (a TFileMediaManager unless one is

@@ -8,7 +8,6 @@
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "drawing/openglunit.h"
-#include "physics/odeutils.h"
 
 void SetUpLight() {
   const GLfloat Ambient[4] = {0.3f, 0.3f, 0.3f, 1.0f};

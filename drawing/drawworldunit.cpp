@@ -16,6 +16,12 @@ void FreeQuadric() {
   Quadric = nullptr;
 }
 
+void MultiplyPose(const dReal* Position, const dReal* Rotation) {
+  float Matrix[16];
+  PoseToMatrix(Position, Rotation, Matrix);
+  glMultMatrixf(Matrix);
+}
+
 void DrawGeom(dGeomID Geom) {
   // Only these classes are placeable and drawn; ODE aborts when asked for
   // the pose of a plane or a space.

@@ -1,4 +1,4 @@
-// Draws ODE collision geometry.
+// Draws ODE collision geometry, and places drawing at ODE poses.
 #pragma once
 
 #include <GL/glu.h>
@@ -11,6 +11,10 @@ extern GLUquadricObj* Quadric;
 void InitQuadric();
 // Deletes Quadric, for a clean end of the program.
 void FreeQuadric();
+
+// Multiplies the current OpenGL matrix by an ODE pose: what is drawn next is
+// drawn where the simulation has the body or geom.
+void MultiplyPose(const dReal* Position, const dReal* Rotation);
 
 // Draws a sphere, box or cylinder at its pose; other classes draw nothing.
 // The model-view matrix is the same afterwards.

@@ -21,8 +21,6 @@ float ReduceAngle(float A) {
 
 TVector MakeVector(float X, float Y, float Z) { return TVector{X, Y, Z}; }
 
-float Lerp(float A, float B, float T) { return float(double(A) + (double(B) - A) * T); }
-
 TVector LerpVector(const TVector& A, const TVector& B, float T) {
   return TVector{Lerp(A.X, B.X, T), Lerp(A.Y, B.Y, T), Lerp(A.Z, B.Z, T)};
 }

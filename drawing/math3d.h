@@ -3,10 +3,10 @@
 #pragma once
 
 #include "media/types3d.h"
+#include "physics/lerp.h"
 
 TVector MakeVector(float X, float Y, float Z);
-// A + (B - A) * T; T outside [0, 1] extrapolates.
-float Lerp(float A, float B, float T);
+// Lerp (physics/lerp.h) per component.
 TVector LerpVector(const TVector& A, const TVector& B, float T);
 float Distance2D(float X1, float Y1, float X2, float Y2);
 // Direction from point 1 to point 2, in (-pi/2, 3pi/2].

@@ -24,8 +24,8 @@ TOdeSphereObject::TOdeSphereObject(dWorldID World, dSpaceID Space, dReal X, dRea
   dBodySetMass(Body, &M);
 }
 
-TOdeCar::TOdeCar(dWorldID World, dReal X, dReal Y, dReal Z) {
-  Space = dHashSpaceCreate(nullptr);
+TOdeCar::TOdeCar(dWorldID World, dSpaceID Parent, dReal X, dReal Y, dReal Z) {
+  Space = dHashSpaceCreate(Parent);
   // The chassis comes first: every wheel joint is attached to it.
   CreateChassis(World, X, Y, Z);
   Wheel1 = CreateWheel(World, X + 1.6, Y - 1, Z + 1.7);

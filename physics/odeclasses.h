@@ -30,10 +30,10 @@ class TOdeSphereObject : public TOdeObject {
 // A box chassis on four ball wheels, each held by a hinge-2 joint (vertical
 // steering axis, spin axis along X, soft suspension). The front is +Z.
 // Every geom lives in the car's own Space and carries the car as user data.
-// The car's Space is not put into any other space; the caller does that.
+// That space is made inside Parent, which frees it with everything in it.
 class TOdeCar {
  public:
-  TOdeCar(dWorldID World, dReal X, dReal Y, dReal Z);
+  TOdeCar(dWorldID World, dSpaceID Parent, dReal X, dReal Y, dReal Z);
 
   dSpaceID Space = nullptr;
   dGeomID ChassisGeom = nullptr;

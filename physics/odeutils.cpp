@@ -1,11 +1,14 @@
 #include "physics/odeutils.h"
 
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <cmath>
 
 #include "xml/convert.h"
+
+TTriMesh::~TTriMesh() {
+  if (Geom) dGeomDestroy(Geom);
+  if (Data) dGeomTriMeshDataDestroy(Data);
+}
 
 std::string SurfaceProblem(const TMesh& Mesh) {
   if (Mesh.FaceCount <= 0) return "a collision surface needs at least one face, and it has none";
@@ -28,8 +31,10 @@ void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName) {
   if (!Problem.empty()) throw TError(FileName + ": " + Problem);
 }
 
-dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
-                      std::vector<dTriIndex>& Indices) {
+std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space) {
+  auto TriMesh = std::make_unique<TTriMesh>();
+  std::vector<dReal>& Vertices = TriMesh->Vertices;
+  std::vector<dTriIndex>& Indices = TriMesh->Indices;
   Vertices.assign(size_t(Mesh.PointCount) * 4, 0);
   Indices.assign(size_t(Mesh.FaceCount) * 3, 0);
   for (size_t I = 0; I < size_t(Mesh.PointCount); ++I) {
@@ -42,11 +47,12 @@ dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Ver
     Indices[3 * J + 1] = dTriIndex(Mesh.Faces[J].C);
     Indices[3 * J + 2] = dTriIndex(Mesh.Faces[J].B);
   }
-  dTriMeshDataID Data = dGeomTriMeshDataCreate();
+  TriMesh->Data = dGeomTriMeshDataCreate();
   // Our vertex records are four dReals: the stride BuildSimple expects.
-  dGeomTriMeshDataBuildSimple(Data, Vertices.data(), Mesh.PointCount, Indices.data(),
+  dGeomTriMeshDataBuildSimple(TriMesh->Data, Vertices.data(), Mesh.PointCount, Indices.data(),
                               3 * Mesh.FaceCount);
-  return dCreateTriMesh(Space, Data, nullptr, nullptr, nullptr);
+  TriMesh->Geom = dCreateTriMesh(Space, TriMesh->Data, nullptr, nullptr, nullptr);
+  return TriMesh;
 }
 
 int KeepFiniteContacts(dContact* Contacts, int N) {
@@ -69,10 +75,4 @@ void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]
       float(R[2]), float(R[6]), float(R[10]), 0,
       float(Position[0]), float(Position[1]), float(Position[2]), 1};
   for (int I = 0; I < 16; ++I) Matrix[I] = Values[I];
-}
-
-void MultiplyPose(const dReal* Position, const dReal* Rotation) {
-  float Matrix[16];
-  PoseToMatrix(Position, Rotation, Matrix);
-  glMultMatrixf(Matrix);
 }

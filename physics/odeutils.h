@@ -1,8 +1,9 @@
-// Bridges between meshes, ODE and OpenGL.
+// Bridges between meshes and ODE.
 #pragma once
 
 #include <ode/ode.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,11 +22,28 @@ std::string SurfaceProblem(const TMesh& Mesh);
 // problem, when SurfaceProblem finds one.
 void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName);
 
-// A static tri-mesh geom of Mesh in Space, with no body, at the origin.
-// Vertices and Indices receive the arrays the geom reads in place: they must
-// outlive it. Each face A, B, C is handed to ODE as A, C, B.
-dGeomID MeshToTriMesh(const TMesh& Mesh, dSpaceID Space, std::vector<dReal>& Vertices,
-                      std::vector<dTriIndex>& Indices);
+// A static tri-mesh geom with everything it reads: the tri-mesh data and the
+// vertex and index arrays that ODE reads in place. It frees all of them, in
+// an order that leaves nothing reading freed memory: its destructor frees the
+// geom, then the data, and the arrays go only after that, as members.
+// Destroy it while its space exists: a space destroyed first would free the
+// geom itself.
+class TTriMesh {
+ public:
+  TTriMesh() = default;
+  TTriMesh(const TTriMesh&) = delete;
+  TTriMesh& operator=(const TTriMesh&) = delete;
+  ~TTriMesh();
+
+  std::vector<dReal> Vertices;
+  std::vector<dTriIndex> Indices;
+  dTriMeshDataID Data = nullptr;
+  dGeomID Geom = nullptr;
+};
+
+// A static tri-mesh of Mesh in Space, with no body, at the origin. Each face
+// A, B, C is handed to ODE as A, C, B.
+std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space);
 
 // Keeps, in order, those of the first N contacts whose position, normal and
 // depth are all finite, and returns how many those are. ODE's sphere and
@@ -36,6 +54,3 @@ int KeepFiniteContacts(dContact* Contacts, int N);
 
 // The column-major OpenGL matrix of an ODE position and 3x4 row-major rotation.
 void PoseToMatrix(const dReal* Position, const dReal* Rotation, float Matrix[16]);
-
-// Multiplies the current OpenGL matrix by an ODE pose.
-void MultiplyPose(const dReal* Position, const dReal* Rotation);

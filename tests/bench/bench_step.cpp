@@ -68,12 +68,9 @@ void BareStep(TProg& Prog) {
 }
 
 void RemoveTriMeshes(TProg& Prog) {
-  for (dGeomID& Geom : Prog.RoadGeoms) dGeomDestroy(Geom), Geom = nullptr;
-  dGeomDestroy(Prog.TestGeom);
-  dGeomDestroy(Prog.LoopGeom);
+  Prog.TriMeshes.clear();
+  for (dGeomID& Geom : Prog.RoadGeoms) Geom = nullptr;
   Prog.TestGeom = Prog.LoopGeom = nullptr;
-  for (dTriMeshDataID Data : Prog.TriMeshData) dGeomTriMeshDataDestroy(Data);
-  Prog.TriMeshData.clear();
 }
 
 // Ours: a frame of one step, as carsim and the program run it.

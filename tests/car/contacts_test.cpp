@@ -105,10 +105,9 @@ TEST_F(Contacts, ChassisGetsContactsWhenItsWheelsHaveMany) {
   }
   Grid->PointCount = int32_t(Grid->Points.size());
   Grid->FaceCount = int32_t(Grid->Faces.size());
-  std::vector<dReal> Vertices;
-  std::vector<dTriIndex> Indices;
   const dSpaceID Space = dSimpleSpaceCreate(nullptr);
-  const dGeomID Geom = MeshToTriMesh(*Grid, Space, Vertices, Indices);
+  std::unique_ptr<TTriMesh> Floor = MeshToTriMesh(*Grid, Space);
+  const dGeomID Geom = Floor->Geom;
   // Wheels (bottom at 4) sink 0.5 into the floor, the chassis (bottom at
   // 5.5) 0.1 into the bump.
   dGeomSetPosition(Geom, 0, 4.5, 0);
@@ -128,9 +127,8 @@ TEST_F(Contacts, ChassisGetsContactsWhenItsWheelsHaveMany) {
       EXPECT_EQ(ContactCount(Wheel), MaxContacts);
     dJointGroupEmpty(Prog->ContactGroup);
   }
-  dTriMeshDataID Data = dGeomTriMeshGetTriMeshDataID(Geom);
+  Floor.reset();
   dSpaceDestroy(Space);
-  dGeomTriMeshDataDestroy(Data);
 }
 
 TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {

@@ -26,8 +26,15 @@ TEST(Scene, SpaceHoldsThirtyTwoMembersAndGravityIsOneDown) {
                            Prog->OtherCars[2].get(), Prog->OtherCars[3].get()};
   for (const TOdeCar* Car : Cars)
     EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(Car->Space)), Prog->Space);
-  EXPECT_EQ(Prog->TriMeshArrays.size(), 13u);
-  EXPECT_EQ(Prog->TriMeshData.size(), 13u);
+  ASSERT_EQ(Prog->TriMeshes.size(), 13u);
+  // One owner for each tri-mesh geom of the scene, in the order made.
+  EXPECT_EQ(Prog->TriMeshes[0]->Geom, Prog->TestGeom);
+  for (int I = 0; I < 11; ++I) EXPECT_EQ(Prog->TriMeshes[1 + I]->Geom, Prog->RoadGeoms[I]);
+  EXPECT_EQ(Prog->TriMeshes[12]->Geom, Prog->LoopGeom);
+  for (const auto& TriMesh : Prog->TriMeshes) {
+    EXPECT_EQ(dGeomGetSpace(TriMesh->Geom), Prog->Space);
+    EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(TriMesh->Geom), TriMesh->Data);
+  }
 }
 
 TEST(Scene, CarsStandWhereTheyAreBuiltWithTheirJointSettings) {
@@ -140,7 +147,7 @@ TEST(Scene, AProgramCanBeDestroyedAtAnyStageOfStartUp) {
   // tri-meshes are made already.
   EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "no mesh \"loop\"");
   EXPECT_NE(HalfBuilt.World, nullptr);
-  EXPECT_EQ(HalfBuilt.TriMeshData.size(), 12u);
+  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 12u);
   EXPECT_EQ(HalfBuilt.LoopGeom, nullptr);
 }
 

@@ -188,16 +188,12 @@ TEST_F(DrawWorldTest, OtherClassesDrawNothing) {
   Mesh.SetFaceCount(1);
   Mesh.Points = {{0, 0, 0, 0, 1, 0, 0, 0}, {1, 0, 0, 0, 1, 0, 0, 0}, {0, 0, 1, 0, 1, 0, 0, 0}};
   Mesh.Faces = {{0, 1, 2, {0, 1, 0}, 0, 0, 0, 0, 0, 0}};
-  std::vector<dReal> Vertices;
-  std::vector<dTriIndex> Indices;
-  const dGeomID TriMesh = MeshToTriMesh(Mesh, Space, Vertices, Indices);
+  const std::unique_ptr<TTriMesh> Owner = MeshToTriMesh(Mesh, Space);
+  const dGeomID TriMesh = Owner->Geom;
   // A plane and a space have no pose at all; ODE aborts if asked for one.
   const dGeomID Geoms[] = {dCreatePlane(Space, 0, 1, 0, 0), dCreateCapsule(Space, 1, 2),
                            dCreateRay(Space, 5), TriMesh, dGeomID(dSimpleSpaceCreate(Space))};
   for (dGeomID Geom : Geoms) EXPECT_TRUE(Draw(Geom).empty()) << dGeomGetClass(Geom);
-  const dTriMeshDataID Data = dGeomTriMeshGetData(TriMesh);
-  dGeomDestroy(TriMesh);
-  dGeomTriMeshDataDestroy(Data);
 }
 
 TEST_F(DrawWorldTest, SpaceIsDrawnWithEverythingInside) {

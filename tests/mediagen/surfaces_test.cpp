@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,18 +38,16 @@ class Surfaces : public ::testing::Test {
   }
   void TearDown() override {
     dJointGroupDestroy(Contacts);
-    // The tri-mesh data outlives its geom: take it before the space goes.
-    std::vector<dTriMeshDataID> Data;
-    for (dGeomID Mesh : Meshes) Data.push_back(dGeomTriMeshGetTriMeshDataID(Mesh));
+    // The tri-meshes go while their space still exists.
+    TriMeshes.clear();
     dSpaceDestroy(Space);
-    for (dTriMeshDataID D : Data) dGeomTriMeshDataDestroy(D);
     dWorldDestroy(World);
   }
 
   // A static tri-mesh as the scene places it.
   void Place(const TMesh& Mesh, dReal X, dReal Y, dReal Z) {
-    Arrays.emplace_back();
-    dGeomID Geom = MeshToTriMesh(Mesh, Space, Arrays.back().first, Arrays.back().second);
+    TriMeshes.push_back(MeshToTriMesh(Mesh, Space));
+    const dGeomID Geom = TriMeshes.back()->Geom;
     dGeomSetPosition(Geom, X, Y, Z);
     Meshes.push_back(Geom);
   }
@@ -122,7 +120,7 @@ class Surfaces : public ::testing::Test {
   dSpaceID Space;
   dJointGroupID Contacts;
   std::vector<dGeomID> Meshes;
-  std::list<std::pair<std::vector<dReal>, std::vector<dTriIndex>>> Arrays;
+  std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
 };
 
 const Vec Downwards = {0, -1, 0};

@@ -73,24 +73,14 @@ TEST_F(OdeObjects, SphereIsAUniformBallOfTheGivenMass) {
   ExpectMass(Ball.Body, 1, I, I, I);
 }
 
-TEST_F(OdeObjects, GeomFollowsItsBody) {
-  std::unique_ptr<TOdeObject> Object =
-      std::make_unique<TOdeSphereObject>(World, Space, 1, 2, 3, 1, 1);
-  dBodySetPosition(Object->Body, 4, 5, 6);
-  ExpectVector(dGeomGetPosition(Object->Geom), 4, 5, 6);
-}
-
+// The car's space is freed with the fixture's space it is made in.
 class OdeCar : public OdeWorld {
  protected:
-  void TearDown() override {
-    dSpaceDestroy(Car->Space);
-    OdeWorld::TearDown();
-  }
   std::unique_ptr<TOdeCar> Car;
 };
 
 TEST_F(OdeCar, ChassisAndWheelsHaveTheirSizesPlacesAndMasses) {
-  Car = std::make_unique<TOdeCar>(World, 0, 6, 0);
+  Car = std::make_unique<TOdeCar>(World, Space, 0, 6, 0);
   ExpectVector(dBodyGetPosition(Car->ChassisBody), 0, 6, 0);
   EXPECT_EQ(dGeomGetBody(Car->ChassisGeom), Car->ChassisBody);
   dVector3 Sides;
@@ -126,7 +116,7 @@ TEST_F(OdeCar, ChassisAndWheelsHaveTheirSizesPlacesAndMasses) {
 }
 
 TEST_F(OdeCar, EveryWheelHangsOnAStraightHinge2WithoutMotor) {
-  Car = std::make_unique<TOdeCar>(World, 10, 5, -20);
+  Car = std::make_unique<TOdeCar>(World, Space, 10, 5, -20);
   for (dBodyID Wheel : {Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4}) {
     ASSERT_EQ(dBodyGetNumJoints(Wheel), 1);
     const dJointID Hinge = dBodyGetJoint(Wheel, 0);
@@ -151,9 +141,10 @@ TEST_F(OdeCar, EveryWheelHangsOnAStraightHinge2WithoutMotor) {
   EXPECT_EQ(dBodyGetNumJoints(Car->ChassisBody), 4);
 }
 
-TEST_F(OdeCar, GeomsLiveInTheCarsOwnSpaceAndNameTheCar) {
-  Car = std::make_unique<TOdeCar>(World, 0, 6, 0);
-  EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(Car->Space)), nullptr);
+TEST_F(OdeCar, GeomsLiveInTheCarsOwnSpaceInsideTheParentAndNameTheCar) {
+  Car = std::make_unique<TOdeCar>(World, Space, 0, 6, 0);
+  EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(Car->Space)), Space);
+  ASSERT_EQ(dSpaceGetNumGeoms(Space), 1);
   ASSERT_EQ(dSpaceGetNumGeoms(Car->Space), 5);
   EXPECT_EQ(dGeomGetSpace(Car->ChassisGeom), Car->Space);
   for (int I = 0; I < 5; ++I) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
+#include <set>
+#include <vector>
 
 #include "tests/error_of.h"
 
@@ -39,25 +42,25 @@ class OdeSpace : public ::testing::Test {
  protected:
   void SetUp() override { Space = dHashSpaceCreate(nullptr); }
   void TearDown() override {
+    TriMeshes.clear();
     dSpaceDestroy(Space);
-    for (dTriMeshDataID Data : Datas) dGeomTriMeshDataDestroy(Data);
   }
-  dGeomID Build(const TMesh& Mesh) {
-    const dGeomID Geom = MeshToTriMesh(Mesh, Space, Vertices, Indices);
-    Datas.push_back(dGeomTriMeshGetTriMeshDataID(Geom));
-    return Geom;
+  const TTriMesh& Build(const TMesh& Mesh) {
+    TriMeshes.push_back(MeshToTriMesh(Mesh, Space));
+    return *TriMeshes.back();
   }
   dSpaceID Space = nullptr;
-  std::vector<dReal> Vertices;
-  std::vector<dTriIndex> Indices;
-  std::vector<dTriMeshDataID> Datas;
+  std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
 };
 
 using MeshToTriMeshTest = OdeSpace;
 
 TEST_F(MeshToTriMeshTest, CopiesPointsAndReversesEveryFace) {
   const TMesh Mesh = Cube();
-  const dGeomID Geom = Build(Mesh);
+  const TTriMesh& TriMesh = Build(Mesh);
+  const dGeomID Geom = TriMesh.Geom;
+  const std::vector<dReal>& Vertices = TriMesh.Vertices;
+  const std::vector<dTriIndex>& Indices = TriMesh.Indices;
   ASSERT_EQ(Vertices.size(), 32u);
   EXPECT_EQ(Vertices.size() * sizeof(dReal), 8 * 4 * sizeof(dReal));
   for (int I = 0; I < 8; ++I) {
@@ -100,14 +103,14 @@ TEST_F(MeshToTriMeshTest, ATriangleFaceBecomesTheTripleZeroTwoOne) {
   Mesh.Faces = {Face(0, 1, 2)};
   Mesh.PointCount = 3;
   Mesh.FaceCount = 1;
-  Build(Mesh);
-  EXPECT_EQ(Vertices.size(), 12u);
-  EXPECT_EQ(Indices, (std::vector<dTriIndex>{0, 2, 1}));
+  const TTriMesh& TriMesh = Build(Mesh);
+  EXPECT_EQ(TriMesh.Vertices.size(), 12u);
+  EXPECT_EQ(TriMesh.Indices, (std::vector<dTriIndex>{0, 2, 1}));
 }
 
 TEST_F(MeshToTriMeshTest, LaterChangesToTheMeshDoNotReachTheGeom) {
   TMesh Mesh = Cube();
-  const dGeomID Geom = Build(Mesh);
+  const dGeomID Geom = Build(Mesh).Geom;
   for (TVertex& V : Mesh.Points) V.Y += 100;
   dVector3 V0, V1, V2;
   dGeomTriMeshGetTriangle(Geom, 0, &V0, &V1, &V2);
@@ -117,7 +120,7 @@ TEST_F(MeshToTriMeshTest, LaterChangesToTheMeshDoNotReachTheGeom) {
 // The mesh's clockwise-from-outside faces become ODE's outward faces: a ball
 // resting on the cube's top is pushed up, not down into it.
 TEST_F(MeshToTriMeshTest, OutwardFacesPushABallOut) {
-  const dGeomID Geom = Build(Cube());
+  const dGeomID Geom = Build(Cube()).Geom;
   dGeomSetPosition(Geom, 0, 0, 0);
   const dGeomID Ball = dCreateSphere(Space, 0.5);
   dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
@@ -139,11 +142,30 @@ TEST_F(MeshToTriMeshTest, OutwardFacesPushABallOut) {
 TEST_F(MeshToTriMeshTest, InwardFacesDoNotHoldABall) {
   TMesh Mesh = Cube();
   for (TFace& F : Mesh.Faces) std::swap(F.B, F.C);
-  const dGeomID Geom = Build(Mesh);
+  const dGeomID Geom = Build(Mesh).Geom;
   const dGeomID Ball = dCreateSphere(Space, 0.5);
   dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
   dContactGeom Contacts[8];
   EXPECT_EQ(dCollide(Ball, Geom, 8, Contacts, sizeof(dContactGeom)), 0);
+}
+
+// Each tri-mesh frees its own geom, data and arrays and nothing else: the
+// space keeps its other members, and another tri-mesh still collides (the
+// sanitizer build checks that nothing leaks or is read after it is freed).
+TEST_F(MeshToTriMeshTest, EachOwnerFreesItsGeomAndLeavesTheRest) {
+  std::unique_ptr<TTriMesh> First = MeshToTriMesh(Cube(), Space);
+  const TTriMesh& Second = Build(Cube());
+  EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(First->Geom), First->Data);
+  EXPECT_NE(First->Data, Second.Data);
+  const dGeomID Ball = dCreateSphere(Space, 0.5);
+  dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
+  ASSERT_EQ(dSpaceGetNumGeoms(Space), 3);
+  First.reset();
+  ASSERT_EQ(dSpaceGetNumGeoms(Space), 2);
+  const std::set<dGeomID> Left{dSpaceGetGeom(Space, 0), dSpaceGetGeom(Space, 1)};
+  EXPECT_EQ(Left, (std::set<dGeomID>{Second.Geom, Ball}));
+  dContactGeom Contacts[8];
+  EXPECT_GT(dCollide(Ball, Second.Geom, 8, Contacts, sizeof(dContactGeom)), 0);
 }
 
 TEST(PoseToMatrix, IdentityRotationGivesAPureTranslation) {
@@ -246,7 +268,7 @@ TEST_F(OdeSpace, OnlyFiniteContactsAreKept) {
   Triangle.Faces = {Face(0, 2, 1)};
   Triangle.PointCount = 3;
   Triangle.FaceCount = 1;
-  const dGeomID Surface = Build(Triangle);
+  const dGeomID Surface = Build(Triangle).Geom;
   dGeomSetPosition(Surface, -80, 0, 20);
 
   const dWorldID World = dWorldCreate();

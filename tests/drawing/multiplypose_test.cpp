@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "physics/odeutils.h"
+#include "drawing/drawworldunit.h"
 #include "tests/framework/gltest.h"
 #include "tests/ode_environment.h"
 
