@@ -298,7 +298,8 @@ void TXMLAttributes::SetValue(std::string_view Name, std::string_view Value) {
 void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
 
 void TXMLAttributes::ParseAttributes(const char* Text, size_t L, size_t Offset) {
-  ScanAttributes(Text, L, Offset, [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
+  ScanAttributes(Text, L, Offset,
+                 [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
 }
 
 // --- Nodes ---
@@ -433,6 +434,9 @@ std::string DecodeEntities(const std::string& S) {
 
 namespace {
 
+// The offset of a byte that lies in the stream's bytes.
+size_t OffsetIn(const TMemoryStream& Stream, const char* Byte) { return size_t(Byte - Stream.Bytes().data()); }
+
 // One tag as it stands in the stream's bytes, from "<" to ">".
 struct TTagSpan {
   size_t Start;  // the offset of its "<"
@@ -531,8 +535,7 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   Tag.Attributes.reset();
   if (Span.AttributeLength > 0) {
     Tag.Attributes.emplace();
-    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength,
-                                    size_t(Span.AttributeText - Stream.Bytes().data()));
+    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength, OffsetIn(Stream, Span.AttributeText));
   }
 }
 
@@ -579,12 +582,9 @@ struct TXMLReader {
     Read.clear();
   }
 
-  // The offset in the stream of bytes that lie in it.
-  size_t OffsetOf(const char* Byte) const { return size_t(Byte - Stream.Bytes().data()); }
-
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
     ReadAttributes.clear();
-    ScanAttributes(Text, Length, OffsetOf(Text), [this](std::string_view Name, std::string_view Value) {
+    ScanAttributes(Text, Length, OffsetIn(Stream, Text), [this](std::string_view Name, std::string_view Value) {
       ReadAttributes.push_back(TXMLAttribute{Str(Name), Str(Value)});
     });
     TXMLAttributes Read;
@@ -639,7 +639,8 @@ struct TXMLReader {
         const TTagSpan Close = ReadTagSpan(Stream);
         // Attributes of a closing tag are read for their errors only.
         if (Close.AttributeLength > 0)
-          ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetOf(Close.AttributeText), [](auto, auto) {});
+          ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetIn(Stream, Close.AttributeText),
+                         [](auto, auto) {});
         if (std::string_view(Close.Name, Close.NameLength) != std::string_view(Node.Name))
           Fail("Close tag different from open!", Close.Start);
         break;
