@@ -4,7 +4,7 @@
 #include <system_error>
 #include <vector>
 
-#include "xml/convert.h"
+#include "xml/error.h"
 
 namespace fs = std::filesystem;
 

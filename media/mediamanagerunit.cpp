@@ -4,7 +4,7 @@
 
 #include "media/mediafolder.h"
 #include "media/mediapreload.h"
-#include "xml/convert.h"
+#include "xml/error.h"
 
 TMesh* TCachedMediaManager::GetMesh(const std::string& Name) {
   const auto Requested = MeshForRequest.find(Name);
@@ -40,7 +40,7 @@ std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
   } catch (const TError& Error) {
     const std::string Message = Error.what();
     if (Message.find('"' + Path + '"') != std::string::npos) throw;
-    throw TError(Path + ": " + Message);
+    throw TError(ErrorPlace(Path, Error) + ": " + Message);
   }
   if (Mesh->Name != Name)
     std::fprintf(stderr, "Warning: mesh \"%s\" has the NAME \"%s\", not \"%s\"\n", Path.c_str(),

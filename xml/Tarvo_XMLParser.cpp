@@ -10,6 +10,8 @@
 namespace {
 
 [[noreturn]] void Fail(const char* Message) { throw TError(Message); }
+// A fault of the input at byte Offset of the stream.
+[[noreturn]] void Fail(const char* Message, size_t Offset) { throw TError(Message, Offset); }
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 
@@ -34,10 +36,11 @@ void ReplaceAll(std::string& S, const char* From, size_t FromLength, char To) {
 // terminator Mark Mark ">", which is dropped, then checks and strips Prefix.
 void ReadDelimited(TMemoryStream& Stream, std::string& Value, char Mark, const std::string& Prefix,
                    const char* Error) {
+  const size_t Start = Stream.GetPosition();
   Value.clear();
   for (;;) {
     char C;
-    if (!Stream.ReadByte(C)) Fail("Fine stream!");
+    if (!Stream.ReadByte(C)) Fail("Fine stream!", Stream.GetPosition());
     if (C == Mark) {
       const size_t After = Stream.GetPosition();
       char D, E;
@@ -46,7 +49,7 @@ void ReadDelimited(TMemoryStream& Stream, std::string& Value, char Mark, const s
     }
     Value.push_back(C);
   }
-  if (Value.compare(0, Prefix.size(), Prefix) != 0) Fail(Error);
+  if (Value.compare(0, Prefix.size(), Prefix) != 0) Fail(Error, Start);
   Value.erase(0, Prefix.size());
 }
 
@@ -204,9 +207,10 @@ class TXMLArena {
 namespace {
 
 // The attribute text of a tag, one attribute at a time: Found(Name, Value)
-// with the name trimmed and the value verbatim.
+// with the name trimmed and the value verbatim. Text begins at byte Offset of
+// the input, so that an error says where in it the fault lies.
 template <class F>
-void ScanAttributes(const char* Text, size_t L, F&& Found) {
+void ScanAttributes(const char* Text, size_t L, size_t Offset, F&& Found) {
   size_t I = 0;  // 0-based: each attribute starts here
   while (I + 1 < L) {
     const char* Equals = static_cast<const char*>(std::memchr(Text + I, '=', L - I));
@@ -214,19 +218,19 @@ void ScanAttributes(const char* Text, size_t L, F&& Found) {
       // Blanks after the last attribute are fine; a bare word is not.
       while (I < L && IsBlank(Text[I])) ++I;
       if (I == L) return;
-      Fail("Attribute without value!");
+      Fail("Attribute without value!", Offset + I);
     }
     const char* NameFirst = Text + I;
     const char* NameLast = Equals;
     while (NameFirst < NameLast && IsBlank(*NameFirst)) ++NameFirst;
     while (NameLast > NameFirst && IsBlank(NameLast[-1])) --NameLast;
     I = size_t(Equals - Text) + 1;
-    if (I >= L) Fail("Attribute without value!");
+    if (I >= L) Fail("Attribute without value!", Offset + I);
     const char Quote = Text[I];
     if (Quote != '"' && Quote != '\'')
-      throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote);
+      throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote, Offset + I);
     const char* Close = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
-    if (!Close) Fail("Attribute value not closed!");
+    if (!Close) Fail("Attribute value not closed!", Offset + I);
     Found(std::string_view(NameFirst, size_t(NameLast - NameFirst)),
           std::string_view(Text + I + 1, size_t(Close - Text) - I - 1));
     I = size_t(Close - Text) + 2;  // the closing quote and the one byte after it
@@ -293,8 +297,9 @@ void TXMLAttributes::SetValue(std::string_view Name, std::string_view Value) {
 
 void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
 
-void TXMLAttributes::ParseAttributes(const char* Text, size_t L) {
-  ScanAttributes(Text, L, [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
+void TXMLAttributes::ParseAttributes(const char* Text, size_t L, size_t Offset) {
+  ScanAttributes(Text, L, Offset,
+                 [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
 }
 
 // --- Nodes ---
@@ -429,8 +434,12 @@ std::string DecodeEntities(const std::string& S) {
 
 namespace {
 
+// The offset of a byte that lies in the stream's bytes.
+size_t OffsetIn(const TMemoryStream& Stream, const char* Byte) { return size_t(Byte - Stream.Bytes().data()); }
+
 // One tag as it stands in the stream's bytes, from "<" to ">".
 struct TTagSpan {
+  size_t Start;  // the offset of its "<"
   const char* Name;
   size_t NameLength;
   const char* AttributeText;  // only when AttributeLength > 0
@@ -443,27 +452,28 @@ TTagSpan ReadTagSpan(TMemoryStream& Stream) {
   const std::string& Bytes = Stream.Bytes();
   const size_t Size = Bytes.size();
   const size_t Pos = Stream.GetPosition();
-  if (Pos >= Size) Fail("End stream while tag expected!");
+  if (Pos >= Size) Fail("End stream while tag expected!", Pos);
   if (Bytes[Pos] != '<') {
     Stream.SetPosition(Pos + 1);
-    Fail("No tag while expected!");
+    Fail("No tag while expected!", Pos);
   }
   if (Pos + 1 >= Size) {
     Stream.SetPosition(Size);
-    Fail("End stream after \"<\"!");
+    Fail("End stream after \"<\"!", Size);
   }
   const char* T = Bytes.data() + Pos + 1;
   const char* End = static_cast<const char*>(std::memchr(T, '>', Size - Pos - 1));
   if (!End) {
     Stream.SetPosition(Size);
-    Fail("End stream before finding \">\" !");
+    Fail("End stream before finding \">\" !", Size);
   }
   Stream.SetPosition(size_t(End - Bytes.data()) + 1);
   // The tag text proper is T[First, Last).
   size_t First = 0;
   size_t Last = size_t(End - T);
-  if (Last == 0) Fail("Empty tag!");
+  if (Last == 0) Fail("Empty tag!", Pos);
   TTagSpan Tag{};
+  Tag.Start = Pos;
   Tag.Kind = ttOpen;
   if (T[Last - 1] == '/') {
     Tag.Kind = ttUnique;
@@ -491,11 +501,11 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
   const std::string& Bytes = Stream.Bytes();
   const size_t Size = Bytes.size();
   const size_t Start = Stream.GetPosition();
-  if (Start >= Size) Fail("Fine stream!");
+  if (Start >= Size) Fail("Fine stream!", Start);
   if (Bytes[Start] != '<') return wnText;
   if (Start + 1 >= Size) {
     Stream.SetPosition(Size);
-    Fail("Stream end while reading tag!");
+    Fail("Stream end while reading tag!", Size);
   }
   const char C = Bytes[Start + 1];
   if (C == '/') return wnTagClose;
@@ -503,7 +513,7 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
   if (C == '!') {
     if (Start + 2 >= Size) {
       Stream.SetPosition(Size);
-      Fail("Stream end while reading tag!");
+      Fail("Stream end while reading tag!", Size);
     }
     const char D = Bytes[Start + 2];
     return D == '[' ? wnCData : D == '-' ? wnComment : wnSkippable;
@@ -513,7 +523,7 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
       Start + 2 < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Start + 2, '>', Size - Start - 2)) : nullptr;
   if (!End) {
     Stream.SetPosition(Size);
-    Fail("Stream end while reading tag!");
+    Fail("Stream end while reading tag!", Size);
   }
   return End[-1] == '/' ? wnTagUnique : wnTagOpen;
 }
@@ -525,7 +535,7 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
   Tag.Attributes.reset();
   if (Span.AttributeLength > 0) {
     Tag.Attributes.emplace();
-    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength);
+    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength, OffsetIn(Stream, Span.AttributeText));
   }
 }
 
@@ -574,7 +584,7 @@ struct TXMLReader {
 
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
     ReadAttributes.clear();
-    ScanAttributes(Text, Length, [this](std::string_view Name, std::string_view Value) {
+    ScanAttributes(Text, Length, OffsetIn(Stream, Text), [this](std::string_view Name, std::string_view Value) {
       ReadAttributes.push_back(TXMLAttribute{Str(Name), Str(Value)});
     });
     TXMLAttributes Read;
@@ -595,7 +605,7 @@ struct TXMLReader {
         case wnText: ReadText(Node); return;
         case wnTagOpen:
         case wnTagUnique: ReadTag(Node); return;
-        case wnTagClose: Fail("Close tag in wrong place!");
+        case wnTagClose: Fail("Close tag in wrong place!", Stream.GetPosition());
         case wnSkippable: SkipNode(); break;  // and fill this node from what follows
       }
     }
@@ -616,7 +626,7 @@ struct TXMLReader {
     const TTagSpan Tag = ReadTagSpan(Stream);
     if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
     Node.Name = Str(std::string_view(Tag.Name, Tag.NameLength));
-    if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!");
+    if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
     if (Tag.Kind == ttUnique) return;
     if (Lists.size() <= size_t(Depth)) Lists.resize(size_t(Depth) + 1);
     for (;;) {
@@ -628,9 +638,11 @@ struct TXMLReader {
       if (Next == wnTagClose) {
         const TTagSpan Close = ReadTagSpan(Stream);
         // Attributes of a closing tag are read for their errors only.
-        if (Close.AttributeLength > 0) ScanAttributes(Close.AttributeText, Close.AttributeLength, [](auto, auto) {});
+        if (Close.AttributeLength > 0)
+          ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetIn(Stream, Close.AttributeText),
+                         [](auto, auto) {});
         if (std::string_view(Close.Name, Close.NameLength) != std::string_view(Node.Name))
-          Fail("Close tag different from open!");
+          Fail("Close tag different from open!", Close.Start);
         break;
       }
       // Appended only once read completely: a failed load leaves no half-read child.
@@ -642,7 +654,7 @@ struct TXMLReader {
         case wnCData: ReadCData(*Child); break;
         case wnText: ReadText(*Child); break;
         default:
-          if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!");
+          if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!", Stream.GetPosition());
           ReadElement(*Child, Depth + 1);
           break;
       }
@@ -680,7 +692,7 @@ struct TXMLReader {
     if (!End) {
       Node.Text = Str(std::string_view(From, Size - Pos));
       Stream.SetPosition(Size);
-      Fail("Fine stream!");
+      Fail("Fine stream!", Size);
     }
     const std::string_view Text(From, size_t(End - From));
     Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
@@ -696,7 +708,7 @@ struct TXMLReader {
     const size_t Pos = Stream.GetPosition();
     const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
     Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
-    if (!End) Fail("Fine stream!");
+    if (!End) Fail("Fine stream!", Size);
   }
 };
 

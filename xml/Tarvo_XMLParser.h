@@ -113,9 +113,11 @@ class TXMLAttributes {
   // The value of the named attribute, empty when there is none.
   std::string_view GetValue(std::string_view Name) const;
   void SetValue(std::string_view Name, std::string_view Value);
-  // Appends the attributes written in the attribute text of a tag.
+  // Appends the attributes written in the attribute text of a tag. An error
+  // carries the offset of the fault in Text, plus Offset where Text lies at
+  // that offset of a larger input.
   void ParseAttributes(const std::string& Text);
-  void ParseAttributes(const char* Text, size_t Length);
+  void ParseAttributes(const char* Text, size_t Length, size_t Offset = 0);
 
  private:
   friend struct TXMLReader;
@@ -236,6 +238,10 @@ class TXMLDocument {
 
   std::unique_ptr<TXMLNode> Root;
 
+  // A fault of the input fails with a TError whose Offset is that of the
+  // byte at fault in the stream: the "<" of a misplaced or mismatched tag, the
+  // byte in a tag's attribute text where an attribute goes wrong, or the end
+  // of the stream where the input stops short.
   void LoadFromStream(TMemoryStream& Stream);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TWriteStream& Stream) const;

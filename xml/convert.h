@@ -1,16 +1,12 @@
-// The general exception type and the locale-independent number conversions.
+// The locale-independent number conversions (and, for their callers, the
+// general exception type they raise).
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
-// The one exception type of the program: a fixed English message.
-class TError : public std::runtime_error {
- public:
-  explicit TError(const std::string& Message) : std::runtime_error(Message) {}
-};
+#include "xml/error.h"
 
 // Text to a 32-bit integer: optional leading spaces and tabs, an optional sign,
 // then decimal digits, or "$" hexadecimal, "%" binary or "&" octal digits.

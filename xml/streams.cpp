@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "xml/convert.h"
+#include "xml/error.h"
 
 bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting

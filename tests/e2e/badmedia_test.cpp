@@ -152,6 +152,9 @@ const std::string Bound = ", beyond \u00b1100000, the bound of a collision surfa
 TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
   const std::string Many =
       "<MESH><NAME>road</NAME><FACECOUNT>4194304</FACECOUNT><POINTCOUNT>3</POINTCOUNT><POINTS/><FACES/></MESH>";
+  // The road cut off halfway, inside a number.
+  const std::string Road = Slurp(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh");
+  const size_t Cut = Road.find("<X>", Road.size() / 2) + 4;
   const struct {
     const char* What;
     std::function<void(const fs::path&)> Spoil;
@@ -173,6 +176,9 @@ TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
       {"a count the file cannot back",
        [&](const fs::path& Obj) { Spill(Obj / "road.mesh", Many); },
        "obj/road.mesh: Face count 4194304 is out of range (0 ... " + std::to_string(Many.size()) + ")"},
+      {"a road cut off halfway",
+       [&](const fs::path& Obj) { Spill(Obj / "road.mesh", Road.substr(0, Cut)); },
+       "obj/road.mesh:" + std::to_string(Cut) + ": Fine stream!"},
       {"a value that is no number",
        [](const fs::path& Obj) { Spill(Obj / "road.mesh", Square("road", "10", "nan")); },
        "obj/road.mesh: \"nan\" is an invalid float"},

@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <string>
+#include <vector>
 
 #include "media/mediamanagerunit.h"
 #include "media/mediapreload.h"
@@ -76,12 +78,16 @@ TEST_F(MediaManager, FailedMeshLeavesTheListAsItWas) {
   EXPECT_EQ(Manager.MeshList.Count(), 2);
 }
 
-// The loader's message comes word for word after the file's name, unless it
-// names the file already; special files are refused at once.
+// The loader's message comes word for word after the file's name, and after
+// the byte offset where the XML reader stopped for its errors, unless it names
+// the file already; special files are refused at once. A preloaded mesh says
+// the same.
 TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
   WriteFile("obj/nan.mesh", "<M><NAME>nan</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>1</POINTCOUNT><POINTS>"
                             "<VERTEX id=\"0\"><X>nan</X><Y>0</Y><Z>0</Z></VERTEX></POINTS><FACES/></M>");
   WriteFile("obj/cut.mesh", "<M><NAME>cut</NAME>");
+  WriteFile("obj/swap.mesh", "<M><NAME>swap</NAME><FACECOUNT>0</FACES></M>");
+  WriteFile("obj/quote.mesh", "<M><NAME>q</NAME><POINTS><VERTEX id=0>");
   WriteFile("obj/many.mesh", "<M><NAME>many</NAME><FACECOUNT>4194304</FACECOUNT></M>");
   ASSERT_EQ(mkfifo("obj/fifo.mesh", 0600), 0);
   std::filesystem::create_symlink("/dev/zero", "obj/zero.mesh");
@@ -91,21 +97,28 @@ TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
     std::string Message;
   } Cases[] = {
       {"nan", "obj/nan.mesh: \"nan\" is an invalid float"},
-      {"cut", "obj/cut.mesh: Fine stream!"},
+      {"cut", "obj/cut.mesh:19: Fine stream!"},
+      {"swap", "obj/swap.mesh:32: Close tag different from open!"},
+      {"quote", "obj/quote.mesh:36: Expected \" or ' as attribute value begin! Found:0"},
       {"many", "obj/many.mesh: Face count 4194304 is out of range (0 ... 54)"},
       {"missing", "Unable to open file \"obj/missing.mesh\""},
       {"fifo", "Unable to open file \"obj/fifo.mesh\""},
       {"zero", "Unable to open file \"obj/zero.mesh\""},
       {"dir", "Unable to open file \"obj/dir.mesh\""},
   };
-  TFileMediaManager Manager;
   alarm(20);  // ends the test program should opening the FIFO block after all
-  for (const auto& Case : Cases) {
-    SCOPED_TRACE(Case.Name);
-    EXPECT_EQ(ErrorOf([&] { Manager.GetMesh(Case.Name); }), Case.Message);
+  std::vector<std::string> Names;
+  for (const auto& Case : Cases) Names.push_back(Case.Name);
+  TMediaPreload Preload("obj/", Names, {});
+  TFileMediaManager Plain, Preloaded("obj/", &Preload);
+  for (TFileMediaManager* Manager : {&Plain, &Preloaded}) {
+    for (const auto& Case : Cases) {
+      SCOPED_TRACE(Case.Name);
+      EXPECT_EQ(ErrorOf([&] { Manager->GetMesh(Case.Name); }), Case.Message);
+    }
+    EXPECT_EQ(Manager->MeshList.Count(), 0);
   }
   alarm(0);
-  EXPECT_EQ(Manager.MeshList.Count(), 0);
 }
 
 // A texture that cannot be loaded needs no OpenGL call, so this runs without

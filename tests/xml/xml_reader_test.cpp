@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <optional>
 
 #include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
@@ -20,33 +21,50 @@ struct TErrorCase {
   std::string Message;
 };
 
-std::string ErrorOfCase(const TErrorCase& Case) {
-  return ErrorOf([&] {
-    TMemoryStream Stream(Case.Input);
-    switch (Case.Entry) {
-      case Load: {
-        TXMLDocument Document;
-        Document.LoadFromStream(Stream);
-        break;
-      }
-      case TagHeader: {
-        TTag Tag;
-        ReadTagHeader(Stream, Tag);
-        break;
-      }
-      case TagOnly: {
-        TXMLNode Node("", ndTag);
-        Node.ReadTag(Stream);
-        break;
-      }
-      case SetValueOnRoot: {
-        TXMLDocument Document;
-        Document.LoadFromStream(Stream);
-        Document.Root->SetValue("x");
-        break;
-      }
+void Read(TEntry Entry, const std::string& Input) {
+  TMemoryStream Stream(Input);
+  switch (Entry) {
+    case Load: {
+      TXMLDocument Document;
+      Document.LoadFromStream(Stream);
+      break;
     }
-  });
+    case TagHeader: {
+      TTag Tag;
+      ReadTagHeader(Stream, Tag);
+      break;
+    }
+    case TagOnly: {
+      TXMLNode Node("", ndTag);
+      Node.ReadTag(Stream);
+      break;
+    }
+    case SetValueOnRoot: {
+      TXMLDocument Document;
+      Document.LoadFromStream(Stream);
+      Document.Root->SetValue("x");
+      break;
+    }
+  }
+}
+
+std::string ErrorOfCase(const TErrorCase& Case) {
+  return ErrorOf([&] { Read(Case.Entry, Case.Input); });
+}
+
+// The message and the offset of the TError that Action raises.
+struct TRaised {
+  std::string Message;
+  std::optional<size_t> Offset;
+};
+template <typename F>
+TRaised Raised(F Action) {
+  try {
+    Action();
+  } catch (const TError& Error) {
+    return {Error.what(), Error.Offset};
+  }
+  return {"no error", std::nullopt};
 }
 
 std::string Nested(int Depth) {
@@ -93,6 +111,66 @@ TEST(XmlReader, EveryErrorHasItsMessage) {
       {SetValueOnRoot, "<A>x<!--c-->y</A>", "Can't put text in a tag without text."},
   };
   for (const TErrorCase& Case : Cases) EXPECT_EQ(ErrorOfCase(Case), Case.Message) << "input: " << Case.Input.substr(0, 40);
+}
+
+// Where each error of the reader says it stopped: the end of the input for
+// what stops short, the "<" of a tag out of place, the byte in a tag's
+// attribute text where an attribute goes wrong.
+TEST(XmlReader, EveryErrorSaysWhereInTheInput) {
+  const std::string Prolog = "<?xml version=\"1.0\"?>\n<!-- a mesh -->\n";  // 38 bytes
+  const struct {
+    TEntry Entry;
+    std::string Input;
+    std::string Message;
+    size_t Offset;
+  } Cases[] = {
+      {Load, "", "Fine stream!", 0},
+      {Load, Prolog + "<MESH><NAME>x</NAME><POINTS><VERTEX id=\"0\"><X>1", "Fine stream!", 85},
+      {Load, Prolog + "<MESH><NAME>x</NAME>", "Fine stream!", 58},
+      {Load, Prolog + "<MESH><!-- open", "Fine stream!", 53},
+      {Load, Prolog + "<MESH><![CDATA[open", "Fine stream!", 57},
+      {Load, "<?xml version", "Fine stream!", 13},
+      {Load, Prolog + "<", "Stream end while reading tag!", 39},
+      {Load, Prolog + "<MESH><!", "Stream end while reading tag!", 46},
+      {Load, Prolog + "<MESH><NAME x", "Stream end while reading tag!", 51},
+      {TagHeader, "", "End stream while tag expected!", 0},
+      {TagHeader, "A>", "No tag while expected!", 0},
+      {TagHeader, "<", "End stream after \"<\"!", 1},
+      {TagHeader, "<A b=\"1\" c=2>", "Expected \" or ' as attribute value begin! Found:2", 11},
+      {Load, Prolog + "<MESH></MESH", "End stream before finding \">\" !", 50},
+      {Load, Prolog + "</MESH>", "Close tag in wrong place!", 38},
+      {TagOnly, "</A>", "Close tag find in wrong place!", 0},
+      {Load, Prolog + "<MESH><A></B></MESH>", "Close tag different from open!", 47},
+      {Load, Prolog + "<MESH><A></A x=1></MESH>", "Expected \" or ' as attribute value begin! Found:1", 53},
+      {Load, Prolog + "<MESH>text<!--></MESH>", "Error reading comment!", 48},
+      {Load, Prolog + "<MESH><![x]]></MESH>", "Error reading cdata!", 44},
+      {Load, Prolog + "<MESH><A x=\"1\" y=1/></MESH>", "Expected \" or ' as attribute value begin! Found:1", 55},
+      {Load, Prolog + "<MESH><></MESH>", "Empty tag!", 44},
+      {Load, Prolog + "<MESH><A x=\"1\" yz /></MESH>", "Attribute without value!", 53},
+      {Load, Prolog + "<MESH><A x=/></MESH>", "Attribute without value!", 49},
+      {Load, Prolog + "<MESH><A x='1\"/></MESH>", "Attribute value not closed!", 49},
+      {Load, Nested(MaxNestingDepth + 1), "Tags nested too deep!", 3 * size_t(MaxNestingDepth)},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE("input: " + Case.Input.substr(0, 80));
+    const TRaised Error = Raised([&] { Read(Case.Entry, Case.Input); });
+    EXPECT_EQ(Error.Message, Case.Message);
+    EXPECT_EQ(Error.Offset, std::optional<size_t>(Case.Offset));
+  }
+}
+
+TEST(XmlReader, ErrorsOfTheTreeSayNoPlace) {
+  const TRaised Error = Raised([] { Read(SetValueOnRoot, "<A>x<!--c-->y</A>"); });
+  EXPECT_EQ(Error.Message, "Can't put text in a tag without text.");
+  EXPECT_EQ(Error.Offset, std::nullopt);
+  EXPECT_EQ(Raised([] { CheckIndex(2, 2); }).Offset, std::nullopt);
+}
+
+// Attribute text read on its own: the offset is within it, plus where it lies.
+TEST(XmlReader, AttributeErrorsSayWhereInTheirText) {
+  TXMLAttributes Attributes;
+  EXPECT_EQ(Raised([&] { Attributes.ParseAttributes("a='1' b=2"); }).Offset, std::optional<size_t>(8));
+  EXPECT_EQ(Raised([&] { Attributes.ParseAttributes("a='1' b=2", 9, 100); }).Offset, std::optional<size_t>(108));
 }
 
 TEST(XmlReader, NestingUpToTheLimitIsRead) {

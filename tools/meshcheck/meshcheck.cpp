@@ -1,6 +1,7 @@
 // meshcheck [--surface[=SCALE]] FILE...: loads each mesh file with the
 // program's own loader and prints its name, counts and bounds, or the
-// loader's error message. With --surface each mesh, scaled by SCALE (1 if not
+// loader's error message (after the byte offset where the XML reader stopped,
+// for its errors). With --surface each mesh, scaled by SCALE (1 if not
 // given), must also be fit as a collision surface, as the obstacle, the road
 // and the loop must be.
 // Exit status: 0 when every file passed, 1 when one failed, 2 on bad usage.
@@ -24,7 +25,10 @@ bool Check(const char* Path, bool Surface, float Scale) {
   try {
     Mesh.LoadFromFile(Path);
   } catch (const std::exception& Error) {
-    std::fprintf(stderr, "%s: error: %s\n", Path, Error.what());
+    // The reader's errors say where in the file it stopped.
+    const auto* Placed = dynamic_cast<const TError*>(&Error);
+    const std::string Place = Placed ? ErrorPlace(Path, *Placed) : Path;
+    std::fprintf(stderr, "%s: error: %s\n", Place.c_str(), Error.what());
     return false;
   }
   // The name as stored, whatever bytes it holds.
