@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "xml/convert.h"
+#include "xml/error.h"
 #include "xml/streams.h"
 
 const char* const RecordingHeader = "car-recording 1";
