@@ -178,10 +178,9 @@ std::map<std::string, TTarget> TargetsOf(const std::string& Folder) {
 }
 
 // The folders whose targets are read, and every target of them by name.
-const std::vector<std::string> TargetFolders = {"xml",          "media",           "physics",
-                                                "drawing",      "framework",       "car",
-                                                "tools/carsim", "tools/mediagen",  "tools/meshcheck",
-                                                "tests/fuzz"};
+const std::vector<std::string> TargetFolders = {
+    "xml",          "media",          "physics",         "drawing",    "framework", "car",
+    "tools/carsim", "tools/mediagen", "tools/meshcheck", "tests/fuzz"};
 
 const std::map<std::string, TTarget>& AllTargets() {
   static const std::map<std::string, TTarget> All = [] {
@@ -323,7 +322,8 @@ TEST(Layering, TheMeshesAndWhatReadsThemLinkNoWindowOrGraphics) {
     SCOPED_TRACE(Target);
     const std::set<std::string> Linked = LinkedThrough(Target);
     EXPECT_FALSE(Linked.empty());
-    for (const char* Library : {"SDL", "SDL_image", "GL", "GLU"}) EXPECT_EQ(Linked.count(Library), 0u) << Library;
+    for (const char* Library : {"SDL", "SDL_image", "GL", "GLU"})
+      EXPECT_EQ(Linked.count(Library), 0u) << Library;
   }
   // Followed through, the libraries of the textures show where they are linked.
   EXPECT_EQ(LinkedThrough("media").count("SDL_image"), 1u);
