@@ -1,6 +1,7 @@
 // What the fuzz targets and the corpus replay feed their bytes to: the XML
-// reader (and writer), the mesh loader, and the physics scene. Refusing bad input with a TError
-// is the expected outcome; anything worse is a finding.
+// reader (and writer) and the mesh loader (tests/fuzz/fuzz_readers.h), and
+// the physics scene. Refusing bad input with a TError is the expected
+// outcome; anything worse is a finding.
 #pragma once
 
 #include <memory>
@@ -9,28 +10,7 @@
 #include "car/car.h"
 #include "media/mediamanagerunit.h"
 #include "media/meshunit.h"
-#include "xml/Tarvo_XMLParser.h"
-
-inline void FeedXml(const std::string& Bytes) {
-  TMemoryStream Stream(Bytes);
-  TXMLDocument Document;
-  try {
-    Document.LoadFromStream(Stream);
-    TStringWriteStream Out;
-    Document.SaveToStream(Out);
-  } catch (const TError&) {
-  }
-}
-
-inline void FeedMesh(const std::string& Bytes) {
-  TMemoryStream Stream(Bytes);
-  TMesh Mesh;
-  try {
-    Mesh.LoadFromStream(Stream);
-    Mesh.CalculateNormals();
-  } catch (const TError&) {
-  }
-}
+#include "tests/fuzz/fuzz_readers.h"
 
 // Serves the fuzzed bytes as the meshes of the scene's collision surfaces
 // (the obstacle, the road pieces and the loop); the chassis and wheel are

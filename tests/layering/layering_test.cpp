@@ -1,7 +1,8 @@
 // The layering of the source folders, read from the sources themselves:
 // each folder includes only headers of its own layer or of those below it,
-// only the third-party headers its layer may use, and its link lines name
-// nothing its files do not include. Tools and tests may include anything.
+// only the third-party headers its layer may use, and the link line of each
+// library and program names nothing that its files do not include. Tools
+// and tests may include anything.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,9 @@ namespace {
 const std::vector<std::string> Layers = {"xml", "media", "physics", "drawing", "framework", "car"};
 
 // The third-party libraries each layer may include. media draws on SDL and
-// GL for its textures and reads media on a thread of its own; drawing calls SDL to quit the program (QuitProgram).
+// GL for its textures (not for its meshes, a library of their own) and reads
+// media on a thread of its own; drawing calls SDL to quit the program
+// (QuitProgram).
 const std::map<std::string, std::set<std::string>> ThirdParty = {
     {"xml", {}},
     {"media", {"SDL", "SDL_image", "GL", "threads"}},
@@ -32,9 +35,6 @@ const std::map<std::string, std::set<std::string>> ThirdParty = {
     {"framework", {"SDL", "GL", "GLU"}},
     {"car", {"ode", "GL", "GLU", "SDL", "CLI11"}},
 };
-
-// The tool folders whose link lines are checked too.
-const std::vector<std::string> Tools = {"tools/carsim", "tools/mediagen", "tools/meshcheck"};
 
 struct TInclude {
   std::string Header;
@@ -128,18 +128,6 @@ std::vector<std::string> SourcesOf(const std::string& Folder) {
   return Files;
 }
 
-// What a folder's files include: the libraries of its angle-bracket
-// includes and the layers of its quoted ones.
-std::set<std::string> UsedBy(const std::string& Folder) {
-  std::set<std::string> Used;
-  for (const std::string& File : SourcesOf(Folder))
-    for (const TInclude& I : IncludesOf(ReadText(Root / File))) {
-      const std::string Name = I.Quoted ? FolderOf(I.Header) : LibraryOf(I.Header);
-      if (!Name.empty()) Used.insert(Name);
-    }
-  return Used;
-}
-
 // The arguments of every call of Command in a CMakeLists.txt, comments left
 // out.
 std::vector<std::vector<std::string>> CallsOf(const std::string& Text, const std::string& Command) {
@@ -158,40 +146,105 @@ std::vector<std::vector<std::string>> CallsOf(const std::string& Text, const std
   return Calls;
 }
 
-// What the link lines of a folder's CMakeLists.txt name, as the libraries
-// and layers of UsedBy; the folder's own targets are left out. An item not
-// known here is named as it stands, so that it shows up as unused.
-std::set<std::string> LinkedBy(const std::string& Folder) {
-  static const std::map<std::string, std::string> Items = {
-      {"xml", "xml"},
-      {"media", "media"},
-      {"physics", "physics"},
-      {"drawing", "drawing"},
-      {"framework", "framework"},
-      {"app", "car"},
-      {"PkgConfig::SDL", "SDL"},
-      {"PkgConfig::SDL_IMAGE", "SDL_image"},
-      {"OpenGL::GL", "GL"},
-      {"OpenGL::GLU", "GLU"},
-      {"PkgConfig::ODE", "ode"},
-      {"CLI11::CLI11", "CLI11"},
-      {"PkgConfig::CAIRO", "cairo"},
-      {"PkgConfig::PNG", "png"},
-      {"Threads::Threads", "threads"},
-  };
+// A library or program of a folder's CMakeLists.txt: the sources it lists
+// (paths from the root) and the items of its link lines as they stand.
+struct TTarget {
+  std::string Folder;
+  std::vector<std::string> Sources;
+  std::set<std::string> Links;
+};
+
+std::map<std::string, TTarget> TargetsOf(const std::string& Folder) {
   const std::string Text = ReadText(Root / Folder / "CMakeLists.txt");
-  std::set<std::string> Own;
-  for (const char* Command : {"car_library", "add_library", "add_executable"})
-    for (const std::vector<std::string>& Arguments : CallsOf(Text, Command))
-      if (!Arguments.empty()) Own.insert(Arguments[0]);
-  std::set<std::string> Linked;
+  std::map<std::string, TTarget> Targets;
+  for (const char* Command : {"car_library", "add_library", "add_executable", "target_sources"})
+    for (const std::vector<std::string>& Arguments : CallsOf(Text, Command)) {
+      if (Arguments.empty()) continue;
+      TTarget& Target = Targets[Arguments[0]];
+      Target.Folder = Folder;
+      for (size_t I = 1; I < Arguments.size(); ++I) {
+        const std::string Extension = fs::path(Arguments[I]).extension().string();
+        if (Extension == ".cpp" || Extension == ".h")
+          Target.Sources.push_back(Folder + "/" + Arguments[I]);
+      }
+    }
   for (const std::vector<std::string>& Arguments : CallsOf(Text, "target_link_libraries"))
     for (size_t I = 1; I < Arguments.size(); ++I) {  // after the target
       const std::string& Word = Arguments[I];
-      if (Word == "PUBLIC" || Word == "PRIVATE" || Word == "INTERFACE" || Own.count(Word)) continue;
-      const auto Known = Items.find(Word);
-      Linked.insert(Known == Items.end() ? Word : Known->second);
+      if (Word != "PUBLIC" && Word != "PRIVATE" && Word != "INTERFACE")
+        Targets[Arguments[0]].Links.insert(Word);
     }
+  return Targets;
+}
+
+// The folders whose targets are read, and every target of them by name.
+const std::vector<std::string> TargetFolders = {
+    "xml",          "media",          "physics",         "drawing",    "framework", "car",
+    "tools/carsim", "tools/mediagen", "tools/meshcheck", "tests/fuzz"};
+
+const std::map<std::string, TTarget>& AllTargets() {
+  static const std::map<std::string, TTarget> All = [] {
+    std::map<std::string, TTarget> Targets;
+    for (const std::string& Folder : TargetFolders) Targets.merge(TargetsOf(Folder));
+    return Targets;
+  }();
+  return All;
+}
+
+// A link item as the libraries and layers of UsedBy: a library of ours as
+// its folder. An item not known here is named as it stands, so that it shows
+// up as unused.
+std::string NameOf(const std::string& Item) {
+  static const std::map<std::string, std::string> Items = {
+      {"PkgConfig::SDL", "SDL"},   {"PkgConfig::SDL_IMAGE", "SDL_image"},
+      {"OpenGL::GL", "GL"},        {"OpenGL::GLU", "GLU"},
+      {"PkgConfig::ODE", "ode"},   {"CLI11::CLI11", "CLI11"},
+      {"PkgConfig::CAIRO", "cairo"}, {"PkgConfig::PNG", "png"},
+      {"Threads::Threads", "threads"},
+  };
+  const auto Known = Items.find(Item);
+  if (Known != Items.end()) return Known->second;
+  const auto Target = AllTargets().find(Item);
+  if (Target == AllTargets().end()) return Item;
+  const std::string& Folder = Target->second.Folder;
+  return Folder.substr(0, Folder.find('/'));
+}
+
+// What a target's files include: the libraries of their angle-bracket
+// includes and the layers of their quoted ones. Its files are its sources
+// and the headers of its own folder that they include, followed through.
+std::set<std::string> UsedBy(const TTarget& Target) {
+  std::set<std::string> Used;
+  std::vector<std::string> Files = Target.Sources;
+  std::set<std::string> Seen(Files.begin(), Files.end());
+  while (!Files.empty()) {
+    const std::string File = Files.back();
+    Files.pop_back();
+    for (const TInclude& I : IncludesOf(ReadText(Root / File))) {
+      const std::string Name = I.Quoted ? FolderOf(I.Header) : LibraryOf(I.Header);
+      if (!Name.empty()) Used.insert(Name);
+      if (I.Quoted && I.Header.rfind(Target.Folder + "/", 0) == 0 && Seen.insert(I.Header).second)
+        Files.push_back(I.Header);
+    }
+  }
+  return Used;
+}
+
+// Everything a target links, through the link lines of our own libraries,
+// as NameOf names it.
+std::set<std::string> LinkedThrough(const std::string& Name) {
+  std::set<std::string> Linked;
+  std::vector<std::string> Pending = {Name};
+  std::set<std::string> Seen = {Name};
+  while (!Pending.empty()) {
+    const auto Target = AllTargets().find(Pending.back());
+    Pending.pop_back();
+    if (Target == AllTargets().end()) continue;
+    for (const std::string& Item : Target->second.Links) {
+      Linked.insert(NameOf(Item));
+      if (Seen.insert(Item).second) Pending.push_back(Item);
+    }
+  }
   return Linked;
 }
 
@@ -248,21 +301,33 @@ TEST(Layering, NoSourceIncludesFromALayerAboveItsOwn) {
 }
 
 TEST(Layering, LinkLinesNameOnlyWhatTheFilesInclude) {
-  std::vector<std::string> Folders = Layers;
-  Folders.insert(Folders.end(), Tools.begin(), Tools.end());
-  for (const std::string& Folder : Folders) {
-    SCOPED_TRACE(Folder);
-    const std::set<std::string> Linked = LinkedBy(Folder);
-    const std::set<std::string> Used = UsedBy(Folder);
+  EXPECT_GT(AllTargets().size(), 10u) << "the CMakeLists were not read below " << Root;
+  for (const auto& [Name, Target] : AllTargets()) {
+    SCOPED_TRACE(Name);
+    EXPECT_FALSE(Target.Sources.empty());
+    const std::set<std::string> Used = UsedBy(Target);
     EXPECT_FALSE(Used.empty());
     std::vector<std::string> Unused;
-    std::set_difference(Linked.begin(), Linked.end(), Used.begin(), Used.end(),
-                        std::back_inserter(Unused));
+    for (const std::string& Item : Target.Links)
+      if (!Used.count(NameOf(Item))) Unused.push_back(Item);
     EXPECT_TRUE(Unused.empty()) << "linked, never included:\n" << Joined(Unused);
   }
   // What the layers below drawing must not link.
-  EXPECT_EQ(LinkedBy("physics"), (std::set<std::string>{"media", "ode"}));
-  EXPECT_EQ(LinkedBy("framework").count("drawing"), 0u);
+  EXPECT_EQ(AllTargets().at("physics").Links, (std::set<std::string>{"meshes", "PkgConfig::ODE"}));
+  EXPECT_EQ(AllTargets().at("framework").Links.count("drawing"), 0u);
+}
+
+TEST(Layering, TheMeshesAndWhatReadsThemLinkNoWindowOrGraphics) {
+  for (const char* Target : {"meshes", "physics", "meshcheck", "fuzz_xml", "fuzz_mesh"}) {
+    SCOPED_TRACE(Target);
+    const std::set<std::string> Linked = LinkedThrough(Target);
+    EXPECT_FALSE(Linked.empty());
+    for (const char* Library : {"SDL", "SDL_image", "GL", "GLU"})
+      EXPECT_EQ(Linked.count(Library), 0u) << Library;
+  }
+  // Followed through, the libraries of the textures show where they are linked.
+  EXPECT_EQ(LinkedThrough("media").count("SDL_image"), 1u);
+  EXPECT_EQ(LinkedThrough("fuzz_scene").count("GL"), 1u);
 }
 
 }  // namespace
