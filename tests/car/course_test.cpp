@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/car/resting_height.h"
-#include "tests/ode_environment.h"
+#include "tests/support/ode_environment.h"
 #include "tools/carsim/sim.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "tests/ode_environment.h"
+#include "tests/support/ode_environment.h"
 #include "tools/carsim/sim.h"
 
 namespace {

@@ -10,12 +10,8 @@
 #include <unistd.h>
 
 #include "tests/error_of.h"
+#include "tests/support/files.h"
 #include "xml/convert.h"
-
-inline void WriteFile(const std::filesystem::path& Path, const std::string& Bytes) {
-  std::ofstream File(Path, std::ios::binary);
-  File << Bytes;
-}
 
 // A fresh directory with an empty obj/ below it, made the current directory
 // for the test's lifetime; the old current directory comes back afterwards.
