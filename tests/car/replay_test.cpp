@@ -9,7 +9,7 @@
 #include "tests/support/keys.h"
 #include "tests/support/run.h"
 #include "tests/support/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "car/sim.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/support/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "car/sim.h"
 
 namespace {
 
