@@ -72,12 +72,8 @@ class BadMedia : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
-    Dir = fs::temp_directory_path() / ("car-badmedia-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    ASSERT_FALSE(Dir.empty()) << "no scratch folder";
   }
-  void TearDown() override { fs::remove_all(Dir); }
 
   // A fresh copy of the media, which Spoil then changes.
   void SpoilMedia(const std::function<void(const fs::path& Obj)>& Spoil) {
@@ -86,7 +82,8 @@ class BadMedia : public ::testing::Test {
     Spoil(Dir / "obj");
   }
 
-  fs::path Dir;
+  const TScratch Scratch{"car-badmedia"};
+  const fs::path Dir = Scratch.Path;
 };
 
 const std::string Bound = ", beyond \u00b1100000, the bound of a collision surface on every axis";

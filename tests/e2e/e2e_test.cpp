@@ -77,10 +77,7 @@ class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kCarBinary)) << kCarBinary;
-    Temp = fs::temp_directory_path() /
-           ("car-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Temp);
+    ASSERT_FALSE(Temp.empty()) << "no scratch folder";
     fs::create_directories(Temp / "logs");
     XSetErrorHandler(IgnoreXErrors);
   }
@@ -89,7 +86,6 @@ class E2eTest : public ::testing::Test {
     Car.reset();
     if (Dpy) XCloseDisplay(Dpy);
     Server.reset();
-    fs::remove_all(Temp);
   }
 
   void StartServer() {
@@ -212,7 +208,8 @@ class E2eTest : public ::testing::Test {
     return Dir;
   }
 
-  fs::path Temp;
+  const TScratch Scratch{"car-e2e"};
+  const fs::path Temp = Scratch.Path;
   std::unique_ptr<TXServer> Server;
   std::unique_ptr<TChild> Car;
   Display* Dpy = nullptr;

@@ -32,16 +32,9 @@ void Sleep(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms));
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Temp = fs::temp_directory_path() /
-           ("car-record-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Temp);
-    fs::create_directories(Temp);
+    ASSERT_FALSE(Temp.empty()) << "no scratch folder";
   }
-  void TearDown() override {
-    Server.reset();
-    fs::remove_all(Temp);
-  }
+  void TearDown() override { Server.reset(); }
 
   // A private X server on a display number of its own choosing.
   void StartServer() {
@@ -66,7 +59,8 @@ class RecordTest : public ::testing::Test {
     return Tool.WaitExit(20) == std::optional<int>(0);
   }
 
-  fs::path Temp;
+  const TScratch Scratch{"car-record"};
+  const fs::path Temp = Scratch.Path;
   std::unique_ptr<TXServer> Server;
   std::string Display, Out, Err;
 };
