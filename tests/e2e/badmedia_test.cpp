@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The names the cases below use.
 const auto& Slurp = ReadFile;
 const auto& Spill = WriteFile;
 
