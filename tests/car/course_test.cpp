@@ -7,8 +7,8 @@
 #include <string>
 
 #include "tests/car/resting_height.h"
-#include "tests/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "tests/support/ode_environment.h"
+#include "car/sim.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "tests/car/resting_height.h"
-#include "tests/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "tests/support/ode_environment.h"
+#include "car/sim.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "car/car.h"
-#include "tests/ode_environment.h"
+#include "tests/support/ode_environment.h"
 
 namespace {
 

@@ -6,9 +6,10 @@
 #include <cstdio>
 #include <fstream>
 
-#include "tests/car/run_carsim.h"
-#include "tests/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "tests/support/keys.h"
+#include "tests/support/run.h"
+#include "tests/support/ode_environment.h"
+#include "car/sim.h"
 
 namespace {
 
@@ -36,9 +37,7 @@ TRecording DriveLikeTheProgram() {
   // Frame lengths of 9 to 41 ms in a fixed pattern, as a loaded machine gives.
   for (uint32_t Now = 1, I = 0; Now < 10000; Now += 9 + (I * 7919) % 33, ++I) {
     for (; Next < std::size(Script) && Script[Next].AtMs <= Now; ++Next) {
-      SDL_KeyboardEvent Event{};
-      Event.type = Script[Next].Down ? SDL_KEYDOWN : SDL_KEYUP;
-      Event.keysym.sym = Script[Next].Key;
+      const SDL_KeyboardEvent Event = KeyEvent(Script[Next].Key, Script[Next].Down);
       if (Script[Next].Down)
         Sim.Prog.HandleKeyDown(Event);
       else
@@ -83,7 +82,7 @@ TEST(Replay, ADifferentDriveDoesNotMatch) {
   EXPECT_NE(PoseDifference(Replay(B, Fewer), Drive.Final), "");
 }
 
-using TResult = TCarsimResult;
+using TResult = TRun;
 
 TEST(Replay, CarsimReplaysTheFileInProcessesOfItsOwn) {
   const TRecording Drive = DriveLikeTheProgram();

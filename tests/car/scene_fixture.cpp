@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include <ode/ode.h>
 
-#include "tests/ode_environment.h"
+#include "tests/support/ode_environment.h"
 #include "xml/convert.h"
 
 namespace {
@@ -85,14 +85,6 @@ std::unique_ptr<TProg> BoxScene() {
   auto Prog = std::make_unique<TProg>();
   Prog->Prepare(BoxMedia());
   return Prog;
-}
-
-SDL_KeyboardEvent KeyEvent(SDLKey Key, bool Down) {
-  SDL_KeyboardEvent Event{};
-  Event.type = Down ? SDL_KEYDOWN : SDL_KEYUP;
-  Event.state = Down ? SDL_PRESSED : SDL_RELEASED;
-  Event.keysym.sym = Key;
-  return Event;
 }
 
 int ContactCount(dBodyID Body) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "car/car.h"
+#include "tests/support/keys.h"
 
 // Serves meshes made in code; every texture is the empty texture 0.
 class TMemoryMediaManager : public TGenericMediaManager {
@@ -35,7 +36,6 @@ std::unique_ptr<TMemoryMediaManager> BoxMedia();
 // loop runs (camera 2200 up, CarSkin 4).
 std::unique_ptr<TProg> BoxScene();
 
-SDL_KeyboardEvent KeyEvent(SDLKey Key, bool Down);
 
 // Every contact joint on Body, with the other body (null for the world).
 int ContactCount(dBodyID Body);

@@ -5,8 +5,8 @@
 #include <random>
 #include <vector>
 
-#include "tests/ode_environment.h"
-#include "tools/carsim/sim.h"
+#include "tests/support/ode_environment.h"
+#include "car/sim.h"
 
 namespace {
 

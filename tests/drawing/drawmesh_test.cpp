@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/drawing/feedback.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/feedback.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <utility>
 
 #include "physics/odeutils.h"
-#include "tests/drawing/feedback.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/feedback.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 
 #include "drawing/drawworldunit.h"
-#include "tests/framework/gltest.h"
-#include "tests/ode_environment.h"
+#include "tests/support/gltest.h"
+#include "tests/support/ode_environment.h"
 
 namespace {
 

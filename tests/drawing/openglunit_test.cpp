@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "tests/drawing/feedback.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/feedback.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

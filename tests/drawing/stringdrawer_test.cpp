@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/drawing/feedback.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/feedback.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -20,80 +20,25 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
 namespace fs = std::filesystem;
 
 namespace {
 
-std::string Slurp(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Bytes;
-  Bytes << In.rdbuf();
-  return Bytes.str();
-}
+// The names the cases below use.
+const auto& Slurp = ReadFile;
+const auto& Spill = WriteFile;
 
-void Spill(const fs::path& Path, const std::string& Bytes) {
-  std::ofstream(Path, std::ios::binary | std::ios::trunc) << Bytes;
-}
-
-// car run in Dir, standard error to a file; killed if still running at the end.
-class TCarRun {
+// car run in Dir on the display the tests run on, its output in Dir.
+class TCarRun : public TChild {
  public:
-  explicit TCarRun(const fs::path& Dir) : ErrPath(Dir / "stderr.txt") {
-    Spill(ErrPath, "");  // nothing of an earlier run is read as this one's
-    Pid = fork();
-    if (Pid == 0) {
-      const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int Null = open("/dev/null", O_WRONLY);
-      if (Err < 0 || Null < 0 || chdir(Dir.c_str()) != 0) _exit(127);
-      dup2(Null, 1);
-      dup2(Err, 2);
-      // The sanitizer build's exit leak report would see into the unloaded GL driver.
-      const char* Asan = std::getenv("ASAN_OPTIONS");
-      setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":detect_leaks=0").c_str(), 1);
-      unsetenv("SDL_VIDEODRIVER");
-      execl(CAR_BINARY_DIR "/car/car", "car", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-  }
-  ~TCarRun() {
-    if (!Status) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-  }
-  TCarRun(const TCarRun&) = delete;
-  TCarRun& operator=(const TCarRun&) = delete;
-
-  // Polls Done every 20 ms for at most Seconds; whether it came true.
+  explicit TCarRun(const fs::path& Dir)
+      : TChild({CAR_BINARY_DIR "/car/car"}, Dir, CarEnv(std::getenv("DISPLAY")), Dir) {}
   static bool WaitFor(double Seconds, const std::function<bool()>& Done) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Done()) {
-      if (std::chrono::steady_clock::now() > End) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return ::WaitFor(Seconds, Done);
   }
-  bool Running() {
-    int Raw = 0;
-    if (!Status && waitpid(Pid, &Raw, WNOHANG) == Pid) Status = WIFEXITED(Raw) ? WEXITSTATUS(Raw) : 128 + WTERMSIG(Raw);
-    return !Status;
-  }
-  // The exit status, or nothing when it has not ended within Seconds.
-  std::optional<int> WaitExit(double Seconds) {
-    WaitFor(Seconds, [&] { return !Running(); });
-    return Status;
-  }
-  // SDL turns SIGTERM into the quit event, as closing the window does.
-  std::optional<int> Quit(double Seconds) {
-    kill(Pid, SIGTERM);
-    return WaitExit(Seconds);
-  }
-  std::string Stderr() const { return Slurp(ErrPath); }
-
- private:
-  pid_t Pid = -1;
-  std::optional<int> Status;
-  fs::path ErrPath;
 };
 
 // A flat square mesh named Name over the corners (±Half, Y, ±Half), one
@@ -128,12 +73,8 @@ class BadMedia : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "needs an X display";
-    Dir = fs::temp_directory_path() / ("car-badmedia-" + std::to_string(getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Dir);
-    fs::create_directories(Dir);
+    ASSERT_FALSE(Dir.empty()) << "no scratch folder";
   }
-  void TearDown() override { fs::remove_all(Dir); }
 
   // A fresh copy of the media, which Spoil then changes.
   void SpoilMedia(const std::function<void(const fs::path& Obj)>& Spoil) {
@@ -142,7 +83,8 @@ class BadMedia : public ::testing::Test {
     Spoil(Dir / "obj");
   }
 
-  fs::path Dir;
+  const TScratch Scratch{"car-badmedia"};
+  const fs::path Dir = Scratch.Path;
 };
 
 const std::string Bound = ", beyond \u00b1100000, the bound of a collision surface on every axis";

@@ -24,6 +24,8 @@
 
 #include "media/mediamanagerunit.h"
 #include "tests/error_of.h"
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 // Last: Xlib defines macros such as Status and None.
 #include <X11/Xlib.h>
@@ -38,138 +40,6 @@ const char kTitle[] = "Zembrak by {Quorl}!";
 const char kCarBinary[] = CAR_BINARY_DIR "/car/car";
 constexpr int kWidth = 800;
 constexpr int kHeight = 600;
-
-// Polls Done every 20 ms until it holds or Seconds have passed.
-bool WaitFor(double Seconds, const std::function<bool()>& Done) {
-  const auto End = Clock::now() + std::chrono::duration<double>(Seconds);
-  for (;;) {
-    if (Done()) return true;
-    if (Clock::now() > End) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-}
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::stringstream S;
-  S << In.rdbuf();
-  return S.str();
-}
-
-// The environment changes every run of car gets: no video driver forced,
-// and, in a sanitizer build, no leak report at exit. Mesa's software driver
-// is unloaded when the window closes, before that report, so its own
-// allocations could no longer be told from ours; leaks are checked in
-// process by the GL tests and with valgrind instead.
-std::vector<std::pair<std::string, std::string>> CarEnv(const std::string& Display) {
-  const char* Asan = std::getenv("ASAN_OPTIONS");
-  return {{"DISPLAY", Display},
-          {"SDL_VIDEODRIVER", ""},
-          {"ASAN_OPTIONS", std::string(Asan ? Asan : "") + ":detect_leaks=0"}};
-}
-
-// A child process; killed and reaped if still running when it goes.
-class TChild {
- public:
-  // Runs Argv[0] (a path) in Dir with Env changes applied (an empty value
-  // unsets), standard output and error going to files in Logs.
-  TChild(const std::vector<std::string>& Argv, const fs::path& Dir,
-         const std::vector<std::pair<std::string, std::string>>& Env, const fs::path& Logs)
-      : OutPath(Logs / "stdout.txt"), ErrPath(Logs / "stderr.txt") {
-    Pid = fork();
-    if (Pid == 0) {
-      for (const auto& [Name, Value] : Env) {
-        if (Value.empty())
-          unsetenv(Name.c_str());
-        else
-          setenv(Name.c_str(), Value.c_str(), 1);
-      }
-      const int Out = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      if (Out < 0 || Err < 0 || chdir(Dir.c_str()) != 0) _exit(127);
-      dup2(Out, 1);
-      dup2(Err, 2);
-      std::vector<char*> Args;
-      for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-      Args.push_back(nullptr);
-      execv(Args[0], Args.data());
-      _exit(127);
-    }
-  }
-  ~TChild() {
-    if (Pid > 0 && !ExitState) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-  }
-  TChild(const TChild&) = delete;
-  TChild& operator=(const TChild&) = delete;
-
-  bool Running() {
-    if (ExitState) return false;
-    int S = 0;
-    if (waitpid(Pid, &S, WNOHANG) == Pid) ExitState = S;
-    return !ExitState;
-  }
-  // The exit code, or nothing when it did not exit on its own in time.
-  std::optional<int> WaitExit(double Seconds) {
-    if (!WaitFor(Seconds, [&] { return !Running(); })) return std::nullopt;
-    if (!WIFEXITED(*ExitState)) return 128 + WTERMSIG(*ExitState);
-    return WEXITSTATUS(*ExitState);
-  }
-  std::string Stderr() const { return ReadFile(ErrPath); }
-  std::string Stdout() const { return ReadFile(OutPath); }
-
-  pid_t Pid = -1;
-
- private:
-  std::optional<int> ExitState;
-  fs::path OutPath, ErrPath;
-};
-
-// A private X server on a display number it picks itself.
-class TXServer {
- public:
-  TXServer() {
-    int Fds[2];
-    if (pipe(Fds) != 0) return;
-    Pid = fork();
-    if (Pid == 0) {
-      close(Fds[0]);
-      const int Null = open("/dev/null", O_WRONLY);
-      dup2(Null, 1);
-      dup2(Null, 2);
-      const std::string Fd = std::to_string(Fds[1]);
-      // -noreset: the server must not drop everything when a client leaves.
-      execlp("Xvfb", "Xvfb", "-displayfd", Fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten",
-             "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(Fds[1]);
-    std::string Number;
-    pollfd P{Fds[0], POLLIN, 0};
-    const auto End = Clock::now() + std::chrono::seconds(20);
-    while (Clock::now() < End && poll(&P, 1, 200) >= 0) {
-      if (!(P.revents & (POLLIN | POLLHUP))) continue;
-      char C;
-      if (read(Fds[0], &C, 1) != 1 || C == '\n') break;
-      Number += C;
-    }
-    close(Fds[0]);
-    if (!Number.empty()) Name = ":" + Number;
-  }
-  ~TXServer() {
-    if (Pid > 0) {
-      kill(Pid, SIGTERM);
-      waitpid(Pid, nullptr, 0);
-    }
-  }
-  TXServer(const TXServer&) = delete;
-  TXServer& operator=(const TXServer&) = delete;
-
-  pid_t Pid = -1;
-  std::string Name;  // ":N", empty when the server did not come up
-};
 
 int IgnoreXErrors(Display*, XErrorEvent*) { return 0; }
 
@@ -207,10 +77,7 @@ class E2eTest : public ::testing::Test {
  protected:
   void SetUp() override {
     ASSERT_TRUE(fs::exists(kCarBinary)) << kCarBinary;
-    Temp = fs::temp_directory_path() /
-           ("car-e2e-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Temp);
+    ASSERT_FALSE(Temp.empty()) << "no scratch folder";
     fs::create_directories(Temp / "logs");
     XSetErrorHandler(IgnoreXErrors);
   }
@@ -219,7 +86,6 @@ class E2eTest : public ::testing::Test {
     Car.reset();
     if (Dpy) XCloseDisplay(Dpy);
     Server.reset();
-    fs::remove_all(Temp);
   }
 
   void StartServer() {
@@ -342,7 +208,8 @@ class E2eTest : public ::testing::Test {
     return Dir;
   }
 
-  fs::path Temp;
+  const TScratch Scratch{"car-e2e"};
+  const fs::path Temp = Scratch.Path;
   std::unique_ptr<TXServer> Server;
   std::unique_ptr<TChild> Car;
   Display* Dpy = nullptr;

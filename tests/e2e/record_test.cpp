@@ -9,12 +9,16 @@
 
 #include <chrono>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
 
 namespace fs = std::filesystem;
 
@@ -23,126 +27,41 @@ namespace {
 const char kCar[] = CAR_BINARY_DIR "/car/car";
 const char kCarsim[] = CAR_BINARY_DIR "/tools/carsim/carsim";
 
-std::string ReadFile(const fs::path& Path) {
-  std::stringstream S;
-  S << std::ifstream(Path).rdbuf();
-  return S.str();
-}
-
 void Sleep(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
-
-// A child process run from the project root with DISPLAY set to Display
-// (unset when empty), its output going to Out and Err; killed if still
-// running when it goes.
-class TRun {
- public:
-  TRun(const std::vector<std::string>& Argv, const std::string& Display, const fs::path& Out,
-       const fs::path& Err) {
-    Pid = fork();
-    if (Pid != 0) return;
-    if (Display.empty())
-      unsetenv("DISPLAY");
-    else
-      setenv("DISPLAY", Display.c_str(), 1);
-    unsetenv("SDL_VIDEODRIVER");
-    // Mesa's driver is gone from memory before a sanitizer's exit report.
-    const char* Asan = std::getenv("ASAN_OPTIONS");
-    setenv("ASAN_OPTIONS", (std::string(Asan ? Asan : "") + ":detect_leaks=0").c_str(), 1);
-    const int O = open(Out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int E = open(Err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (O < 0 || E < 0 || chdir(CAR_SOURCE_DIR) != 0) _exit(127);
-    dup2(O, 1);
-    dup2(E, 2);
-    std::vector<char*> Args;
-    for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
-    Args.push_back(nullptr);
-    execv(Args[0], Args.data());
-    _exit(127);
-  }
-  ~TRun() {
-    if (!Status) {
-      kill(Pid, SIGKILL);
-      waitpid(Pid, nullptr, 0);
-    }
-  }
-  TRun(const TRun&) = delete;
-  TRun& operator=(const TRun&) = delete;
-
-  // The exit status, or nothing when it has not ended within Seconds.
-  std::optional<int> Wait(double Seconds) {
-    const auto End = std::chrono::steady_clock::now() + std::chrono::duration<double>(Seconds);
-    while (!Status && std::chrono::steady_clock::now() < End) {
-      int S = 0;
-      if (waitpid(Pid, &S, WNOHANG) == Pid) Status = WIFEXITED(S) ? WEXITSTATUS(S) : 128;
-      if (!Status) Sleep(20);
-    }
-    return Status;
-  }
-
- private:
-  pid_t Pid = -1;
-  std::optional<int> Status;
-};
 
 class RecordTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Temp = fs::temp_directory_path() /
-           ("car-record-" + std::to_string(getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(Temp);
-    fs::create_directories(Temp);
+    ASSERT_FALSE(Temp.empty()) << "no scratch folder";
   }
-  void TearDown() override {
-    if (ServerPid > 0) {
-      kill(ServerPid, SIGTERM);
-      waitpid(ServerPid, nullptr, 0);
-    }
-    fs::remove_all(Temp);
-  }
+  void TearDown() override { Server.reset(); }
 
   // A private X server on a display number of its own choosing.
   void StartServer() {
-    int Fds[2];
-    ASSERT_EQ(pipe(Fds), 0);
-    ServerPid = fork();
-    if (ServerPid == 0) {
-      close(Fds[0]);
-      const int Null = open("/dev/null", O_WRONLY);
-      dup2(Null, 1);
-      dup2(Null, 2);
-      execlp("Xvfb", "Xvfb", "-displayfd", std::to_string(Fds[1]).c_str(), "-screen", "0",
-             "1024x768x24", "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(Fds[1]);
-    std::string Number;
-    pollfd P{Fds[0], POLLIN, 0};
-    char C;
-    while (poll(&P, 1, 20000) > 0 && read(Fds[0], &C, 1) == 1 && C != '\n') Number += C;
-    close(Fds[0]);
-    ASSERT_FALSE(Number.empty()) << "Xvfb did not start";
-    Display = ":" + Number;
+    Server = std::make_unique<TXServer>();
+    ASSERT_FALSE(Server->Name.empty()) << "Xvfb did not start";
+    Display = Server->Name;
   }
 
   // Runs a program to its end; its status, with its output in Out and Err.
   int RunToEnd(const std::vector<std::string>& Argv, const std::string& OnDisplay,
                double Seconds = 60) {
-    TRun Run(Argv, OnDisplay, Temp / "out.txt", Temp / "err.txt");
-    const std::optional<int> Status = Run.Wait(Seconds);
-    Out = ReadFile(Temp / "out.txt");
-    Err = ReadFile(Temp / "err.txt");
+    TChild Run(Argv, CAR_SOURCE_DIR, CarEnv(OnDisplay), Temp / "run");
+    const std::optional<int> Status = Run.WaitExit(Seconds);
+    Out = Run.Stdout();
+    Err = Run.Stderr();
     return Status ? *Status : -1;
   }
   bool Xdotool(const std::vector<std::string>& Args) {
     std::vector<std::string> Argv{"/usr/bin/xdotool"};
     Argv.insert(Argv.end(), Args.begin(), Args.end());
-    TRun Tool(Argv, Display, Temp / "xdotool.out", Temp / "xdotool.err");
-    return Tool.Wait(20) == std::optional<int>(0);
+    TChild Tool(Argv, CAR_SOURCE_DIR, CarEnv(Display), Temp / "xdotool");
+    return Tool.WaitExit(20) == std::optional<int>(0);
   }
 
-  fs::path Temp;
-  pid_t ServerPid = -1;
+  const TScratch Scratch{"car-record"};
+  const fs::path Temp = Scratch.Path;
+  std::unique_ptr<TXServer> Server;
   std::string Display, Out, Err;
 };
 
@@ -152,8 +71,8 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
   StartServer();
   const std::string Drive = (Temp / "drive.rec").string();
   {
-    TRun Car({kCar, "--record", Drive}, Display, Temp / "car.out", Temp / "car.err");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << ReadFile(Temp / "car.err");
+    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
     ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
     Sleep(1500);
     struct {
@@ -171,8 +90,8 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
       ASSERT_TRUE(Xdotool({Step.Action, Step.Key})) << Step.Action << " " << Step.Key;
       Sleep(Step.ThenMs);
     }
-    EXPECT_EQ(Car.Wait(20), std::optional<int>(0)) << ReadFile(Temp / "car.err");
-    EXPECT_EQ(ReadFile(Temp / "car.err"), "");
+    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
+    EXPECT_EQ(Car.Stderr(), "");
   }
   const std::string Text = ReadFile(Drive);
   ASSERT_EQ(Text.rfind("car-recording 1\n", 0), 0u) << Text;

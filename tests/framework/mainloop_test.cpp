@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "framework/openglmainloop.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "tests/framework/gltest.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -13,7 +13,8 @@
 
 #include "tests/error_of.h"
 #include "tests/fuzz/fuzz_inputs.h"
-#include "tests/ode_environment.h"
+#include "tests/support/files.h"
+#include "tests/support/ode_environment.h"
 
 namespace fs = std::filesystem;
 
@@ -36,13 +37,6 @@ bool AllNamed(const TXMLNode& Node) {
   for (int I = 0; I < Node.Children.Count(); ++I)
     if (!AllNamed(Node.Children.Items(I))) return false;
   return true;
-}
-
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  std::ostringstream Bytes;
-  Bytes << File.rdbuf();
-  return Bytes.str();
 }
 
 // The text the writer makes of a document read from Bytes; throws the

@@ -3,10 +3,15 @@
 // as a user would after unpacking or relocating an installation.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <algorithm>
 #include <set>
 
-#include "tests/install/run.h"
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 

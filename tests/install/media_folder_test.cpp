@@ -2,10 +2,15 @@
 // then PREFIX/share/car/obj beside PREFIX/bin/program.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "media/mediafolder.h"
 #include "media/mediamanagerunit.h"
 #include "tests/error_of.h"
-#include "tests/install/run.h"
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 

@@ -2,11 +2,16 @@
 // with dpkg-deb.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <set>
 #include <sstream>
 #include <vector>
 
-#include "tests/install/run.h"
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 

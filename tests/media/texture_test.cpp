@@ -16,31 +16,9 @@
 
 #include "media/mediamanagerunit.h"
 #include "tests/media/media_test_util.h"
+#include "tests/support/gltest.h"
 
 namespace {
-
-bool HaveGL = false;
-
-class TGLEnvironment : public ::testing::Environment {
- public:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "x11", 0);
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) {
-      std::fprintf(stderr, "SDL_Init: %s\n", SDL_GetError());
-      return;
-    }
-    if (!SDL_SetVideoMode(64, 64, 0, SDL_OPENGL)) {
-      std::fprintf(stderr, "SDL_SetVideoMode: %s\n", SDL_GetError());
-      return;
-    }
-    HaveGL = true;
-  }
-  // No SDL_Quit: it would unload the GL driver, and the leak checker could
-  // then no longer tell the driver's own allocations from ours.
-};
-
-const ::testing::Environment* const GLEnvironment =
-    ::testing::AddGlobalTestEnvironment(new TGLEnvironment);
 
 struct TRGB8 {
   int R, G, B;
@@ -112,13 +90,8 @@ std::vector<TRGB8> Texels(int& Width, int& Height) {
 
 const TRGB8 Red{255, 0, 0}, Green{0, 255, 0}, Blue{0, 0, 255}, White{255, 255, 255}, Black{0, 0, 0};
 
-class Texture : public TTempDirTest {
- protected:
-  void SetUp() override {
-    TTempDirTest::SetUp();
-    ASSERT_TRUE(HaveGL) << "no OpenGL context";
-  }
-};
+// A real window and OpenGL context, in a scratch folder.
+using Texture = TInScratchFolder<GlTest>;
 
 struct TImageCase {
   const char* What;

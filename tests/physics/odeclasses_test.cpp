@@ -1,5 +1,5 @@
 #include "physics/odeclasses.h"
-#include "tests/ode_environment.h"
+#include "tests/support/ode_environment.h"
 
 #include <gtest/gtest.h>
 

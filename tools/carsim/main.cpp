@@ -1,6 +1,88 @@
+// carsim: the scene without a window, stepped a fixed number of times, its
+// car's path written as CSV and, when built with cairo, drawn as a map.
 #include <ode/ode.h>
 
-#include "tools/carsim/sim.h"
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "car/sim.h"
+
+#ifdef CARSIM_MAP
+#include "tools/carsim/map.h"
+#endif
+
+namespace {
+
+int RunCarsim(const std::vector<std::string>& Args) {
+  TSimOptions Options;
+  const int Status = ParseSimOptions(Args, Options, stdout, stderr);
+  if (Status >= 0) return Status;
+#ifndef CARSIM_MAP
+  if (!Options.MapFile.empty()) {
+    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n",
+                 Options.MapFile.c_str());
+    return 1;
+  }
+#endif
+  std::unique_ptr<TSimulator> Sim;
+  TRecording Recording;
+  try {
+    if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
+    Sim = std::make_unique<TSimulator>();
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "carsim: %s\n", E.what());
+    return 1;
+  }
+  const bool Replaying = !Options.ReplayFile.empty();
+  if (Options.Place)
+    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
+             Options.PlaceRoll);
+  WriteHeader(stdout);
+  const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
+#ifdef CARSIM_MAP
+  std::unique_ptr<TSceneMap> Map;
+  if (!Options.MapFile.empty()) {
+    Map = std::make_unique<TSceneMap>(Sim->Prog);
+    Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+  }
+#endif
+  if (Replaying) Sim->Prog.Playback = &Recording;
+  const int64_t Steps = Replaying ? Recording.Steps : Options.Steps;
+  for (int64_t Step = 1; Step <= Steps; ++Step) {
+    if (Replaying) {
+      Sim->PlaybackStep();
+    } else {
+      unsigned Keys = 0;
+      for (const THold& Hold : Options.Holds)
+        if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
+      Sim->Hold(Keys);
+      Sim->Step();
+    }
+    if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
+#ifdef CARSIM_MAP
+    if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+#endif
+  }
+  if (std::fflush(stdout) != 0) return 1;
+#ifdef CARSIM_MAP
+  if (Map) {
+    try {
+      Map->Write(Options.MapFile);
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "carsim: %s\n", E.what());
+      return 1;
+    }
+  }
+#endif
+  if (!Replaying) return 0;
+  return ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
+                      PoseOf(Sim->Prog.Car->ChassisBody));
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   dInitODE2(0);

@@ -1,4 +1,4 @@
-#include "tests/framework/gltest.h"
+#include "tests/support/gltest.h"
 
 #include <SDL/SDL.h>
 #include <SDL/SDL_syswm.h>

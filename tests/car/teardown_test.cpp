@@ -8,7 +8,7 @@
 
 #include "car/car.h"
 #include "drawing/drawworldunit.h"
-#include "tests/framework/gltest.h"
+#include "tests/support/gltest.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "tests/car/resting_height.h"
-#include "tests/car/run_carsim.h"
+#include "tests/support/run.h"
 
 #ifdef CARSIM_MAP
 #include <cairo.h>
@@ -18,7 +18,7 @@
 
 namespace {
 
-using TResult = TCarsimResult;
+using TResult = TRun;
 
 std::vector<std::vector<double>> Rows(const std::string& Out) {
   std::vector<std::vector<double>> Table;

@@ -6,28 +6,14 @@
 #include <sstream>
 
 #include "tests/media/media_test_util.h"
+#include "tests/support/run.h"
 
 namespace {
 
-struct TRun {
-  int Status;
-  std::string Out, Err;
-};
-
-std::string ReadAll(const std::string& Path) {
-  std::ifstream File(Path, std::ios::binary);
-  std::ostringstream Bytes;
-  Bytes << File.rdbuf();
-  return Bytes.str();
-}
 
 // Runs meshcheck in the current directory with Args.
 TRun MeshCheck(const std::string& Args) {
-  const std::string Command =
-      std::string("'" CAR_BINARY_DIR "/tools/meshcheck/meshcheck' ") + Args + " >out.txt 2>err.txt";
-  const int Raw = std::system(Command.c_str());
-  TRun Run{WIFEXITED(Raw) ? WEXITSTATUS(Raw) : -1, ReadAll("out.txt"), ReadAll("err.txt")};
-  return Run;
+  return RunIn(".", Quoted(CAR_BINARY_DIR "/tools/meshcheck/meshcheck") + " " + Args);
 }
 
 using MeshCheckTool = TTempDirTest;

@@ -71,6 +71,3 @@ TPose Replay(TSimulator& Sim, const TRecording& Recording);
 // (local +Z) and up (local +Y) axes.
 void WriteHeader(std::FILE* Out);
 void WriteRow(std::FILE* Out, int64_t Step, const TOdeCar& Car);
-
-// The whole program; returns the exit status.
-int RunCarsim(const std::vector<std::string>& Args);

@@ -1,4 +1,4 @@
-#include "tools/carsim/sim.h"
+#include "car/sim.h"
 
 #include <cerrno>
 #include <cmath>
@@ -6,10 +6,6 @@
 #include <stdexcept>
 
 #include "car/options.h"
-
-#ifdef CARSIM_MAP
-#include "tools/carsim/map.h"
-#endif
 
 namespace {
 
@@ -234,70 +230,4 @@ void WriteRow(std::FILE* Out, int64_t Step, const TOdeCar& Car) {
   const dReal* R = dBodyGetRotation(Car.ChassisBody);
   std::fprintf(Out, "%lld,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f,%.6f\n", (long long)Step,
                P[0], P[1], P[2], V[0], V[1], V[2], R[2], R[6], R[10], R[1], R[5], R[9]);
-}
-
-int RunCarsim(const std::vector<std::string>& Args) {
-  TSimOptions Options;
-  const int Status = ParseSimOptions(Args, Options, stdout, stderr);
-  if (Status >= 0) return Status;
-#ifndef CARSIM_MAP
-  if (!Options.MapFile.empty()) {
-    std::fprintf(stderr, "carsim: built without cairo, cannot draw \"%s\"\n",
-                 Options.MapFile.c_str());
-    return 1;
-  }
-#endif
-  std::unique_ptr<TSimulator> Sim;
-  TRecording Recording;
-  try {
-    if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
-    Sim = std::make_unique<TSimulator>();
-  } catch (const std::exception& E) {
-    std::fprintf(stderr, "carsim: %s\n", E.what());
-    return 1;
-  }
-  const bool Replaying = !Options.ReplayFile.empty();
-  if (Options.Place)
-    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
-             Options.PlaceRoll);
-  WriteHeader(stdout);
-  const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
-#ifdef CARSIM_MAP
-  std::unique_ptr<TSceneMap> Map;
-  if (!Options.MapFile.empty()) {
-    Map = std::make_unique<TSceneMap>(Sim->Prog);
-    Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
-  }
-#endif
-  if (Replaying) Sim->Prog.Playback = &Recording;
-  const int64_t Steps = Replaying ? Recording.Steps : Options.Steps;
-  for (int64_t Step = 1; Step <= Steps; ++Step) {
-    if (Replaying) {
-      Sim->PlaybackStep();
-    } else {
-      unsigned Keys = 0;
-      for (const THold& Hold : Options.Holds)
-        if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
-      Sim->Hold(Keys);
-      Sim->Step();
-    }
-    if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
-#ifdef CARSIM_MAP
-    if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
-#endif
-  }
-  if (std::fflush(stdout) != 0) return 1;
-#ifdef CARSIM_MAP
-  if (Map) {
-    try {
-      Map->Write(Options.MapFile);
-    } catch (const std::exception& E) {
-      std::fprintf(stderr, "carsim: %s\n", E.what());
-      return 1;
-    }
-  }
-#endif
-  if (!Replaying) return 0;
-  return ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
-                      PoseOf(Sim->Prog.Car->ChassisBody));
 }

@@ -11,6 +11,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/files.h"
+#include "tests/support/run.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -23,13 +26,6 @@ const std::set<std::string> MediaFiles = {
     "car7.png",     "ruota.png",  "cassa.png",  "marmoblu.png", "text.png",   "road.png",
     "font.png",     "icon.png"};
 
-std::string ReadFile(const fs::path& Path) {
-  std::ifstream In(Path, std::ios::binary);
-  std::ostringstream Out;
-  Out << In.rdbuf();
-  return Out.str();
-}
-
 std::set<std::string> FilesIn(const fs::path& Dir) {
   std::set<std::string> Names;
   for (const fs::directory_entry& Entry : fs::directory_iterator(Dir))
@@ -37,27 +33,12 @@ std::set<std::string> FilesIn(const fs::path& Dir) {
   return Names;
 }
 
-// A fresh empty directory, removed with everything in it afterwards.
-class TempDir {
- public:
-  TempDir() {
-    std::string Template = (fs::temp_directory_path() / "mediagen-XXXXXX").string();
-    if (::mkdtemp(Template.data())) Path = Template;
-  }
-  ~TempDir() {
-    std::error_code Ignored;
-    if (!Path.empty()) fs::remove_all(Path, Ignored);
-  }
-  fs::path Path;
-};
-
 int RunGenerator(const std::string& Arguments) {
-  const int Status = std::system((std::string(Generator) + " " + Arguments + " 2>/dev/null").c_str());
-  return WIFEXITED(Status) ? WEXITSTATUS(Status) : -1;
+  return RunIn(".", Quoted(Generator) + " " + Arguments).Status;
 }
 
 TEST(Mediagen, ReproducesObjByteForByte) {
-  TempDir Out;
+  TScratch Out("mediagen");
   ASSERT_FALSE(Out.Path.empty());
   ASSERT_EQ(RunGenerator(Out.Path.string()), 0);
   EXPECT_EQ(FilesIn(Out.Path), MediaFiles);
@@ -71,7 +52,7 @@ TEST(Mediagen, ReproducesObjByteForByte) {
 }
 
 TEST(Mediagen, TwoRunsWriteTheSameBytes) {
-  TempDir First, Second;
+  TScratch First("mediagen"), Second("mediagen");
   ASSERT_EQ(RunGenerator(First.Path.string()), 0);
   ASSERT_EQ(RunGenerator(Second.Path.string()), 0);
   for (const std::string& Name : MediaFiles)
@@ -81,7 +62,7 @@ TEST(Mediagen, TwoRunsWriteTheSameBytes) {
 TEST(Mediagen, AnswersVersionAndHelp) {
   EXPECT_EQ(RunGenerator("--version >/dev/null"), 0);
   EXPECT_EQ(RunGenerator("--help >/dev/null"), 0);
-  TempDir Out;
+  TScratch Out("mediagen");
   ASSERT_EQ(RunGenerator("--version " + Out.Path.string() + " >/dev/null"), 0);
   EXPECT_TRUE(FilesIn(Out.Path).empty()) << "--version wrote files";
 }
@@ -90,7 +71,7 @@ TEST(Mediagen, FailsOnBadArgumentsAndUnwritableDirectories) {
   EXPECT_EQ(RunGenerator(""), 2);
   EXPECT_EQ(RunGenerator("a b"), 2);
   EXPECT_EQ(RunGenerator("--frobnicate"), 2);
-  TempDir Out;
+  TScratch Out("mediagen");
   EXPECT_EQ(RunGenerator((Out.Path / "missing").string()), 1);
 }
 

@@ -15,6 +15,7 @@
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
+#include "tests/support/keys.h"
 
 namespace {
 
@@ -188,10 +189,7 @@ TEST_F(RenderTest, StartRunsTheLoopUntilEscapeAndLeavesTheSceneBuilt) {
   EXPECT_FLOAT_EQ(Prog->TestMesh->Points[0].X, 10.0f * Unscaled.Points[0].X);
 
   // The handlers are bound to this object.
-  SDL_KeyboardEvent Digit{};
-  Digit.type = SDL_KEYDOWN;
-  Digit.keysym.sym = SDLK_2;
-  Prog->Loop->KeyDownHandler(Digit);
+  Prog->Loop->KeyDownHandler(KeyEvent(SDLK_2, true));
   EXPECT_EQ(Prog->CarSkin, 2);
 }
 

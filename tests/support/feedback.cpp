@@ -1,4 +1,4 @@
-#include "tests/drawing/feedback.h"
+#include "tests/support/feedback.h"
 
 #include <GL/glu.h>
 #include <gtest/gtest.h>
