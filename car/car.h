@@ -111,8 +111,8 @@ class TProg {
   std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
 
   // Everything the program sets up before it needs a window, in its order:
-  // camera and skin, the media manager (a TFileMediaManager unless one is
-  // given), the meshes, the scene.
+  // camera and skin, the media manager (Media when given, else the one set
+  // already, else a TFileMediaManager), the meshes, the scene.
   void Prepare(std::unique_ptr<TGenericMediaManager> Media = nullptr);
   // Prepare, then the meshes' display lists, the loop, and runs until the
   // loop ends.
