@@ -546,14 +546,55 @@ struct TXMLReader {
 
   TMemoryStream& Stream;
   TXMLArena* Blocks;
-  // Per nesting level, the children read so far of the element under way
-  // there; reused across siblings.
-  std::vector<std::vector<TNodePtr>> Lists;
   std::vector<TXMLAttribute> ReadAttributes;
 
   TXMLString Str(std::string_view S) {
     return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size()), S.size()) : TXMLString(S);
   }
+
+  // The children of an element under way, chained until its close tag gives
+  // their count and one exactly sized list takes them. The link lives in a
+  // field each kind leaves unused while being read: an element's Text (it has
+  // none of its own) or another node's Name (always that of its kind), and
+  // is cleared again as the list takes the node. Nodes left in the chain when
+  // reading fails are released with it.
+  struct TChain {
+    TXMLNode* First = nullptr;
+    TXMLNode* Last = nullptr;
+    size_t Count = 0;
+
+    TChain() = default;
+    TChain(const TChain&) = delete;
+    TChain& operator=(const TChain&) = delete;
+    ~TChain() {
+      while (TXMLNode* Node = Take()) TXMLNodeDiscard()(Node);
+    }
+
+    static TXMLString& Link(TXMLNode& Node) { return Node.NodeType == ndTag ? Node.Text : Node.Name; }
+    static TXMLNode* Next(TXMLNode& Node) {
+      return reinterpret_cast<TXMLNode*>(const_cast<char*>(Link(Node).data()));
+    }
+    void Append(TNodePtr Node) {
+      TXMLNode* Added = Node.release();
+      Link(*Added) = TXMLString::View(nullptr, 0);
+      if (Last)
+        Link(*Last) = TXMLString::View(reinterpret_cast<const char*>(Added), 0);
+      else
+        First = Added;
+      Last = Added;
+      ++Count;
+    }
+    // The first node, its own field restored; null when none is left.
+    TXMLNode* Take() {
+      TXMLNode* Node = First;
+      if (!Node) return nullptr;
+      First = Next(*Node);
+      if (!First) Last = nullptr;
+      --Count;
+      Link(*Node) = Node->NodeType == ndTag ? TXMLString() : NameOfKind(Node->NodeType);
+      return Node;
+    }
+  };
 
   TNodePtr NewNode(TNodeType NodeType) {
     TXMLNode* Node = Blocks ? ::new (Blocks->Objects(sizeof(TXMLNode))) TXMLNode(NodeType, NameOfKind(NodeType))
@@ -563,23 +604,22 @@ struct TXMLReader {
   }
 
   // Moves the nodes read into Children, after any it already holds.
-  void Adopt(TXMLNodes& Children, std::vector<TNodePtr>& Read) {
-    if (Read.empty()) return;
-    if (Children.Size == 0 && Read.size() <= UINT32_MAX) {
+  void Adopt(TXMLNodes& Children, TChain& Read) {
+    if (Read.Count == 0) return;
+    if (Children.Size == 0 && Read.Count <= UINT32_MAX) {
       // Exactly sized: the reader fills each list once.
-      const size_t Bytes = Read.size() * sizeof(TXMLNode*);
-      TXMLNode** List = Blocks ? static_cast<TXMLNode**>(Blocks->Objects(Bytes)) : new TXMLNode*[Read.size()];
+      const size_t Bytes = Read.Count * sizeof(TXMLNode*);
+      TXMLNode** List = Blocks ? static_cast<TXMLNode**>(Blocks->Objects(Bytes)) : new TXMLNode*[Read.Count];
       if (Children.Capacity) delete[] Children.List;
       Children.List = List;
-      Children.Capacity = Blocks ? 0 : uint32_t(Read.size());
-      for (TNodePtr& Node : Read) Children.List[Children.Size++] = Node.release();
+      Children.Capacity = Blocks ? 0 : uint32_t(Read.Count);
+      while (TXMLNode* Node = Read.Take()) Children.List[Children.Size++] = Node;
     } else {
-      for (TNodePtr& Node : Read) {
-        Children.Append(Node.get());
-        Node.release();
+      while (Read.First) {
+        Grow(Children.List, Children.Size, Children.Capacity);
+        Children.List[Children.Size++] = Read.Take();
       }
     }
-    Read.clear();
   }
 
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
@@ -611,15 +651,7 @@ struct TXMLReader {
     }
   }
 
-  void ReadTag(TXMLNode& Node) {
-    try {
-      ReadElement(Node, 1);
-    } catch (...) {
-      // What this node had read completely stays in it.
-      if (Lists.size() > 1) Adopt(Node.Children, Lists[1]);
-      throw;
-    }
-  }
+  void ReadTag(TXMLNode& Node) { ReadElement(Node, 1); }
 
   void ReadElement(TXMLNode& Node, int Depth) {
     Node.NodeType = ndTag;
@@ -628,7 +660,18 @@ struct TXMLReader {
     Node.Name = Str(std::string_view(Tag.Name, Tag.NameLength));
     if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
     if (Tag.Kind == ttUnique) return;
-    if (Lists.size() <= size_t(Depth)) Lists.resize(size_t(Depth) + 1);
+    TChain Read;
+    try {
+      ReadChildren(Node, Depth, Read);
+    } catch (...) {
+      // What the outermost element had read completely stays in it.
+      if (Depth == 1) Adopt(Node.Children, Read);
+      throw;
+    }
+    Adopt(Node.Children, Read);
+  }
+
+  void ReadChildren(const TXMLNode& Node, int Depth, TChain& Read) {
     for (;;) {
       const TWhatsNext Next = WhatsNext(Stream);
       if (Next == wnSkippable) {
@@ -658,9 +701,8 @@ struct TXMLReader {
           ReadElement(*Child, Depth + 1);
           break;
       }
-      Lists[size_t(Depth)].push_back(std::move(Child));  // by index: deeper levels may have moved the lists
+      Read.Append(std::move(Child));
     }
-    Adopt(Node.Children, Lists[size_t(Depth)]);
   }
 
   void BecomeKind(TXMLNode& Node, TNodeType Kind) {
@@ -712,12 +754,12 @@ struct TXMLReader {
   }
 };
 
-void TXMLNode::ReadNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadNode(*this); }
-void TXMLNode::ReadTag(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadTag(*this); }
-void TXMLNode::ReadComment(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadComment(*this); }
-void TXMLNode::ReadCData(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadCData(*this); }
-void TXMLNode::ReadText(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.ReadText(*this); }
-void TXMLNode::SkipNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}, {}}.SkipNode(); }
+void TXMLNode::ReadNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.ReadNode(*this); }
+void TXMLNode::ReadTag(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.ReadTag(*this); }
+void TXMLNode::ReadComment(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.ReadComment(*this); }
+void TXMLNode::ReadCData(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.ReadCData(*this); }
+void TXMLNode::ReadText(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.ReadText(*this); }
+void TXMLNode::SkipNode(TMemoryStream& Stream) { TXMLReader{Stream, nullptr, {}}.SkipNode(); }
 
 // --- Writing ---
 
@@ -803,7 +845,7 @@ void TXMLDocument::LoadFromStream(TMemoryStream& Stream) {
   TXMLArena* Blocks = new TXMLArena;
   BlocksOf(Root.get()) = Blocks;
   // Whatever comes before the first element is read into the root in turn.
-  TXMLReader Reader{Stream, Blocks, {}, {}};
+  TXMLReader Reader{Stream, Blocks, {}};
   while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
 }
 
