@@ -237,48 +237,16 @@ void ScanAttributes(const char* Text, size_t L, size_t Offset, F&& Found) {
   }
 }
 
-// Room for Count more entries in a list whose first Capacity entries are
-// its own (none while it lies in a document's blocks).
-template <class T>
-void Grow(T*& List, uint32_t Size, uint32_t& Capacity) {
-  if (Size < Capacity) return;
-  if (Size == UINT32_MAX) Fail("List too long!");
-  const uint32_t NewCapacity = Size < 4 ? 4 : Size > UINT32_MAX / 2 ? UINT32_MAX : Size * 2;
-  T* NewList = new T[NewCapacity];
-  for (uint32_t I = 0; I < Size; ++I) NewList[I] = std::move(List[I]);
-  if (Capacity) delete[] List;
-  List = NewList;
-  Capacity = NewCapacity;
-}
-
 }  // namespace
 
 // --- Attributes ---
 
-TXMLAttributes::~TXMLAttributes() {
-  if (Capacity) {
-    delete[] List;
-  } else {
-    for (uint32_t I = 0; I < Size; ++I) List[I].~TXMLAttribute();
-  }
-}
-
-void TXMLAttributes::Swap(TXMLAttributes& Other) noexcept {
-  std::swap(List, Other.List);
-  std::swap(Size, Other.Size);
-  std::swap(Capacity, Other.Capacity);
-}
-
-void TXMLAttributes::Append(TXMLAttribute&& Attribute) {
-  Grow(List, Size, Capacity);
-  List[Size++] = std::move(Attribute);
-}
-
-void TXMLAttributes::Add(std::unique_ptr<TXMLAttribute> Attribute) { Append(std::move(*Attribute)); }
+void TXMLAttributes::Add(std::unique_ptr<TXMLAttribute> Attribute) { List.Append(std::move(*Attribute)); }
 
 TXMLAttribute* TXMLAttributes::Find(std::string_view Name) const {
-  for (uint32_t I = 0; I < Size; ++I)
-    if (std::string_view(List[I].Name) == Name) return &List[I];
+  TXMLAttribute* Entries = List.Items();
+  for (uint32_t I = 0; I < List.Size(); ++I)
+    if (std::string_view(Entries[I].Name) == Name) return &Entries[I];
   return nullptr;
 }
 
@@ -292,14 +260,14 @@ void TXMLAttributes::SetValue(std::string_view Name, std::string_view Value) {
     Attribute->Value = Value;
     return;
   }
-  Append(TXMLAttribute{Name, Value});
+  List.Append(TXMLAttribute{Name, Value});
 }
 
 void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
 
 void TXMLAttributes::ParseAttributes(const char* Text, size_t L, size_t Offset) {
   ScanAttributes(Text, L, Offset,
-                 [this](std::string_view Name, std::string_view Value) { Append(TXMLAttribute{Name, Value}); });
+                 [this](std::string_view Name, std::string_view Value) { List.Append(TXMLAttribute{Name, Value}); });
 }
 
 // --- Nodes ---
@@ -315,23 +283,19 @@ struct TXMLNodeDiscard {
 };
 
 TXMLNodes::~TXMLNodes() {
-  for (uint32_t I = 0; I < Size; ++I) TXMLNodeDiscard()(List[I]);
-  if (Capacity) delete[] List;
-}
-
-void TXMLNodes::Append(TXMLNode* Node) {
-  Grow(List, Size, Capacity);
-  List[Size++] = Node;
+  TXMLNode** Entries = List.Items();
+  for (uint32_t I = 0; I < List.Size(); ++I) TXMLNodeDiscard()(Entries[I]);
 }
 
 void TXMLNodes::Add(std::unique_ptr<TXMLNode> Node) {
-  Grow(List, Size, Capacity);
-  List[Size++] = Node.release();
+  List.Append(Node.get());
+  Node.release();
 }
 
 TXMLNode* TXMLNodes::FindByName(std::string_view Name) const {
-  for (uint32_t I = 0; I < Size; ++I)
-    if (std::string_view(List[I]->Name) == Name) return List[I];
+  TXMLNode** Entries = List.Items();
+  for (uint32_t I = 0; I < List.Size(); ++I)
+    if (std::string_view(Entries[I]->Name) == Name) return Entries[I];
   return nullptr;
 }
 
@@ -377,16 +341,16 @@ TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType)
 
 std::string_view TXMLNode::GetValue() const {
   if (NodeType != ndTag) return Text;
-  if (Children.Size == 1 && Children.List[0]->NodeType != ndTag) return Children.List[0]->Text;
+  if (Children.Count() == 1 && Children.Items(0).NodeType != ndTag) return Children.Items(0).Text;
   return std::string_view();
 }
 
 void TXMLNode::SetValue(std::string_view Value) {
   if (NodeType != ndTag) {
     Text = Value;
-  } else if (Children.Size == 1 && Children.List[0]->NodeType != ndTag) {
-    Children.List[0]->Text = Value;
-  } else if (Children.Size == 0) {
+  } else if (Children.Count() == 1 && Children.Items(0).NodeType != ndTag) {
+    Children.Items(0).Text = Value;
+  } else if (Children.Count() == 0) {
     std::unique_ptr<TXMLNode> Node(new TXMLNode(ndText, NameOfKind(ndText)));
     Node->Text = Value;
     Children.Add(std::move(Node));
@@ -410,8 +374,8 @@ void TXMLNode::AddChild(std::string_view Name, std::string_view Value) {
 void TXMLNode::AddIntChild(std::string_view Name, int32_t Value) { AddChild(Name, IntToStr(Value)); }
 
 void TXMLNode::FindAll(std::string_view Name, std::vector<TXMLNode*>& List) {
-  for (uint32_t I = 0; I < Children.Size; ++I) {
-    TXMLNode& Child = *Children.List[I];
+  for (int I = 0; I < Children.Count(); ++I) {
+    TXMLNode& Child = Children.Items(I);
     if (std::string_view(Child.Name) == Name) List.push_back(&Child);
     Child.FindAll(Name, List);
   }
@@ -606,20 +570,27 @@ struct TXMLReader {
   // Moves the nodes read into Children, after any it already holds.
   void Adopt(TXMLNodes& Children, TChain& Read) {
     if (Read.Count == 0) return;
-    if (Children.Size == 0 && Read.Count <= UINT32_MAX) {
+    TXMLList<TXMLNode*>& List = Children.List;
+    if (Blocks && List.Size() == 0 && Read.Count <= UINT32_MAX) {
       // Exactly sized: the reader fills each list once.
-      const size_t Bytes = Read.Count * sizeof(TXMLNode*);
-      TXMLNode** List = Blocks ? static_cast<TXMLNode**>(Blocks->Objects(Bytes)) : new TXMLNode*[Read.Count];
-      if (Children.Capacity) delete[] Children.List;
-      Children.List = List;
-      Children.Capacity = Blocks ? 0 : uint32_t(Read.Count);
-      while (TXMLNode* Node = Read.Take()) Children.List[Children.Size++] = Node;
+      List.Clear();
+      List.Head = PlaceList<TXMLNode*>(Read.Count);
+      while (TXMLNode* Node = Read.Take()) ::new (List.Items() + List.Head->Size++) TXMLNode*(Node);
     } else {
       while (Read.First) {
-        Grow(Children.List, Children.Size, Children.Capacity);
-        Children.List[Children.Size++] = Read.Take();
+        List.Append(Read.First);
+        Read.Take();
       }
     }
+  }
+
+  // An empty list of room for Count entries in the blocks.
+  template <class T>
+  TXMLListHead* PlaceList(size_t Count) {
+    auto* Head = static_cast<TXMLListHead*>(Blocks->Objects(sizeof(TXMLListHead) + Count * sizeof(T)));
+    Head->Size = 0;
+    Head->Capacity = 0;
+    return Head;
   }
 
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
@@ -628,11 +599,12 @@ struct TXMLReader {
       ReadAttributes.push_back(TXMLAttribute{Str(Name), Str(Value)});
     });
     TXMLAttributes Read;
-    if (Blocks) {
-      Read.List = static_cast<TXMLAttribute*>(Blocks->Objects(ReadAttributes.size() * sizeof(TXMLAttribute)));
-      for (TXMLAttribute& Attribute : ReadAttributes) new (&Read.List[Read.Size++]) TXMLAttribute(std::move(Attribute));
+    if (Blocks && !ReadAttributes.empty() && ReadAttributes.size() <= UINT32_MAX) {
+      Read.List.Head = PlaceList<TXMLAttribute>(ReadAttributes.size());
+      for (TXMLAttribute& Attribute : ReadAttributes)
+        ::new (Read.List.Items() + Read.List.Head->Size++) TXMLAttribute(std::move(Attribute));
     } else {
-      for (TXMLAttribute& Attribute : ReadAttributes) Read.Append(std::move(Attribute));
+      for (TXMLAttribute& Attribute : ReadAttributes) Read.List.Append(std::move(Attribute));
     }
     Node.Attributes = std::move(Read);
   }

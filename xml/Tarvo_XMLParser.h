@@ -4,10 +4,12 @@
 #include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "xml/convert.h"
@@ -85,6 +87,58 @@ struct TXMLAttribute {
   TXMLString Value;
 };
 
+// Where a list's entries lie: a head with their count and room, the entries
+// right after it. Room 0 means the list lies in a document's blocks.
+struct TXMLListHead {
+  uint32_t Size;
+  uint32_t Capacity;
+};
+
+// The storage of a list behind one pointer, so that an empty list (every
+// text node's attributes and children) costs only that pointer.
+template <class T>
+class TXMLList {
+ public:
+  TXMLList() = default;
+  TXMLList(const TXMLList&) = delete;
+  TXMLList& operator=(const TXMLList&) = delete;
+  ~TXMLList() { Clear(); }
+
+  uint32_t Size() const { return Head ? Head->Size : 0; }
+  T* Items() const { return Head ? reinterpret_cast<T*>(Head + 1) : nullptr; }
+  void Swap(TXMLList& Other) noexcept { std::swap(Head, Other.Head); }
+  // A list in blocks moves to the heap on its first append.
+  void Append(T Item) {
+    const uint32_t Count = Size();
+    if (!Head || Count >= Head->Capacity) {
+      if (Count == UINT32_MAX) throw TError("List too long!");
+      const uint32_t Room = Count < 4 ? 4 : Count > UINT32_MAX / 2 ? UINT32_MAX : Count * 2;
+      auto* Moved = static_cast<TXMLListHead*>(::operator new(sizeof(TXMLListHead) + size_t(Room) * sizeof(T)));
+      T* From = Items();
+      T* To = reinterpret_cast<T*>(Moved + 1);
+      for (uint32_t I = 0; I < Count; ++I) {
+        ::new (To + I) T(std::move(From[I]));
+        From[I].~T();
+      }
+      if (Head && Head->Capacity) ::operator delete(Head);
+      Moved->Size = Count;
+      Moved->Capacity = Room;
+      Head = Moved;
+    }
+    ::new (Items() + Count) T(std::move(Item));
+    ++Head->Size;
+  }
+  void Clear() {
+    if (!Head) return;
+    T* Entries = Items();
+    for (uint32_t I = 0; I < Head->Size; ++I) Entries[I].~T();
+    if (Head->Capacity) ::operator delete(Head);
+    Head = nullptr;
+  }
+
+  TXMLListHead* Head = nullptr;
+};
+
 class TXMLArena;
 struct TXMLReader;
 struct TXMLNodeDiscard;
@@ -102,11 +156,11 @@ class TXMLAttributes {
     Swap(Other);
     return *this;
   }
-  ~TXMLAttributes();
+  ~TXMLAttributes() = default;
 
-  int Count() const { return int(Size); }
-  TXMLAttribute& Items(int Index) { return List[CheckIndex(Index, Count())]; }
-  const TXMLAttribute& Items(int Index) const { return List[CheckIndex(Index, Count())]; }
+  int Count() const { return int(List.Size()); }
+  TXMLAttribute& Items(int Index) { return List.Items()[CheckIndex(Index, Count())]; }
+  const TXMLAttribute& Items(int Index) const { return List.Items()[CheckIndex(Index, Count())]; }
   void Add(std::unique_ptr<TXMLAttribute> Attribute);
 
   TXMLAttribute* Find(std::string_view Name) const;
@@ -121,12 +175,9 @@ class TXMLAttributes {
 
  private:
   friend struct TXMLReader;
-  void Swap(TXMLAttributes& Other) noexcept;
-  void Append(TXMLAttribute&& Attribute);
+  void Swap(TXMLAttributes& Other) noexcept { List.Swap(Other.List); }
 
-  TXMLAttribute* List = nullptr;
-  uint32_t Size = 0;
-  uint32_t Capacity = 0;  // entries owned on the heap; 0 while List lies in a document's blocks
+  TXMLList<TXMLAttribute> List;
 };
 
 class TXMLNode;
@@ -139,9 +190,9 @@ class TXMLNodes {
   TXMLNodes& operator=(const TXMLNodes&) = delete;
   ~TXMLNodes();
 
-  int Count() const { return int(Size); }
-  TXMLNode& Items(int Index) { return *List[CheckIndex(Index, Count())]; }
-  const TXMLNode& Items(int Index) const { return *List[CheckIndex(Index, Count())]; }
+  int Count() const { return int(List.Size()); }
+  TXMLNode& Items(int Index) { return *List.Items()[CheckIndex(Index, Count())]; }
+  const TXMLNode& Items(int Index) const { return *List.Items()[CheckIndex(Index, Count())]; }
   void Add(std::unique_ptr<TXMLNode> Node);
   // The node of lowest index with this exact name, or null.
   TXMLNode* FindByName(std::string_view Name) const;
@@ -149,11 +200,8 @@ class TXMLNodes {
  private:
   friend struct TXMLReader;
   friend class TXMLNode;
-  void Append(TXMLNode* Node);
 
-  TXMLNode** List = nullptr;
-  uint32_t Size = 0;
-  uint32_t Capacity = 0;  // as for attributes
+  TXMLList<TXMLNode*> List;  // owns the nodes
 };
 
 class TXMLNode {

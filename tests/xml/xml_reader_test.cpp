@@ -332,3 +332,41 @@ TEST(XmlReader, LoadsFromFile) {
   const std::string Missing = std::string(CAR_BINARY_DIR) + "/no such file.xml";
   EXPECT_EQ(ErrorOf([&] { Document.LoadFromFile(Missing); }), "Unable to open file \"" + Missing + "\"");
 }
+
+TEST(XmlReader, ANodeMadeInMemoryReadsAfterTheChildrenItHas) {
+  TXMLNode Node("X", ndTag);
+  Node.AddChild("OLD", "0");
+  TMemoryStream Stream("<N a='1'><A>1</A>\n<B/></N>");
+  Node.ReadTag(Stream);
+  EXPECT_EQ(Node.Name, "N");
+  EXPECT_EQ(Node.Attributes.GetValue("a"), "1");
+  ASSERT_EQ(Node.Children.Count(), 4);
+  EXPECT_EQ(Node.Children.Items(0).GetValue(), "0");
+  EXPECT_EQ(Node.Children.Items(1).GetValue(), "1");
+  EXPECT_EQ(Node.Children.Items(2).Name, "#text");
+  EXPECT_EQ(Node.Children.Items(2).Text, "\n");
+  EXPECT_EQ(Node.Children.Items(3).Name, "B");
+  EXPECT_EQ(Node.Children.Items(3).Text, "");
+
+  // A failure deep inside keeps the children read completely, nothing half-read.
+  for (const bool InDocument : {false, true}) {
+    TXMLDocument Document;
+    TXMLNode Other("Y", ndTag);
+    const std::string Broken = "<N><A>1</A><!--c--><B><C>2</C> <D>";
+    EXPECT_EQ(ErrorOf([&] {
+                if (InDocument) {
+                  LoadInto(Document, Broken);
+                } else {
+                  TMemoryStream In(Broken);
+                  Other.ReadTag(In);
+                }
+              }),
+              "Fine stream!");
+    const TXMLNode& Read = InDocument ? *Document.Root : Other;
+    ASSERT_EQ(Read.Children.Count(), 2);
+    EXPECT_EQ(Read.Children.Items(0).Name, "A");
+    EXPECT_EQ(Read.Children.Items(0).Text, "");
+    EXPECT_EQ(Read.Children.Items(1).Name, "#comment");
+    EXPECT_EQ(Read.Children.Items(1).Text, "c");
+  }
+}
