@@ -62,36 +62,59 @@ size_t CheckIndex(int Index, int Count) {
 
 // --- Strings ---
 
+namespace {
+
+// A text laid out as TXMLString::Lay does, for strings that never change.
+template <size_t N>
+struct TFixedText {
+  uint32_t Head;
+  char Bytes[N];
+};
+static_assert(offsetof(TFixedText<1>, Bytes) == TXMLString::HeadSize, "the bytes follow the head");
+
+constexpr TFixedText<1> EmptyText{0, ""};
+constexpr TFixedText<9> CommentName{8, "#comment"};
+constexpr TFixedText<6> TextName{5, "#text"};
+constexpr TFixedText<7> CDataName{6, "#cdata"};
+
+}  // namespace
+
+const char* TXMLString::Empty() { return EmptyText.Bytes; }
+
 TXMLString& TXMLString::operator=(TXMLString&& Other) noexcept {
   if (this != &Other) {
     Free();
     Data = Other.Data;
-    Length = Other.Length;
-    Capacity = Other.Capacity;
-    Other.Data = "";
-    Other.Length = Other.Capacity = 0;
+    Other.Data = Empty();
   }
   return *this;
 }
 
-TXMLString TXMLString::View(const char* Bytes, size_t Length) {
-  if (Length > UINT32_MAX) throw TError("Text too long!");
+const char* TXMLString::Lay(char* At, const char* Bytes, size_t Length) {
+  if (Length > MaxLength) throw TError("Text too long!");
+  const uint32_t Head = uint32_t(Length);
+  std::memcpy(At, &Head, HeadSize);
+  if (Length > 0) std::memcpy(At + HeadSize, Bytes, Length);
+  return At + HeadSize;
+}
+
+TXMLString TXMLString::View(const char* Laid) {
   TXMLString S;
-  S.Data = Bytes;
-  S.Length = uint32_t(Length);
+  S.Data = Laid;
   return S;
 }
 
 void TXMLString::Assign(const char* Bytes, size_t Count) {
-  if (Count > UINT32_MAX) throw TError("Text too long!");
-  char* Copy = nullptr;
+  if (Count > MaxLength) throw TError("Text too long!");
+  const char* Copy = Empty();
   if (Count > 0) {
-    Copy = new char[Count];
-    std::memcpy(Copy, Bytes, Count);
+    char* Own = new char[HeadSize + Count];
+    Copy = Lay(Own, Bytes, Count);
+    const uint32_t Head = uint32_t(Count) | ~uint32_t(MaxLength);
+    std::memcpy(Own, &Head, HeadSize);
   }
   Free();
-  Data = Copy ? Copy : "";
-  Length = Capacity = uint32_t(Count);
+  Data = Copy;
 }
 
 bool operator==(const TXMLString& A, const TXMLString& B) { return std::string_view(A) == std::string_view(B); }
@@ -177,12 +200,14 @@ class TXMLArena {
     Front += Size;
     return At;
   }
+  // A copy laid out for TXMLString::View.
   const char* Copy(const char* Bytes, size_t Length) {
-    if (Length == 0) return "";
-    if (Length > size_t(Back - Front)) NewBlock(Length);
-    Back -= Length;
-    std::memcpy(Back, Bytes, Length);
-    return Back;
+    if (Length == 0) return TXMLString().data();
+    if (Length > TXMLString::MaxLength) throw TError("Text too long!");
+    const size_t Size = TXMLString::HeadSize + Length;
+    if (Size > size_t(Back - Front)) NewBlock(Size);
+    Back -= Size;
+    return TXMLString::Lay(Back, Bytes, Length);
   }
 
  private:
@@ -304,9 +329,9 @@ namespace {
 // The fixed names of the kinds other than elements.
 TXMLString NameOfKind(TNodeType NodeType) {
   switch (NodeType) {
-    case ndComment: return TXMLString::View("#comment", 8);
-    case ndText: return TXMLString::View("#text", 5);
-    case ndCData: return TXMLString::View("#cdata", 6);
+    case ndComment: return TXMLString::View(CommentName.Bytes);
+    case ndText: return TXMLString::View(TextName.Bytes);
+    case ndCData: return TXMLString::View(CDataName.Bytes);
     default: return TXMLString();
   }
 }
@@ -513,7 +538,7 @@ struct TXMLReader {
   std::vector<TXMLAttribute> ReadAttributes;
 
   TXMLString Str(std::string_view S) {
-    return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size()), S.size()) : TXMLString(S);
+    return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size())) : TXMLString(S);
   }
 
   // The children of an element under way, chained until its close tag gives
@@ -534,15 +559,14 @@ struct TXMLReader {
       while (TXMLNode* Node = Take()) TXMLNodeDiscard()(Node);
     }
 
-    static TXMLString& Link(TXMLNode& Node) { return Node.NodeType == ndTag ? Node.Text : Node.Name; }
-    static TXMLNode* Next(TXMLNode& Node) {
-      return reinterpret_cast<TXMLNode*>(const_cast<char*>(Link(Node).data()));
-    }
+    // Only ever a view of fixed text while the node is not chained: set and
+    // restored as a bare pointer, nothing to free.
+    static const char*& Link(TXMLNode& Node) { return (Node.NodeType == ndTag ? Node.Text : Node.Name).Data; }
     void Append(TNodePtr Node) {
       TXMLNode* Added = Node.release();
-      Link(*Added) = TXMLString::View(nullptr, 0);
+      Link(*Added) = nullptr;
       if (Last)
-        Link(*Last) = TXMLString::View(reinterpret_cast<const char*>(Added), 0);
+        Link(*Last) = reinterpret_cast<const char*>(Added);
       else
         First = Added;
       Last = Added;
@@ -552,10 +576,10 @@ struct TXMLReader {
     TXMLNode* Take() {
       TXMLNode* Node = First;
       if (!Node) return nullptr;
-      First = Next(*Node);
+      First = reinterpret_cast<TXMLNode*>(const_cast<char*>(Link(*Node)));
       if (!First) Last = nullptr;
       --Count;
-      Link(*Node) = Node->NodeType == ndTag ? TXMLString() : NameOfKind(Node->NodeType);
+      Link(*Node) = Node->NodeType == ndTag ? TXMLString::Empty() : NameOfKind(Node->NodeType).data();
       return Node;
     }
   };

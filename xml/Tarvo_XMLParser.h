@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <iosfwd>
 #include <memory>
 #include <new>
@@ -31,44 +32,54 @@ const int MaxNestingDepth = 1000;
 // "List index out of bounds (<index>)".
 size_t CheckIndex(int Index, int Count);
 
-// A byte string of the tree. Text read from a stream is a view of bytes
-// held in the document's blocks; text set through the model is a copy on the
-// heap that the string frees. Copying always makes an own copy.
+// A byte string of the tree, one pointer wide: its bytes are laid out behind
+// a 4-byte head holding their length and whether the string owns them. Text
+// read from a stream is a view of bytes laid out in the document's blocks;
+// text set through the model is a copy on the heap that the string frees.
+// Copying always makes an own copy.
 class TXMLString {
  public:
+  static constexpr size_t HeadSize = 4;
+  static constexpr size_t MaxLength = 0x7fffffff;
+
   TXMLString() = default;
   TXMLString(const char* S) : TXMLString(std::string_view(S)) {}
   TXMLString(const std::string& S) : TXMLString(std::string_view(S)) {}
   TXMLString(std::string_view S) { Assign(S.data(), S.size()); }
   TXMLString(const TXMLString& Other) : TXMLString(std::string_view(Other)) {}
-  TXMLString(TXMLString&& Other) noexcept : Data(Other.Data), Length(Other.Length), Capacity(Other.Capacity) {
-    Other.Data = "";
-    Other.Length = Other.Capacity = 0;
-  }
+  TXMLString(TXMLString&& Other) noexcept : Data(Other.Data) { Other.Data = Empty(); }
   TXMLString& operator=(const TXMLString& Other) {
-    if (this != &Other) Assign(Other.Data, Other.Length);
+    if (this != &Other) Assign(Other.data(), Other.size());
     return *this;
   }
   TXMLString& operator=(TXMLString&& Other) noexcept;
   ~TXMLString() { Free(); }
 
-  // Refers to Length bytes that outlive the string; nothing is copied.
-  static TXMLString View(const char* Bytes, size_t Length);
+  // Writes the head and Length bytes at At (room for HeadSize + Length);
+  // returns what View takes. Fails with "Text too long!" beyond MaxLength.
+  static const char* Lay(char* At, const char* Bytes, size_t Length);
+  // Refers to bytes laid out by Lay that outlive the string; nothing is copied.
+  static TXMLString View(const char* Laid);
 
   const char* data() const { return Data; }
-  size_t size() const { return Length; }
-  bool empty() const { return Length == 0; }
-  std::string str() const { return std::string(Data, Length); }
-  operator std::string_view() const { return std::string_view(Data, Length); }
+  size_t size() const { return Head() & MaxLength; }
+  bool empty() const { return size() == 0; }
+  std::string str() const { return std::string(data(), size()); }
+  operator std::string_view() const { return std::string_view(data(), size()); }
 
  private:
+  friend struct TXMLReader;
+  static const char* Empty();
+  uint32_t Head() const {
+    uint32_t H;
+    std::memcpy(&H, Data - HeadSize, HeadSize);
+    return H;
+  }
   void Assign(const char* Bytes, size_t Count);
   void Free() {
-    if (Capacity) delete[] Data;
+    if (Head() & ~uint32_t(MaxLength)) delete[](Data - HeadSize);
   }
-  const char* Data = "";
-  uint32_t Length = 0;
-  uint32_t Capacity = 0;  // bytes owned on the heap; 0 for a view
+  const char* Data = Empty();
 };
 
 bool operator==(const TXMLString& A, const TXMLString& B);
