@@ -536,6 +536,8 @@ struct TXMLReader {
   TMemoryStream& Stream;
   TXMLArena* Blocks;
   std::vector<TXMLAttribute> ReadAttributes;
+  std::vector<const char*> Blanks = {};  // runs of blanks laid out in the blocks, for SharedBlank
+  size_t NextBlank = 0;                  // the entry SharedBlank replaces next once Blanks is full
 
   TXMLString Str(std::string_view S) {
     return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size())) : TXMLString(S);
@@ -736,8 +738,26 @@ struct TXMLReader {
     Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
     if (std::memchr(Text.data(), '&', Text.size()))
       Node.Text = Str(DecodeEntities(std::string(Text)));
+    else if (Blocks && Text.size() <= MaxSharedBlank && std::all_of(Text.begin(), Text.end(), IsBlank))
+      Node.Text = TXMLString::View(SharedBlank(Text));
     else
       Node.Text = Str(Text);
+  }
+
+  // The indentation between elements repeats line after line: a run of
+  // blanks already laid out in the blocks is shared instead of copied again.
+  // (Texts in blocks are only ever replaced, never written to.)
+  static constexpr size_t MaxSharedBlank = 64;
+  static constexpr size_t SharedBlankCount = 8;
+  const char* SharedBlank(std::string_view Text) {
+    for (const char* Laid : Blanks)
+      if (std::string_view(TXMLString::View(Laid)) == Text) return Laid;
+    const char* Laid = Blocks->Copy(Text.data(), Text.size());
+    if (Blanks.size() < SharedBlankCount)
+      Blanks.push_back(Laid);
+    else
+      Blanks[NextBlank++ % SharedBlankCount] = Laid;
+    return Laid;
   }
 
   void SkipNode() {

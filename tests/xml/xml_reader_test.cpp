@@ -370,3 +370,16 @@ TEST(XmlReader, ANodeMadeInMemoryReadsAfterTheChildrenItHas) {
     EXPECT_EQ(Read.Children.Items(1).Text, "c");
   }
 }
+
+TEST(XmlReader, EqualRunsOfBlanksStayTextsOfTheirOwn) {
+  TXMLDocument Document;
+  LoadInto(Document, "<A>\n\t<B/>\n\t<C/>\n\t</A>");
+  TXMLNodes& Children = Document.Root->Children;
+  ASSERT_EQ(Children.Count(), 5);
+  Children.Items(0).Text = "x";
+  Children.Items(2).SetValue("yy");
+  EXPECT_EQ(Children.Items(4).Text, "\n\t");
+  TStringWriteStream Out;
+  Document.SaveToStream(Out);
+  EXPECT_EQ(Out.Data, "<A>x<B/>yy<C/>\n\t</A>");
+}
