@@ -59,6 +59,10 @@ TProg::~TProg() {
   if (World) dWorldDestroy(World);
 }
 
+const std::vector<std::string> StartMeshes{"chassis", "ruota", "test", "road", "loop"};
+const std::vector<std::string> StartTextures{"marmoblu", "car4", "ruota", "car0", "car1",
+                                             "car2",     "car3", "cassa", "text", "road"};
+
 void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media) {
   CameraPos = StartCameraPos;
   CarSkin = StartSkin;

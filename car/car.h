@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "car/recording.h"
@@ -50,6 +51,11 @@ void SetUpLight();
 // and the driven car's first skin.
 constexpr TVector StartCameraPos{0.0f, 2200.0f, -25.0f};
 constexpr int32_t StartSkin = 4;
+
+// The meshes and textures start-up and the first frame ask for, in their
+// order (LoadMeshes, BuildScene, Render): what may be read ahead while the
+// window opens.
+extern const std::vector<std::string> StartMeshes, StartTextures;
 
 class TProg {
  public:

@@ -74,8 +74,7 @@ int main(int argc, char** argv) {
   {
     // What start-up reads needs no window: it is read while the window
     // opens, and its errors still come where start-up asks for the file.
-    TMediaPreload Preload(Folder, {"chassis", "ruota", "test", "road", "loop"},
-                          {"marmoblu", "car4", "ruota", "car0", "car1", "car2", "car3", "cassa", "text", "road"});
+    TMediaPreload Preload(Folder, StartMeshes, StartTextures);
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", 800, 600, 16, false);
     if (Screen.Init()) {
