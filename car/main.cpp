@@ -4,6 +4,7 @@
 #include <ode/ode.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 
@@ -70,6 +71,10 @@ int main(int argc, char** argv) {
 
   dInitODE2(0);
   SilenceOdeMessages();
+  // The program reads keys, never text, so the input method SDL opens has
+  // nothing to compose: an empty compose table spares Xlib parsing the
+  // locale's whole one (half a megabyte) while the window opens.
+  setenv("XCOMPOSEFILE", "/dev/null", 1);
   int Status = 0;
   {
     // What start-up reads needs no window: it is read while the window

@@ -1,5 +1,8 @@
 #include "media/mediapreload.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 namespace {
 
 template <class T>
@@ -34,6 +37,10 @@ TMediaPreload::~TMediaPreload() {
 }
 
 int TMediaPreload::Work(void* Preload) {
+  // Where this thread and the one opening the window share a processor, the
+  // window goes first: it is what start-up waits for, and what is read here
+  // is taken only once it is open. (Linux sets a nice value per thread.)
+  setpriority(PRIO_PROCESS, id_t(gettid()), 10);
   TMediaPreload& Self = *static_cast<TMediaPreload*>(Preload);
   for (auto& Task : Self.MeshTasks) Task();
   for (auto& Task : Self.ImageTasks) Task();
