@@ -536,11 +536,52 @@ struct TXMLReader {
   TMemoryStream& Stream;
   TXMLArena* Blocks;
   std::vector<TXMLAttribute> ReadAttributes;
-  std::vector<const char*> Blanks = {};  // runs of blanks laid out in the blocks, for SharedBlank
-  size_t NextBlank = 0;                  // the entry SharedBlank replaces next once Blanks is full
 
   TXMLString Str(std::string_view S) {
     return Blocks ? TXMLString::View(Blocks->Copy(S.data(), S.size())) : TXMLString(S);
+  }
+
+  // Texts that repeat record after record, the indentation between elements
+  // and the names of elements and attributes: one of the last few laid out
+  // in the blocks is shared instead of copied again. (Texts in blocks are
+  // only ever replaced, never written to.)
+  static constexpr size_t MaxSharedLength = 64;
+  struct TRecentTexts {
+    static constexpr size_t Count = 16;
+    const char* Laid[Count] = {};
+    size_t Used = 0;
+    size_t Next = 0;  // where the search starts: after the last one found, as records repeat in order
+
+    const char* Find(std::string_view Text) {
+      for (size_t I = 0; I < Used; ++I) {
+        const size_t At = (Next + I) % Used;
+        if (std::string_view(TXMLString::View(Laid[At])) == Text) {
+          Next = (At + 1) % Used;
+          return Laid[At];
+        }
+      }
+      return nullptr;
+    }
+    void Keep(const char* Text) {
+      if (Used < Count) {
+        Laid[Used++] = Text;
+      } else {
+        Laid[Next] = Text;
+        Next = (Next + 1) % Count;
+      }
+    }
+  };
+  TRecentTexts Blanks = {};
+  TRecentTexts Names = {};
+
+  TXMLString Shared(TRecentTexts& Recent, std::string_view Text) {
+    if (!Blocks || Text.size() > MaxSharedLength) return Str(Text);
+    const char* Laid = Recent.Find(Text);
+    if (!Laid) {
+      Laid = Blocks->Copy(Text.data(), Text.size());
+      Recent.Keep(Laid);
+    }
+    return TXMLString::View(Laid);
   }
 
   // The children of an element under way, chained until its close tag gives
@@ -622,7 +663,7 @@ struct TXMLReader {
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
     ReadAttributes.clear();
     ScanAttributes(Text, Length, OffsetIn(Stream, Text), [this](std::string_view Name, std::string_view Value) {
-      ReadAttributes.push_back(TXMLAttribute{Str(Name), Str(Value)});
+      ReadAttributes.push_back(TXMLAttribute{Shared(Names, Name), Str(Value)});
     });
     TXMLAttributes Read;
     if (Blocks && !ReadAttributes.empty() && ReadAttributes.size() <= UINT32_MAX) {
@@ -655,7 +696,7 @@ struct TXMLReader {
     Node.NodeType = ndTag;
     const TTagSpan Tag = ReadTagSpan(Stream);
     if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
-    Node.Name = Str(std::string_view(Tag.Name, Tag.NameLength));
+    Node.Name = Shared(Names, std::string_view(Tag.Name, Tag.NameLength));
     if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
     if (Tag.Kind == ttUnique) return;
     TChain Read;
@@ -738,26 +779,10 @@ struct TXMLReader {
     Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
     if (std::memchr(Text.data(), '&', Text.size()))
       Node.Text = Str(DecodeEntities(std::string(Text)));
-    else if (Blocks && Text.size() <= MaxSharedBlank && std::all_of(Text.begin(), Text.end(), IsBlank))
-      Node.Text = TXMLString::View(SharedBlank(Text));
+    else if (Text.size() <= MaxSharedLength && std::all_of(Text.begin(), Text.end(), IsBlank))
+      Node.Text = Shared(Blanks, Text);
     else
       Node.Text = Str(Text);
-  }
-
-  // The indentation between elements repeats line after line: a run of
-  // blanks already laid out in the blocks is shared instead of copied again.
-  // (Texts in blocks are only ever replaced, never written to.)
-  static constexpr size_t MaxSharedBlank = 64;
-  static constexpr size_t SharedBlankCount = 8;
-  const char* SharedBlank(std::string_view Text) {
-    for (const char* Laid : Blanks)
-      if (std::string_view(TXMLString::View(Laid)) == Text) return Laid;
-    const char* Laid = Blocks->Copy(Text.data(), Text.size());
-    if (Blanks.size() < SharedBlankCount)
-      Blanks.push_back(Laid);
-    else
-      Blanks[NextBlank++ % SharedBlankCount] = Laid;
-    return Laid;
   }
 
   void SkipNode() {

@@ -383,3 +383,33 @@ TEST(XmlReader, EqualRunsOfBlanksStayTextsOfTheirOwn) {
   Document.SaveToStream(Out);
   EXPECT_EQ(Out.Data, "<A>x<B/>yy<C/>\n\t</A>");
 }
+
+TEST(XmlReader, RepeatedNamesStayNamesOfTheirOwn) {
+  // Records repeat their element and attribute names; here more distinct
+  // names than the reader keeps at hand, differing in their last byte only.
+  std::string Xml = "<R>";
+  std::vector<std::string> Names;
+  for (int Record = 0; Record < 3; ++Record)
+    for (char Last = 'a'; Last < 'a' + 20; ++Last) {
+      const std::string Name = std::string("Na") + Last;
+      Xml += "<" + Name + " " + Name + "=\"1\"/>";
+      Names.push_back(Name);
+    }
+  Xml += "</R>";
+  TXMLDocument Document;
+  LoadInto(Document, Xml);
+  TXMLNodes& Children = Document.Root->Children;
+  ASSERT_EQ(Children.Count(), int(Names.size()));
+  for (int I = 0; I < Children.Count(); ++I) {
+    EXPECT_EQ(Children.Items(I).Name, Names[size_t(I)]);
+    EXPECT_EQ(Children.Items(I).Attributes.Items(0).Name, Names[size_t(I)]);
+  }
+  Children.Items(0).Name = "Renamed";
+  Children.Items(20).Attributes.Items(0).Name = "x";
+  EXPECT_EQ(Children.Items(40).Name, "Naa");
+  EXPECT_EQ(Children.Items(40).Attributes.Items(0).Name, "Naa");
+  TStringWriteStream Out;
+  Document.SaveToStream(Out);
+  EXPECT_EQ(Out.Data.substr(0, 39), "<R><Renamed Naa=\"1\"/><Nab Nab=\"1\"/><Nac");
+  EXPECT_NE(Out.Data.find("<Naa x=\"1\"/>"), std::string::npos);
+}
