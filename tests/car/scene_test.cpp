@@ -138,16 +138,25 @@ TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
 // half-way, and a TProg that never built a scene frees nothing.
 TEST(Scene, AProgramCanBeDestroyedAtAnyStageOfStartUp) {
   { TProg Unbuilt; }
-  auto Media = std::make_unique<TMemoryMediaManager>();
-  for (const char* Name : {"chassis", "ruota", "test", "road"}) Media->Add(BoxMesh(Name, 1, 1, 1));
+  {
+    auto Media = std::make_unique<TMemoryMediaManager>();
+    for (const char* Name : {"chassis", "ruota", "test", "road"}) Media->Add(BoxMesh(Name, 1, 1, 1));
+    TProg Unread;
+    Unread.MediaManager = std::move(Media);
+    // Every mesh is read before anything is built.
+    EXPECT_EQ(ErrorOf([&] { Unread.LoadMeshes(); }), "no mesh \"loop\"");
+    EXPECT_EQ(Unread.World, nullptr);
+  }
+  // A twelfth road piece, after everything but the loop is made, is one
+  // more than the program keeps.
   TProg HalfBuilt;
-  HalfBuilt.MediaManager = std::move(Media);
+  HalfBuilt.MediaManager = BoxMedia();
+  const auto Loop = HalfBuilt.Scene.Things.end() - 1;
+  HalfBuilt.Scene.Things.insert(Loop, *(Loop - 1));
   HalfBuilt.LoadMeshes();
-  // The loop is read last, when the world, the cars and the other
-  // tri-meshes are made already.
-  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "no mesh \"loop\"");
+  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "the scene has more than 11 of \"road\"");
   EXPECT_NE(HalfBuilt.World, nullptr);
-  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 12u);
+  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 13u);
   EXPECT_EQ(HalfBuilt.LoopGeom, nullptr);
 }
 
