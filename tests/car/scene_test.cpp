@@ -133,6 +133,27 @@ TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
   EXPECT_NEAR(V0[1], -1, 1e-5);
 }
 
+// What start-up reads ahead and the order of drawing follow from the one
+// description of the scene: the meshes as they are read, the textures as
+// the first frame binds them, the loop drawn before the road it is made after.
+TEST(Scene, ReadAheadAndDrawingOrderComeFromTheDescription) {
+  EXPECT_EQ(StartMeshes, (std::vector<std::string>{"chassis", "ruota", "test", "road", "loop"}));
+  EXPECT_EQ(StartTextures, (std::vector<std::string>{"marmoblu", "car4", "ruota", "car0", "car1",
+                                                     "car2", "car3", "cassa", "text", "road"}));
+  const TScene& Scene = BuiltInScene();
+  ASSERT_EQ(Scene.Things.size(), 32u);  // one for each member of the space
+  std::string Drawn;
+  for (const size_t I : DrawingOrder(Scene)) {
+    const std::string& Name = Scene.Things[I].Name;
+    if (Drawn.empty() || Drawn.rfind(Name) + Name.size() != Drawn.size()) Drawn += " " + Name;
+  }
+  EXPECT_EQ(Drawn, " ground car other car ramp box ball obstacle loop road");
+  const auto Prog = BoxScene();
+  ASSERT_EQ(Prog->Made.size(), Scene.Things.size());
+  EXPECT_EQ(Prog->Made[1].Car, Prog->Car.get());
+  EXPECT_EQ(Prog->Made.back().Geom, Prog->LoopGeom);
+}
+
 // A run can end without leaks however far start-up got: the scene frees
 // what it made (checked under the sanitizers), also when building it failed
 // half-way, and a TProg that never built a scene frees nothing.
