@@ -94,6 +94,7 @@ void TProg::Render() {
     glPopMatrix();
   }
 
+  DrawHud(*this);
   SDL_GL_SwapBuffers();
 }
 
