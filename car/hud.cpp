@@ -89,6 +89,9 @@ void DrawHud(TProg& Prog) {
 
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
   BeginText2D(View[2], View[3]);
+  // Half a pixel in: the panel's edge lines fall on pixels of the box,
+  // not between them.
+  glTranslatef(0.5f, 0.5f, 0.0f);
   glScalef(float(Box.Scale), float(Box.Scale), 1.0f);
   // Over the picture, whatever its depth; the panel takes no texture.
   glDisable(GL_DEPTH_TEST);
