@@ -33,6 +33,8 @@ dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
 
 }  // namespace
 
+const double SimTimePerSecond = StepSize / (StepBudgetMs / 1000.0);
+
 int StepsFor(uint32_t Elapsed, float& Accumulator) {
   if (Elapsed == 0 || Elapsed > LargestGapMs) return 0;
   int Steps = 0;
@@ -196,6 +198,7 @@ int TProg::AdvanceClock(uint32_t Now) {
   const uint32_t Elapsed = Now - LastTicks;
   LastTicks = Now;
   if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
+  if (Paused) return 0;
   const int Steps = StepsFor(Elapsed, StepAccumulator);
   int Run = 0;
   for (; Run < Steps && !PlaybackDone(); ++Run) {
@@ -292,7 +295,13 @@ void TProg::PlayRecordedChange() {
 
 void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   const SDLKey Key = Event.keysym.sym;
-  // A playback reads only Escape from the keyboard.
+  // Pausing and the display change nothing a drive is made of: they work
+  // in a playback too, which reads no other key but Escape.
+  switch (Key) {
+    case SDLK_p: Paused = !Paused; return;
+    case SDLK_h: Hud.Shown = !Hud.Shown; return;
+    default: break;
+  }
   if (Playback && Key != SDLK_ESCAPE) return;
   switch (Key) {
     case SDLK_TAB: TabPressed = true; break;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "car/hud.h"
 #include "car/recording.h"
 #include "car/scene.h"
 #include "drawing/drawmeshunit.h"
@@ -31,6 +32,10 @@ extern float StepAccumulator;
 // carrying the surplus in StepAccumulator. A gap of 0 or more than 1000 ms
 // runs none and leaves the accumulator alone.
 int StepsFor(uint32_t Elapsed, float& StepAccumulator);
+
+// Simulated time units per second of wall-clock time at the clock's rate
+// (a step of 0.05 per 7.5 ms).
+extern const double SimTimePerSecond;
 
 // At most this many contacts for one pair of geoms.
 constexpr int MaxContacts = 20;
@@ -115,6 +120,11 @@ class TProg {
   TVector CameraPos{0, 0, 0};
   // Physics steps run since the scene was built.
   int64_t StepCount = 0;
+  // P: frames are drawn, but no step runs and the controls wait; the held
+  // keys still follow the keyboard and take effect once the pause ends.
+  bool Paused = false;
+  // H: the head-up display and what it counts.
+  THud Hud;
 
   // Called by ApplyControls when the controls differ from those of its last
   // call (or of the start): from step Change.Step on they are the new ones.
@@ -151,6 +161,10 @@ class TProg {
   void FrameTick(uint32_t Now);
   // FrameTick without the drawing: the number of steps run, or -1 when the
   // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
+  // While Paused it runs no step and applies no controls (so a recording
+  // sees nothing of the pause), yet the frame is drawn; the ticks are still
+  // taken, so that the first frame after the pause measures from the last
+  // one drawn in it.
   // A playback gets its changes before the steps they name, runs no step
   // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);

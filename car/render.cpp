@@ -89,6 +89,7 @@ void TProg::Render() {
     }
   }
 
+  DrawHud(*this);
   SDL_GL_SwapBuffers();
 }
 
