@@ -191,6 +191,11 @@ TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
   Prog.Prepare(std::move(Media));
 }
 
+TSimulator::TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media) {
+  Prog.Scene = Scene;
+  Prog.Prepare(std::move(Media));
+}
+
 void TSimulator::Hold(unsigned Keys) {
   for (const auto& K : KeyOfBit) {
     const bool Was = Held & K.Bit, Is = Keys & K.Bit;

@@ -41,11 +41,12 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
 // its roof), relative to its pose when built. Velocities turn with it.
 void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
 
-// The scene of the program in its start state, loaded from obj/ unless a
-// media manager is given.
+// A scene in its start state (the program's own unless another is given),
+// its media loaded from obj/ unless a media manager is given.
 class TSimulator {
  public:
   explicit TSimulator(std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  explicit TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media = nullptr);
 
   // Sets the held keys through the key handlers, as key events would.
   void Hold(unsigned Keys);

@@ -1,11 +1,14 @@
-// The loop and the road of the real scene from obj/, driven headless with Up
+// The loop and the road of the real scene from obj/, and the circuit (a
+// second course), driven headless with Up
 // held and no steering, as a player would take them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <string>
 
+#include "tests/car/circuit_scene.h"
 #include "tests/car/resting_height.h"
 #include "tests/support/ode_environment.h"
 #include "car/sim.h"
@@ -99,6 +102,117 @@ TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
   EXPECT_GT(Lowest, resting::ChassisHeight + 0.2);
   EXPECT_LT(Highest - Lowest, 0.6);
   EXPECT_LT(FastestUpOrDown, 0.4);
+}
+
+// The circuit, driven as a player would from the places its lanes begin:
+// Up held along the lanes, steering only through the slalom.
+namespace ci = circuit;
+
+// Up held (after settling, unless told not to) until the car is beyond ToZ
+// along Direction (+1 or -1 in Z), at most 2000 steps; HighestBetween and
+// UpThere are the chassis' highest point beyond FromZ and its up axis there.
+TState DriveUp(TSimulator& Sim, dReal FromZ, dReal ToZ, dReal Direction, dReal& HighestBetween,
+             dReal& UpThere, bool Settle = true) {
+  if (Settle)
+    for (int I = 0; I < 200; ++I) Sim.Step();  // onto the ground or the road
+  TState End = StateOf(*Sim.Prog.Car);
+  HighestBetween = -1e9, UpThere = 1;
+  for (int I = 0; I < 2000 && (End.Z - ToZ) * Direction < 0; ++I) {
+    Sim.Hold(hkUp);
+    Sim.Step();
+    End = StateOf(*Sim.Prog.Car);
+    const bool Between = (End.Z - FromZ) * Direction > 0;
+    if (Between && End.Y > HighestBetween) HighestBetween = End.Y, UpThere = End.UY;
+  }
+  return End;
+}
+
+TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheBump) {
+  TSimulator Sim(CircuitScene());
+  const TState Start = StateOf(*Sim.Prog.Car);
+  EXPECT_EQ(Start.X, ci::StartX);
+  EXPECT_EQ(Start.Z, ci::StartZ);
+  dReal InLoop = 0, UpInLoop = 1;
+  const TState ToExit = DriveUp(Sim, ci::Loop1MouthZ, ci::Loop1MouthZ + 45, 1, InLoop, UpInLoop);
+  EXPECT_GT(InLoop, 10);
+  EXPECT_LT(UpInLoop, -0.9);
+  EXPECT_NEAR(ToExit.X, ci::Loop1ExitX, 3);
+  EXPECT_GT(ToExit.UY, 0.99);
+  // On along the exit lane, over the bump and down again.
+  dReal OverBump = 0, UpOnBump = 1;
+  const TState Past = DriveUp(Sim, ci::BumpZ - 10, ci::BumpZ + 25, 1, OverBump, UpOnBump, false);
+  EXPECT_GT(OverBump, resting::ChassisHeight + 0.5);
+  EXPECT_GT(UpOnBump, 0.8);
+  EXPECT_GT(Past.Z, ci::BumpZ + 25);
+  EXPECT_NEAR(Past.X, ci::Loop1ExitX, 5);
+  EXPECT_GT(Past.UY, 0.99);
+  EXPECT_LT(Past.Y, 2.5);
+}
+
+TEST(Circuit, TheEastLaneJumpsThenGoesRoundTheSecondLoop) {
+  TSimulator Sim(CircuitScene());
+  PlaceCar(*Sim.Prog.Car, ci::EastX, 4, 95, 180);
+  dReal InAir = 0, UpInAir = 1;
+  const TState Jump = DriveUp(Sim, ci::RampZ[0], ci::RampZ[1] - 15, -1, InAir, UpInAir);
+  EXPECT_GT(InAir, 6);  // above the ramps' upper ends
+  EXPECT_GT(UpInAir, 0.9);
+  EXPECT_NEAR(Jump.X, ci::EastX, 1);
+  EXPECT_GT(Jump.UY, 0.99);
+  dReal InLoop = 0, UpInLoop = 1;
+  const TState Exit = DriveUp(Sim, ci::Loop2MouthZ, ci::Loop2MouthZ - 45, -1, InLoop, UpInLoop, false);
+  EXPECT_GT(InLoop, 10);
+  EXPECT_LT(UpInLoop, -0.9);
+  EXPECT_NEAR(Exit.X, ci::Loop2ExitX, 3);
+  EXPECT_GT(Exit.UY, 0.99);
+  EXPECT_LT(Exit.FZ, -0.98);
+}
+
+TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
+  TSimulator Sim(CircuitScene());
+  const dReal X = ci::Loop2ExitX, Side = 5;
+  PlaceCar(*Sim.Prog.Car, X, 4, ci::SlalomZ[0] + 20, 180);
+  for (int I = 0; I < 100; ++I) Sim.Step();
+  // Past each box on the other side, then back on the lane: each leg
+  // steered by aiming a few units ahead on it.
+  const struct {
+    dReal X, Z;
+  } Ways[] = {{X, ci::SlalomZ[0] + 12},  {X + Side, ci::SlalomZ[0]}, {X - Side, ci::SlalomZ[1]},
+              {X + Side, ci::SlalomZ[2]}, {X, ci::SlalomZ[2] - 18}};
+  dReal FromX = X, FromZ = ci::SlalomZ[0] + 20;
+  size_t Way = 0;
+  TState S = StateOf(*Sim.Prog.Car);
+  for (int I = 0; I < 1500 && Way < std::size(Ways); ++I) {
+    dReal LX = Ways[Way].X - FromX, LZ = Ways[Way].Z - FromZ;
+    const dReal Length = std::hypot(LX, LZ);
+    LX /= Length, LZ /= Length;
+    const dReal Along = (S.X - FromX) * LX + (S.Z - FromZ) * LZ;
+    if (Along >= Length) {
+      FromX = Ways[Way].X, FromZ = Ways[Way].Z;
+      ++Way;
+      continue;
+    }
+    const dReal Ahead = Along + 8;
+    dReal Error = std::atan2(FromX + LX * Ahead - S.X, FromZ + LZ * Ahead - S.Z) -
+                  std::atan2(S.FX, S.FZ);
+    Error = std::remainder(Error, 2 * Pi);
+    const unsigned Steer = Error > 0.06 ? hkLeft : Error < -0.06 ? unsigned(hkRight) : 0;
+    Sim.Hold(hkUp | Steer);
+    Sim.Step();
+    S = StateOf(*Sim.Prog.Car);
+    EXPECT_GT(S.UY, 0.95) << S.Z;
+  }
+  EXPECT_EQ(Way, std::size(Ways));
+  // Every box where it stood: driven round, not through.
+  size_t Boxes = 0;
+  for (size_t I = 0; I < Sim.Prog.Scene.Things.size(); ++I) {
+    const TThing& T = Sim.Prog.Scene.Things[I];
+    if (T.Kind != tkBox) continue;
+    ++Boxes;
+    const dReal* P = dGeomGetPosition(Sim.Prog.Made[I].Geom);
+    EXPECT_NEAR(P[0], T.Place[0], 0.1);
+    EXPECT_NEAR(P[2], T.Place[2], 0.1);
+  }
+  EXPECT_EQ(Boxes, std::size(ci::SlalomZ));
 }
 
 }  // namespace
