@@ -1,6 +1,5 @@
 // The loop and the road of the real scene from obj/, and the circuit (a
-// second course), driven headless with Up
-// held and no steering, as a player would take them.
+// second course), driven headless as a player would take them.
 #include <gtest/gtest.h>
 
 #include <algorithm>
