@@ -52,6 +52,26 @@ std::string Bound(double Value) {
   return std::string(Buffer, Result.ptr);
 }
 
+std::string Within(double Limit) { return "-" + Bound(Limit) + " and " + Bound(Limit); }
+
+// Text of the file as a message shows it: printable bytes, others as \xNN,
+// cut short after 40, so that a message stays one short line.
+std::string Shown(std::string_view Text, size_t Longest = 40) {
+  std::string Out;
+  for (size_t I = 0; I < Text.size() && I < Longest; ++I) {
+    const unsigned char C = static_cast<unsigned char>(Text[I]);
+    if (C >= 0x20 && C < 0x7f) {
+      Out += char(C);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\x%02x", C);
+      Out += Escape;
+    }
+  }
+  if (Text.size() > Longest) Out += "...";
+  return Out;
+}
+
 bool IsBlank(std::string_view Text) {
   for (char C : Text)
     if (C != ' ' && C != '\t' && C != '\r' && C != '\n') return false;
@@ -87,7 +107,7 @@ class TAttributeReader {
     std::set<std::string> Seen;
     for (int I = 0; I < Node.Attributes.Count(); ++I) {
       const std::string Name = Node.Attributes.Items(I).Name.str();
-      if (!Seen.insert(Name).second) Fail("attribute \"" + Name + "\" is given twice");
+      if (!Seen.insert(Name).second) Fail("attribute \"" + Shown(Name) + "\" is given twice");
     }
   }
 
@@ -115,14 +135,14 @@ class TAttributeReader {
       if (!Value.empty() && Value[0] != ' ' && Value[0] != '\t') return StrToSingle(Value);
     } catch (const TError&) {
     }
-    Fail(Name + " \"" + Value + "\" is not a number");
+    Fail(Name + " \"" + Shown(Value) + "\" is not a number");
   }
 
   // Three numbers apart by single spaces.
   void Reals(const std::string& Name, dReal (&Values)[3]) {
     const std::string Value = Text(Name);
     const std::vector<std::string> Parts = Words(Value);
-    if (Parts.size() != 3) Fail(Name + " \"" + Value + "\" is not three numbers");
+    if (Parts.size() != 3) Fail(Name + " \"" + Shown(Value) + "\" is not three numbers");
     for (int I = 0; I < 3; ++I) Values[I] = RealOf(Name, Parts[size_t(I)]);
   }
 
@@ -132,7 +152,7 @@ class TAttributeReader {
     int32_t Number = 0;
     const auto Result = std::from_chars(Value.data(), Value.data() + Value.size(), Number);
     if (Value.empty() || Result.ec != std::errc() || Result.ptr != Value.data() + Value.size())
-      Fail(Name + " \"" + Value + "\" is not a whole number");
+      Fail(Name + " \"" + Shown(Value) + "\" is not a whole number");
     return Number;
   }
 
@@ -141,20 +161,20 @@ class TAttributeReader {
     const std::string Value = Text(Name);
     if (Value == "true") return true;
     if (Value == "false") return false;
-    Fail(Name + " \"" + Value + "\" is neither true nor false");
+    Fail(Name + " \"" + Shown(Value) + "\" is neither true nor false");
   }
 
   // Every attribute read, and nothing inside but blanks and comments.
   void Done() const {
     for (int I = 0; I < Node.Attributes.Count(); ++I) {
       const std::string Name = Node.Attributes.Items(I).Name.str();
-      if (!Used.count(Name)) Fail("unknown attribute \"" + Name + "\"");
+      if (!Used.count(Name)) Fail("unknown attribute \"" + Shown(Name) + "\"");
     }
     for (int I = 0; I < Node.Children.Count(); ++I) {
       const TXMLNode& Child = Node.Children.Items(I);
       if (Child.NodeType == ndComment || (Child.NodeType == ndText && IsBlank(Child.GetValue())))
         continue;
-      Fail(Child.NodeType == ndTag ? "unknown element <" + Child.Name.str() + "> inside"
+      Fail(Child.NodeType == ndTag ? "unknown element <" + Shown(Child.Name) + "> inside"
                                    : std::string("holds text, which it cannot"));
     }
   }
@@ -166,7 +186,7 @@ class TAttributeReader {
       if (!Value.empty() && Value[0] != ' ' && Value[0] != '\t') return StrToFloat(Value);
     } catch (const TError&) {
     }
-    Fail(Name + " \"" + Value + "\" is not a number");
+    Fail(Name + " \"" + Shown(Value) + "\" is not a number");
   }
 
   const TXMLNode& Node;
@@ -186,7 +206,7 @@ void ReadTurn(TAttributeReader& Reader, TTurn& Turn) {
   if (!Reader.Has("turn")) return;
   const double Degrees = Reader.Real("turn");
   if (!(std::fabs(Degrees) <= MaxTurnDegrees))
-    Reader.Fail("turn must be within ±" + Bound(MaxTurnDegrees) + " degrees");
+    Reader.Fail("turn must be within " + Within(MaxTurnDegrees) + " degrees");
   Turn.Angle = TurnRadians(Degrees);
 }
 
@@ -235,7 +255,7 @@ void CheckCoordinates(const std::string& File, const std::string& Where, const c
   for (int I = 0; I < 3; ++I)
     if (!(std::fabs(Values[I]) <= MaxSceneCoordinate))
       Fail(File, Where,
-           std::string(What) + Axes[I] + " must be within ±" + Bound(MaxSceneCoordinate));
+           std::string(What) + Axes[I] + " must be within " + Within(MaxSceneCoordinate));
 }
 
 void CheckSize(const std::string& File, const std::string& Where, const std::string& What,
@@ -247,7 +267,7 @@ void CheckSize(const std::string& File, const std::string& Where, const std::str
 void CheckMediaName(const std::string& File, const std::string& Where, const std::string& What,
                     const std::string& Name) {
   if (!IsMediaName(Name))
-    Fail(File, Where, What + " \"" + Name + "\" is not a name of a mesh or texture");
+    Fail(File, Where, What + " \"" + Shown(Name) + "\" is not a name of a mesh or texture");
 }
 
 void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
@@ -255,7 +275,7 @@ void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
   const TThing& T = Scene.Things[Index];
   const std::string Where = ThingPlace(Index, T.Kind);
   if (!IsThingName(T.Name))
-    Fail(File, Where, "name \"" + T.Name + "\" must be 1 to 64 printable characters without \" < > &");
+    Fail(File, Where, "name \"" + Shown(T.Name) + "\" must be 1 to 64 printable characters without \" < > &");
   CheckCoordinates(File, Where, "", {double(T.Place[0]), double(T.Place[1]), double(T.Place[2])});
   if (T.Driven && T.Kind != tkCar) Fail(File, Where, "only a car can be driven");
   if (T.Wheels && (T.Kind != tkCar || T.Driven))
@@ -267,16 +287,16 @@ void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
   }
   if (T.Wheels) {
     if (!(std::fabs(T.Wheels->Steer) <= MaxSteer))
-      Fail(File, Where, "steer must be within ±" + Bound(MaxSteer));
+      Fail(File, Where, "steer must be within " + Within(MaxSteer));
     if (!(std::fabs(T.Wheels->Speed) <= MaxSpeed))
-      Fail(File, Where, "speed must be within ±" + Bound(MaxSpeed));
+      Fail(File, Where, "speed must be within " + Within(MaxSpeed));
     if (!(T.Wheels->Force >= 0 && T.Wheels->Force <= MaxForce))
       Fail(File, Where, "force must be from 0 to " + Bound(MaxForce));
   }
   if (T.Turn.Angle != 0) {
     if (T.Kind == tkGround || T.Kind == tkCar) Fail(File, Where, "cannot be turned");
     if (!(std::fabs(T.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
-      Fail(File, Where, "turn must be within ±" + Bound(MaxTurnDegrees) + " degrees");
+      Fail(File, Where, "turn must be within " + Within(MaxTurnDegrees) + " degrees");
   }
   const double Axis[3] = {T.Turn.Axis[0], T.Turn.Axis[1], T.Turn.Axis[2]};
   CheckCoordinates(File, Where, "axis ", Axis);
@@ -492,24 +512,24 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   try {
     Document.LoadFromStream(Stream);
   } catch (const TError& Error) {
-    throw TError(ErrorPlace(File, Error) + ": " + Error.what());
+    throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
   }
   for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I)
     if (!IsBlank(std::string_view(&Bytes[I], 1)))
       throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
   const TXMLNode& Root = *Document.Root;
-  if (Root.Name != "scene") Fail(File, "", "<" + Root.Name.str() + "> is not a scene");
+  if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
   TScene Scene;
   const TScene& Defaults = BuiltInScene();
   {
     TAttributeReader Reader(Root, File, "<scene>");
     const std::string Version = Reader.Text("version");
     if (Version != std::to_string(SceneFileVersion))
-      Reader.Fail("version \"" + Version + "\" is not known; this program reads version " +
+      Reader.Fail("version \"" + Shown(Version) + "\" is not known; this program reads version " +
                   std::to_string(SceneFileVersion));
     for (int I = 0; I < Root.Attributes.Count(); ++I)
       if (Root.Attributes.Items(I).Name != "version")
-        Reader.Fail("unknown attribute \"" + Root.Attributes.Items(I).Name.str() + "\"");
+        Reader.Fail("unknown attribute \"" + Shown(Root.Attributes.Items(I).Name) + "\"");
   }
   // What a file leaves out is as the program's own scene has it.
   std::memcpy(Scene.Gravity, Defaults.Gravity, sizeof Scene.Gravity);
@@ -541,7 +561,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     }
     if (IsThing) continue;
     if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing")
-      Fail(File, "", "unknown element <" + Name + ">" + After);
+      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
     if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");
     TAttributeReader Reader(Child, File, "<" + Name + ">");
     if (Name == "gravity") {
