@@ -15,7 +15,7 @@
 //     <box name="box" x="-25" y="0" z="35" size="4 4 4" mass="0.05" texture="cassa"/>
 //     <sphere name="ball" x="-20" y="5" z="20" radius="3" mass="1" texture="cassa"/>
 //     <trimesh name="loop" x="-80" y="0" z="20" mesh="loop" texture="text"/>
-//     <drawing order="1 2 3 5 4 6"/>
+//     <drawing order="1 2 3 5 4 6 7"/>
 //   </scene>
 //
 // The things (ground, car, box, sphere, static-box, trimesh) are numbered
