@@ -7,9 +7,9 @@
 #include <iterator>
 #include <string>
 
-#include "tests/car/circuit_scene.h"
 #include "tests/car/resting_height.h"
 #include "tests/support/ode_environment.h"
+#include "car/scenefile.h"
 #include "car/sim.h"
 
 namespace {
@@ -105,7 +105,21 @@ TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
 
 // The circuit, driven as a player would from the places its lanes begin:
 // Up held along the lanes, steering only through the slalom.
-namespace ci = circuit;
+TScene CircuitScene() { return ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.scene"); }
+
+// The places on it the drives aim at, as the file lays them out.
+namespace ci {
+// The driven car starts on the west road facing +Z; the road leads into the
+// first loop, whose exit lane runs on, shifted towards +X, over the bump.
+const dReal StartX = -64, StartZ = -100;
+const dReal Loop1MouthZ = -10, Loop1ExitX = -52;
+const dReal BumpZ = 60;
+// The east lane runs along -Z: the jump, then the second loop, whose exit
+// lane leads into the slalom.
+const dReal EastX = 64, RampZ[2] = {45, 18};
+const dReal Loop2MouthZ = -15, Loop2ExitX = 52;
+const dReal SlalomZ[3] = {-80, -100, -120};
+}  // namespace ci
 
 // Up held (after settling, unless told not to) until the car is beyond ToZ
 // along Direction (+1 or -1 in Z), at most 2000 steps; HighestBetween and
