@@ -4,6 +4,8 @@
 # ../share/car/obj relative to themselves, so these places stay fixed
 # whatever GNU directory variables say.
 install(DIRECTORY obj/ DESTINATION share/car/obj PATTERN icon.png EXCLUDE)
+# The courses beside the media, where `--scene NAME` looks for NAME.scene.
+install(DIRECTORY courses/ DESTINATION share/car/courses)
 install(FILES obj/icon.png DESTINATION share/icons/hicolor/64x64/apps RENAME car.png)
 install(FILES desktop/car.desktop DESTINATION share/applications)
 install(FILES README.md debian/copyright DESTINATION share/doc/car)

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "car/car.h"
+#include "car/courses.h"
 #include "car/options.h"
 #include "car/recording.h"
 #include "car/scenefile.h"
@@ -104,6 +105,11 @@ int main(int argc, char** argv) {
   SilenceOdeMessages();
   try {
     Folder = FindMediaFolder();
+    if (MayNameCourse(Options.SceneFile)) {
+      std::string Warning;
+      Options.SceneFile = FindCourse(Options.SceneFile, Folder, Warning);
+      if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
+    }
     if (!Options.SceneFile.empty()) {
       // A scene file is read, its media found and its world built once
       // here: whatever is wrong with it is said before a window opens.

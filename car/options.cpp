@@ -64,7 +64,9 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
       ->excludes(Record);
   App.add_option("--scene", Options.SceneFile,
                  "play the scene file FILE instead of the built-in scene; its meshes and "
-                 "textures are looked for in the obj/ folder beside it first")
+                 "textures are looked for in the obj/ folder beside it first. A FILE without "
+                 "a slash or the .scene ending that is no file here is an installed course, "
+                 "FILE.scene in the courses folder beside the media (--scene circuit)")
       ->type_name("FILE")
       ->check(FileNameGiven());
   std::string Size;

@@ -165,7 +165,9 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       ->excludes(Holds);
   App.add_option("--scene", Options.SceneFile,
                  "play the scene file FILE instead of the built-in scene; its meshes and "
-                 "textures are looked for in the obj/ folder beside it first")
+                 "textures are looked for in the obj/ folder beside it first. A FILE without "
+                 "a slash or the .scene ending that is no file here is an installed course, "
+                 "FILE.scene in the courses folder beside the media (--scene circuit)")
       ->type_name("FILE")
       ->check(FileNameGiven());
   App.add_option("--write-scene", Options.WriteSceneFile,

@@ -67,6 +67,11 @@ TEST_F(Installed, PutsProgramsMediaDesktopEntryIconAndReadmeInPlace) {
     EXPECT_TRUE(ReadFile(Prefix() / "share" / "car" / "obj" / Name) ==
                 ReadFile(Source / "obj" / Name))
         << Name;
+  EXPECT_EQ(FilesIn(Prefix() / "share" / "car" / "courses"), FilesIn(Source / "courses"));
+  for (const std::string& Name : FilesIn(Source / "courses"))
+    EXPECT_TRUE(ReadFile(Prefix() / "share" / "car" / "courses" / Name) ==
+                ReadFile(Source / "courses" / Name))
+        << Name;
   EXPECT_TRUE(ReadFile(Prefix() / "share" / "icons" / "hicolor" / "64x64" / "apps" / "car.png") ==
               ReadFile(Source / "obj" / "icon.png"));
   const std::string Desktop = ReadFile(Prefix() / "share" / "applications" / "car.desktop");
@@ -117,9 +122,43 @@ TEST_F(Installed, CarsimFindsMediaInTheCurrentFolderFirstThenBesideItself) {
   EXPECT_TRUE(FilesIn(Elsewhere()).empty());
 }
 
+// A course by name, from a folder with nothing of the program in it: the
+// installed one; a file of that name here wins, and says what it passed
+// over; a name that is neither says where it looked.
+TEST_F(Installed, CarsimFindsAnInstalledCourseByName) {
+  const fs::path Carsim = Prefix() / "bin" / "carsim";
+  const std::string Course = (Prefix() / "share" / "car" / "courses" / "circuit.scene").string();
+  const TRun Check = RunIn(Elsewhere(), Quoted(Carsim) + " --scene circuit --steps 0");
+  EXPECT_EQ(Check.Status, 0) << Check.Err;
+  EXPECT_EQ(Check.Out.rfind(Course + ": 19 things: ", 0), 0u) << Check.Out;
+  EXPECT_EQ(Check.Err, "");
+  const TRun Drive = RunIn(Elsewhere(), Quoted(Carsim) + " --scene circuit --steps 10");
+  EXPECT_EQ(Drive.Status, 0) << Drive.Err;
+  EXPECT_EQ(std::count(Drive.Out.begin(), Drive.Out.end(), '\n'), 11) << Drive.Out;
+
+  fs::copy_file(Source / "courses" / "circuit.scene", Elsewhere() / "circuit");
+  const TRun Here = RunIn(Elsewhere(), Quoted(Carsim) + " --scene circuit --steps 0");
+  EXPECT_EQ(Here.Status, 0) << Here.Err;
+  EXPECT_EQ(Here.Out.rfind("circuit: 19 things: ", 0), 0u) << Here.Out;
+  EXPECT_EQ(Here.Err, "Warning: playing the file \"" + (Elsewhere() / "circuit").string() +
+                          "\", not the course \"" + Course + "\" (give --scene " + Course +
+                          " for it)\n");
+
+  const TRun None = RunIn(Elsewhere(), Quoted(Carsim) + " --scene nowhere --steps 0");
+  EXPECT_EQ(None.Status, 1);
+  EXPECT_EQ(None.Err, "carsim: Unable to find the scene \"nowhere\"; looked in \"" +
+                          (Elsewhere() / "nowhere").string() + "\" and \"" +
+                          (Prefix() / "share" / "car" / "courses" / "nowhere.scene").string() +
+                          "\"\n");
+}
+
 TEST_F(Installed, CarStartsFromAnotherFolderAndEndsOnEscape) {
-  const TRun Run =
-      RunIn(Elsewhere(), "bash " + Quoted(Source / "tools" / "lib" / "start-and-quit.sh") + " " +
-                             Quoted(Prefix() / "games" / "car") + " . 2");
-  EXPECT_EQ(Run.Status, 0) << Run.Out << Run.Err;
+  // As it is, and on the installed course named.
+  for (const char* Arguments : {"", " --scene circuit"}) {
+    SCOPED_TRACE(Arguments);
+    const TRun Run =
+        RunIn(Elsewhere(), "bash " + Quoted(Source / "tools" / "lib" / "start-and-quit.sh") + " " +
+                               Quoted(Prefix() / "games" / "car") + " . 2" + Arguments);
+    EXPECT_EQ(Run.Status, 0) << Run.Out << Run.Err;
+  }
 }

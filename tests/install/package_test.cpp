@@ -57,6 +57,8 @@ TEST_F(Package, HoldsTheInstalledFilesBelowUsrAndNothingElse) {
   for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "obj"))
     if (Entry.path().filename() != "icon.png")
       Expected.insert("./usr/share/car/obj/" + Entry.path().filename().string());
+  for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "courses"))
+    Expected.insert("./usr/share/car/courses/" + Entry.path().filename().string());
   // Regular files only ("-rw-r--r-- root/root 1234 2026-01-01 12:00 ./path").
   const TRun Contents = RunIn(Scratch.Path, "dpkg-deb -c " + Quoted(Deb));
   ASSERT_EQ(Contents.Status, 0) << Contents.Err;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "car/courses.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
 #include "media/mediafolder.h"
@@ -33,6 +34,11 @@ int RunCarsim(const std::vector<std::string>& Args) {
   std::unique_ptr<TSimulator> Sim;
   TRecording Recording;
   try {
+    if (MayNameCourse(Options.SceneFile)) {
+      std::string Warning;
+      Options.SceneFile = FindCourse(Options.SceneFile, FindMediaFolder(), Warning);
+      if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
+    }
     const TScene Scene = Options.SceneFile.empty() ? BuiltInScene() : ReadSceneFile(Options.SceneFile);
     if (!Options.WriteSceneFile.empty()) {
       WriteSceneFile(Scene, Options.WriteSceneFile);

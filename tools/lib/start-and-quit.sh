@@ -3,7 +3,8 @@
 # few seconds once its window is up, presses Escape and expects it to end
 # with status 0. Checks that a built or installed car starts where a user
 # would start it.
-# Usage: bash tools/lib/start-and-quit.sh CAR_PROGRAM FOLDER [SECONDS]
+# Usage: bash tools/lib/start-and-quit.sh CAR_PROGRAM FOLDER [SECONDS [ARGUMENT...]]
+# (the arguments are given to the program).
 # Needs Xvfb and xdotool: sudo apt-get install xvfb xdotool
 set -euo pipefail
 
@@ -23,8 +24,8 @@ fail() {
 }
 
 start_x
-start_car "$car"
+start_car "$car" "${@:4}"
 wait_for_window 30
 sleep "$seconds"
 quit_with_escape
-echo "$name: $car ran from $root for $seconds s and ended with status 0 on Escape"
+echo "$name: $car ${*:4} ran from $root for $seconds s and ended with status 0 on Escape"
