@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "car/car.h"
+#include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
 
@@ -598,7 +599,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   return Scene;
 }
 
-TScene ReadSceneFile(const std::string& File) {
+TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
   // Refused before it is read: a scene file is never this large.
   struct stat Status;
   if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
@@ -606,7 +607,32 @@ TScene ReadSceneFile(const std::string& File) {
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
   std::string Bytes, Reason;
   if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  if (Checksum) *Checksum = SceneChecksum(Bytes);
   return ParseScene(Bytes, File);
+}
+
+TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
+                   const std::string& SceneFile, std::string& Played) {
+  Played = SceneFile;
+  if (Played.empty() && !Recording.SceneFile.empty()) {
+    Played = Recording.SceneFile;
+    // A drive and its scene handed on together lie side by side.
+    const size_t Slash = RecordingFile.rfind('/');
+    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
+                               Played.substr(Played.rfind('/') + 1);
+    struct stat Status;
+    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
+    if (stat(Played.c_str(), &Status) != 0)
+      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
+                   "\" is missing; give it with --scene");
+  }
+  if (Played.empty()) return BuiltInScene();
+  uint64_t Sum = 0;
+  TScene Scene = ReadSceneFile(Played, &Sum);
+  if (!Recording.SceneFile.empty() && Sum != Recording.SceneSum)
+    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
+                 "\": the bytes of \"" + Played + "\" differ from those it was made on");
+  return Scene;
 }
 
 std::string SceneMediaFolder(const std::string& File) {
