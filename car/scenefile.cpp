@@ -515,9 +515,14 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   } catch (const TError& Error) {
     throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
   }
-  for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I)
-    if (!IsBlank(std::string_view(&Bytes[I], 1)))
+  // After the scene only blanks and comments.
+  for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {
+    if (IsBlank(std::string_view(&Bytes[I], 1))) continue;
+    const size_t Close = Bytes.compare(I, 4, "<!--") == 0 ? Bytes.find("-->", I + 4) : std::string::npos;
+    if (Close == std::string::npos)
       throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
+    I = Close + 2;
+  }
   const TXMLNode& Root = *Document.Root;
   if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
   TScene Scene;
@@ -599,7 +604,9 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   return Scene;
 }
 
-TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
+namespace {
+
+std::string ReadSceneBytes(const std::string& File) {
   // Refused before it is read: a scene file is never this large.
   struct stat Status;
   if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
@@ -607,6 +614,13 @@ TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
   std::string Bytes, Reason;
   if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  return Bytes;
+}
+
+}  // namespace
+
+TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
+  const std::string Bytes = ReadSceneBytes(File);
   if (Checksum) *Checksum = SceneChecksum(Bytes);
   return ParseScene(Bytes, File);
 }
@@ -627,12 +641,11 @@ TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile
                    "\" is missing; give it with --scene");
   }
   if (Played.empty()) return BuiltInScene();
-  uint64_t Sum = 0;
-  TScene Scene = ReadSceneFile(Played, &Sum);
-  if (!Recording.SceneFile.empty() && Sum != Recording.SceneSum)
+  const std::string Bytes = ReadSceneBytes(Played);
+  if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
     throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
                  "\": the bytes of \"" + Played + "\" differ from those it was made on");
-  return Scene;
+  return ParseScene(Bytes, Played);
 }
 
 std::string SceneMediaFolder(const std::string& File) {

@@ -122,6 +122,7 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (box): x must be within -100000 and 100000"},
       {File("<box x=\"1x" + std::string(100, '9') + "\"/>"),
        "f.xml: thing 2 (box): x \"1x" + std::string(38, '9') + "...\" is not a number"},
+      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:" + std::to_string(File("").size() + 14) + ": more after the end of the scene"},
       {File("") + "<x/>", "f.xml:" + std::to_string(File("").size()) + ": more after the end of the scene"},
       // The document.
       {"<course version=\"1\"/>", "f.xml: <course> is not a scene"},
