@@ -110,14 +110,18 @@ int main(int argc, char** argv) {
       Options.SceneFile = FindCourse(Options.SceneFile, Folder, Warning);
       if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
     }
-    if (!Options.SceneFile.empty()) {
-      // A scene file is read, its media found and its world built once
-      // here: whatever is wrong with it is said before a window opens.
-      Scene = ReadSceneFile(Options.SceneFile);
-      CheckScenePlayable(Scene, Options.SceneFile, Folder);
+    // A scene file is read, its media found and its world built once here:
+    // whatever is wrong with it is said before a window opens.
+    uint64_t Sum = 0;
+    if (!Options.ReplayFile.empty()) {
+      Playback = ReadRecording(Options.ReplayFile);
+      Scene = ReplayScene(Playback, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+    } else if (!Options.SceneFile.empty()) {
+      Scene = ReadSceneFile(Options.SceneFile, &Sum);
     }
-    if (!Options.ReplayFile.empty()) Playback = ReadRecording(Options.ReplayFile);
-    if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
+    if (!Options.SceneFile.empty()) CheckScenePlayable(Scene, Options.SceneFile, Folder);
+    if (!Options.RecordFile.empty())
+      Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Options.SceneFile, Sum);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
     dCloseODE();

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "car/car.h"
+#include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
 
@@ -514,9 +515,14 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   } catch (const TError& Error) {
     throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
   }
-  for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I)
-    if (!IsBlank(std::string_view(&Bytes[I], 1)))
+  // After the scene only blanks and comments.
+  for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {
+    if (IsBlank(std::string_view(&Bytes[I], 1))) continue;
+    const size_t Close = Bytes.compare(I, 4, "<!--") == 0 ? Bytes.find("-->", I + 4) : std::string::npos;
+    if (Close == std::string::npos)
       throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
+    I = Close + 2;
+  }
   const TXMLNode& Root = *Document.Root;
   if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
   TScene Scene;
@@ -598,7 +604,9 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   return Scene;
 }
 
-TScene ReadSceneFile(const std::string& File) {
+namespace {
+
+std::string ReadSceneBytes(const std::string& File) {
   // Refused before it is read: a scene file is never this large.
   struct stat Status;
   if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
@@ -606,7 +614,38 @@ TScene ReadSceneFile(const std::string& File) {
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
   std::string Bytes, Reason;
   if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  return Bytes;
+}
+
+}  // namespace
+
+TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
+  const std::string Bytes = ReadSceneBytes(File);
+  if (Checksum) *Checksum = SceneChecksum(Bytes);
   return ParseScene(Bytes, File);
+}
+
+TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
+                   const std::string& SceneFile, std::string& Played) {
+  Played = SceneFile;
+  if (Played.empty() && !Recording.SceneFile.empty()) {
+    Played = Recording.SceneFile;
+    // A drive and its scene handed on together lie side by side.
+    const size_t Slash = RecordingFile.rfind('/');
+    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
+                               Played.substr(Played.rfind('/') + 1);
+    struct stat Status;
+    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
+    if (stat(Played.c_str(), &Status) != 0)
+      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
+                   "\" is missing; give it with --scene");
+  }
+  if (Played.empty()) return BuiltInScene();
+  const std::string Bytes = ReadSceneBytes(Played);
+  if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
+    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
+                 "\": the bytes of \"" + Played + "\" differ from those it was made on");
+  return ParseScene(Bytes, Played);
 }
 
 std::string SceneMediaFolder(const std::string& File) {

@@ -54,8 +54,20 @@ void WriteSceneFile(const TScene& Scene, const std::string& File);
 // of one line naming File: "FILE:OFFSET: reason" for what the XML reader
 // refuses, "FILE: thing 12 (box): mass must be above 0" for a bad value.
 TScene ParseScene(const std::string& Bytes, const std::string& File);
-// Reads and parses the file File.
-TScene ReadSceneFile(const std::string& File);
+// Reads and parses the file File; Checksum, when given, becomes the
+// SceneChecksum of its bytes.
+TScene ReadSceneFile(const std::string& File, uint64_t* Checksum = nullptr);
+
+struct TRecording;
+
+// The scene a replay of Recording, read from RecordingFile, plays: the
+// scene file SceneFile when given, else the one the recording names (as
+// named, or else of that name beside the recording), else the built-in
+// scene. Played becomes the file played, empty for the built-in scene. A
+// scene the recording names must have the very bytes it was recorded on;
+// otherwise, and when it is missing, a TError of one line.
+TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
+                   const std::string& SceneFile, std::string& Played);
 
 // The bounds every scene file keeps, checked on Scene; File names it in the
 // TError of the first one broken.

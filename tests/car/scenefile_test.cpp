@@ -8,6 +8,7 @@
 #include <random>
 #include <string>
 
+#include "car/recording.h"
 #include "car/scenefile.h"
 #include "media/mediamanagerunit.h"
 #include "tests/error_of.h"
@@ -121,6 +122,7 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (box): x must be within -100000 and 100000"},
       {File("<box x=\"1x" + std::string(100, '9') + "\"/>"),
        "f.xml: thing 2 (box): x \"1x" + std::string(38, '9') + "...\" is not a number"},
+      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:" + std::to_string(File("").size() + 14) + ": more after the end of the scene"},
       {File("") + "<x/>", "f.xml:" + std::to_string(File("").size()) + ": more after the end of the scene"},
       // The document.
       {"<course version=\"1\"/>", "f.xml: <course> is not a scene"},
@@ -244,4 +246,54 @@ TEST(SceneFile, MediaAreLookedForBesideTheSceneFirst) {
             "<MESH><NAME>flat</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>0</POINTCOUNT><POINTS/><FACES/></MESH>");
   const TScene Flat = ParseScene(File("<trimesh mesh=\"flat\" texture=\"paint\"/>"), Scene);
   EXPECT_NE(ErrorOf([&] { CheckScenePlayable(Flat, Scene, "obj/"); }).find(Scene + ": "), std::string::npos);
+}
+
+// A drive made on a scene file names it and the checksum of its bytes; its
+// replay plays that scene, found as named or beside the recording, and
+// refuses it when it is gone or its bytes differ.
+TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
+  TScratch Dir;
+  const std::string Scene = (Dir.Path / "s.xml").string(), Drive = (Dir.Path / "d.rec").string();
+  const std::string Bytes = File("<ground texture=\"marmoblu\"/>");
+  WriteFile(Scene, Bytes);
+  {
+    TRecorder Recorder(Drive, stderr, Scene, SceneChecksum(Bytes));
+    Recorder.Change(TControlChange{5, TControls{hkUp, 4}});
+    Recorder.End(9, TPose());
+  }
+  const TRecording Made = ReadRecording(Drive);
+  EXPECT_EQ(Made.SceneFile, Scene);
+  EXPECT_EQ(Made.SceneSum, SceneChecksum(Bytes));
+  const std::string Text = RecordingText(Made);
+  EXPECT_EQ(Text.substr(0, 22), "car-recording 2\nscene ");
+  EXPECT_EQ(Text.substr(38, Scene.size() + 2), " " + Scene + "\n");
+  std::string Played;
+  EXPECT_EQ(ReplayScene(Made, Drive, "", Played).Things.size(), 2u);
+  EXPECT_EQ(Played, Scene);
+
+  // Handed on with its drive, the scene is found beside it.
+  TRecording Moved = Made;
+  Moved.SceneFile = "elsewhere/s.xml";
+  ReplayScene(Moved, Drive, "", Played);
+  EXPECT_EQ(Played, Scene);
+  // A scene given is played, if it has the bytes.
+  TScratch Other;
+  WriteFile(Other.Path / "copy.xml", Bytes);
+  ReplayScene(Made, Drive, (Other.Path / "copy.xml").string(), Played);
+  EXPECT_EQ(Played, (Other.Path / "copy.xml").string());
+
+  WriteFile(Scene, Bytes + " ");
+  EXPECT_EQ(ErrorOf([&] { ReplayScene(Made, Drive, "", Played); }),
+            Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" + Scene +
+                "\" differ from those it was made on");
+  std::filesystem::remove(Scene);
+  EXPECT_EQ(ErrorOf([&] { ReplayScene(Made, Drive, "", Played); }),
+            Drive + ": its scene \"" + Scene + "\" is missing; give it with --scene");
+
+  // A drive on the built-in scene plays it, or the scene given.
+  TRecording BuiltIn = Made;
+  BuiltIn.SceneFile.clear();
+  EXPECT_EQ(ReplayScene(BuiltIn, Drive, "", Played).Things.size(), BuiltInScene().Things.size());
+  EXPECT_EQ(Played, "");
+  EXPECT_EQ(RecordingText(BuiltIn).substr(0, 16), "car-recording 1\n");
 }

@@ -39,12 +39,17 @@ int RunCarsim(const std::vector<std::string>& Args) {
       Options.SceneFile = FindCourse(Options.SceneFile, FindMediaFolder(), Warning);
       if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
     }
-    const TScene Scene = Options.SceneFile.empty() ? BuiltInScene() : ReadSceneFile(Options.SceneFile);
+    TScene Scene = BuiltInScene();
+    if (!Options.ReplayFile.empty()) {
+      Recording = ReadRecording(Options.ReplayFile);
+      Scene = ReplayScene(Recording, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+    } else if (!Options.SceneFile.empty()) {
+      Scene = ReadSceneFile(Options.SceneFile);
+    }
     if (!Options.WriteSceneFile.empty()) {
       WriteSceneFile(Scene, Options.WriteSceneFile);
       return 0;
     }
-    if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
     const std::string Folder = FindMediaFolder();
     if (Options.ReplayFile.empty() && Options.Steps == 0) {
       const std::string Name = Options.SceneFile.empty() ? "the built-in scene" : Options.SceneFile;

@@ -302,3 +302,29 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
     EXPECT_EQ(R.Err, "carsim: " + Case.Said + "\n");
   }
 }
+
+// A drive named with its scene file replays on it, and is refused once the
+// file is changed.
+TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
+  const std::string Scene = Dir + "/built-in.xml", Drive = Dir + "/drive.rec";
+  ASSERT_EQ(RunCarsim("--write-scene '" + Scene + "'").Status, 0);
+  std::ifstream SceneIn(Scene), DriveIn(CAR_SOURCE_DIR "/tests/drives/jump-and-boxes.rec");
+  std::stringstream Bytes, Lines;
+  Bytes << SceneIn.rdbuf();
+  Lines << DriveIn.rdbuf();
+  uint64_t Sum = 0xcbf29ce484222325u;  // FNV-1a, as the recording keeps it
+  for (char C : Bytes.str()) Sum = (Sum ^ uint8_t(C)) * 0x100000001b3u;
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", (unsigned long long)Sum);
+  const std::string Changes = Lines.str().substr(Lines.str().find('\n') + 1);
+  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " " << Scene << "\n" << Changes;
+  const TResult R = RunCarsim("--replay '" + Drive + "' --every 100000");
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Err, "carsim: the replay of \"" + Drive + "\" matches: 1100 steps, the same final pose\n");
+  std::ofstream(Scene, std::ios::app) << "<!-- changed -->";
+  const TResult Changed = RunCarsim("--replay '" + Drive + "' --every 100000");
+  EXPECT_EQ(Changed.Status, 1);
+  EXPECT_EQ(Changed.Out, "");
+  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" +
+                             Scene + "\" differ from those it was made on\n");
+}
