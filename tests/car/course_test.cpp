@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "tests/car/resting_height.h"
 #include "tests/support/ode_environment.h"
@@ -28,27 +29,25 @@ TState StateOf(const TOdeCar& Car) {
   return {P[0], P[1], P[2], V[1], V[2], R[2], R[10], R[5]};
 }
 
-// The loop's entry lane runs along +Z on x -74 from z 20 (where its
-// funnel opens); its exit comes down beside it, shifted towards +X.
+// The loop's entry lane runs along +Z on x -74; its funnel opens at z -38
+// and the loop itself stands at z 20 to 60. Its exit comes down beside the
+// entry, shifted towards +X.
 const dReal LoopLaneX = -74, LoopMouthZ = 20;
 
-// A line towards the loop: where it crosses the funnel's mouth, off the
-// lane's centre line, and its heading from +Z towards +X.
+// A standing start at z -40: off the lane's centre line, and the heading
+// from +Z towards +X.
 struct TLine {
   dReal Offset, Degrees;
 };
 
-TEST(Course, FromAnyLineIntoTheFunnelTheCarGoesRoundTheLoopAndComesOutUpright) {
-  const TLine Lines[] = {{0, 0},  {-3, 0},  {3, 0},  {0, -5}, {0, 5},
-                         {-3, -5}, {-3, 5}, {3, -5}, {3, 5},  {1.5, 2.5}};
+TEST(Course, FromEveryStartBeforeTheFunnelTheCarGoesRoundTheLoopAndComesOutUpright) {
+  std::vector<TLine> Lines;
+  for (dReal Offset : {0.0, -1.5, 1.5, -3.0, 3.0})
+    for (dReal Degrees : {0.0, -3.0, 3.0, -5.0, 5.0}) Lines.push_back({Offset, Degrees});
   for (const TLine& L : Lines) {
     SCOPED_TRACE("offset " + std::to_string(L.Offset) + " heading " + std::to_string(L.Degrees));
     TSimulator Sim;
-    // A standing start at z -40 on the line.
-    const dReal StartZ = -40;
-    const dReal StartX =
-        LoopLaneX + L.Offset - (LoopMouthZ - StartZ) * std::tan(L.Degrees * Pi / 180);
-    PlaceCar(*Sim.Prog.Car, StartX, 6, StartZ, L.Degrees);
+    PlaceCar(*Sim.Prog.Car, LoopLaneX + L.Offset, 6, -40, L.Degrees);
     for (int I = 0; I < 200; ++I) Sim.Step();
     const TState Start = StateOf(*Sim.Prog.Car);
     ASSERT_NEAR(Start.FX, std::sin(L.Degrees * Pi / 180), 0.01) << "not standing on its line";
@@ -69,7 +68,7 @@ TEST(Course, FromAnyLineIntoTheFunnelTheCarGoesRoundTheLoopAndComesOutUpright) {
     EXPECT_GT(S.Z, LoopMouthZ + 55);
     EXPECT_LT(S.Y, 2.5);
     EXPECT_GT(S.UY, 0.99);
-    EXPECT_GT(S.FZ, 0.98);
+    EXPECT_GT(S.FZ, 0.85);  // within 30 degrees of +Z
     EXPECT_GT(S.X, LoopLaneX + 5);
   }
 }

@@ -340,21 +340,13 @@ struct TrackSample {
   double S;
   double HalfWidth;  // of the floor, from the centre line to each wall
   double Dish;       // rise of the floor's edges
+  double Flat;       // half width of the flat middle
+  double Wall;       // height of the walls above the floor's edges
+  double Out[2];     // of the entry: from the centre line to the outer foot of each bank
 };
 
 // 0 up to T = 0, rising smoothly, with no slope at either end, to 1 from T = 1.
 double Ease(double T) { return 0.5 * (1 - std::cos(Pi * std::min(std::max(T, 0.0), 1.0))); }
-
-// Half width of the floor at Z along the entry: the funnel closes in from
-// the mouth to the throat, which holds the car on the centre line; then the
-// floor widens to the loop's width. Every change eases in and out, so the
-// walls have no kink a wheel could catch on.
-double EntryHalfWidth(const LoopParams& P, double Z) {
-  const double Throat = P.FunnelLength + P.ThroatLength;
-  if (Z < Throat)
-    return P.MouthHalfWidth + (P.ThroatHalfWidth - P.MouthHalfWidth) * Ease(Z / P.FunnelLength);
-  return P.ThroatHalfWidth + (P.HalfWidth - P.ThroatHalfWidth) * Ease((Z - Throat) / P.WidenLength);
-}
 
 // The centre line of the floor sampled along its length. Heading angle
 // Theta climbs from 0 to 2 pi; the curvature ramps in and out linearly.
@@ -392,8 +384,8 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
   const double Start = -P.EntryLength, End = Curve + P.ExitLength;
   Marks.push_back(Start);
   Marks.push_back(Start + P.LiftLength);
-  // The entry every unit and a half or so, for the shape of its walls.
-  const int EntrySteps = int(std::ceil((P.EntryLength - P.LiftLength) / 1.5));
+  // The entry every few units, for the shape of its banks.
+  const int EntrySteps = int(std::ceil((P.EntryLength - P.LiftLength) / P.EntryStep));
   for (int I = 1; I < EntrySteps; ++I)
     Marks.push_back(Start + P.LiftLength + (P.EntryLength - P.LiftLength) * I / EntrySteps);
   const int CurveSteps = 48;
@@ -439,15 +431,29 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     double Lift = P.Lift;
     if (S < Start + P.LiftLength) Lift = P.Lift * (S - Start) / P.LiftLength;
     if (S > End - P.LiftLength) Lift = P.Lift * (End - S) / P.LiftLength;
-    // The edges rise over the funnel and flatten out again at the far end,
-    // so a wheel meets no step where the floor begins or ends.
-    const double Dish = P.Dish * Ease((S - Start) / P.FunnelLength) * Ease((End - S) / P.FunnelLength);
-    const double HalfWidth = S < 0 ? EntryHalfWidth(P, S - Start) : P.HalfWidth;
-    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S, HalfWidth, Dish});
+    // Along the entry the banks rise from the ground at the mouth and the
+    // flat between them narrows to the loop's; before the curve the banks
+    // give way to the floor's dish and its walls. The exit's dish flattens
+    // out at its far end, so a wheel meets no step where the floor ends.
+    const double FromMouth = S - Start;
+    const double Walls = Ease((S + P.WallLength) / P.WallLength);
+    const double LoopFlat = P.DishStart * P.HalfWidth;
+    double Dish = P.Dish * Ease((End - S) / P.ExitEase);
+    double Flat = LoopFlat, Wall = P.WallHeight;
+    double Outer[2] = {P.HalfWidth, P.HalfWidth};
+    if (S < 0) {
+      Flat = P.MouthFlat + (LoopFlat - P.MouthFlat) * Ease(FromMouth / P.FunnelLength);
+      Dish = P.BankHeight * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
+      Wall = P.WallHeight * Walls;
+      Outer[0] = P.OutMinus + (P.HalfWidth - P.OutMinus) * Walls;
+      Outer[1] = P.OutPlus + (P.HalfWidth - P.OutPlus) * Walls;
+    }
+    const double HalfWidth = P.HalfWidth;
+    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S, HalfWidth, Dish, Flat, Wall, {Outer[0], Outer[1]}});
     ++Next;
   }
-  // The entry begins on the line z = 0, its centre at EntryX.
-  const V3 Origin = Out.front().Centre - V3{P.EntryX, 0, 0};
+  // The entry begins on the line z = MouthZ, its centre at EntryX.
+  const V3 Origin = Out.front().Centre - V3{P.EntryX, 0, P.MouthZ};
   for (TrackSample& T : Out) T.Centre = T.Centre - Origin;
   return Out;
 }
@@ -455,61 +461,80 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
 }  // namespace
 
 // Picture layout of the track: u across the floor (kerbs at both edges),
-// v along the track, one picture every 8 units; the walls use the kerb band.
+// v along the track, one picture every 8 units; walls and banks use the
+// kerb band.
 GenMesh MakeLoop(const LoopParams& P) {
   Builder B("loop");
   const std::vector<TrackSample> T = LoopTrack(P);
   const double Thick = 0.25, Repeat = 8;
+  const double Curve = T.back().S - P.ExitLength;
+  // A point Across to one side of the centre line (negative: the other
+  // side) and H above the floor's plane.
+  auto At = [](const TrackSample& S, double Across, double H) {
+    return S.Centre + S.Across * Across + S.Up * H;
+  };
+  // The floor at F across it (-1 at one wall, 1 at the other): flat in the
+  // middle, curving up towards the walls, so that a car drifting aside,
+  // pressed onto the floor, is pushed back before it reaches a wall. The
+  // flat's edge lies at F = DishStart whatever its width, so the strips
+  // follow it as it narrows along the entry.
+  const double Knee = P.DishStart;
+  auto Floor = [&](const TrackSample& S, double F) {
+    const double G = std::fabs(F);
+    const double Rise = std::max(G - Knee, 0.0) / (1 - Knee);
+    const double Across = G <= Knee ? G / Knee * S.Flat : S.Flat + Rise * (S.HalfWidth - S.Flat);
+    return At(S, (F < 0 ? -1 : 1) * Across, S.Dish * Rise * Rise);
+  };
   for (size_t I = 0; I + 1 < T.size(); ++I) {
     const TrackSample& A = T[I];
     const TrackSample& N = T[I + 1];
     const double V0 = (A.S + P.EntryLength) / Repeat, V1 = (N.S + P.EntryLength) / Repeat;
-    const int Group = 0;
-    // A point Out beyond the floor's edge on side Side (-1 or 1), H above it.
-    auto Edge = [&](const TrackSample& S, int Side, double Out, double H) {
-      return S.Centre + S.Across * (Side * (S.HalfWidth + Out)) + S.Up * H;
-    };
-    // The floor at F across it (-1 at one wall, 1 at the other): flat in
-    // the middle, curving up towards the walls, so that a car drifting
-    // aside, pressed onto the floor, is pushed back before it hits a wall.
-    auto Floor = [&](const TrackSample& S, double F) {
-      const double Rise = std::max(std::fabs(F) - P.DishStart, 0.0) / (1 - P.DishStart);
-      return S.Centre + S.Across * (F * S.HalfWidth) + S.Up * (S.Dish * Rise * Rise);
-    };
-    // Floor, driven on from the Up side: one strip over the flat middle,
-    // narrow ones over each curved edge.
-    std::vector<double> Across = {-P.DishStart, P.DishStart};
-    for (int K = 1; K <= P.FloorStrips; ++K) {
-      const double F = P.DishStart + (1 - P.DishStart) * K / P.FloorStrips;
-      Across.insert(Across.begin(), -F);
-      Across.push_back(F);
-    }
     const V3 Front = A.Up + N.Up;
-    for (size_t K = 0; K + 1 < Across.size(); ++K) {
-      const double F0 = Across[K], F1 = Across[K + 1];
+    // Across the floor: the flat middle, the curved edges in narrow strips.
+    // Round the curve, slats with gaps between them instead; the straights
+    // lie on the ground and keep a whole floor.
+    const bool Slatted = A.S >= 0 && N.S <= Curve;
+    std::vector<std::pair<double, double>> Strips;
+    std::vector<double> Knees = {-Knee, Knee};
+    for (int K = 1; K <= P.FloorStrips; ++K) {
+      const double F = Knee + (1 - Knee) * K / P.FloorStrips;
+      Knees.insert(Knees.begin(), -F);
+      Knees.push_back(F);
+    }
+    if (Slatted) {
+      // Each slat bends where it crosses a knee of the floor.
+      const double Pitch = 2.0 / P.Slats, Gap = P.SlatGap / P.HalfWidth;
+      for (int K = 0; K < P.Slats; ++K) {
+        double Lo = -1 + Pitch * K + (K > 0 ? Gap / 2 : 0);
+        const double Hi = -1 + Pitch * (K + 1) - (K + 1 < P.Slats ? Gap / 2 : 0);
+        for (double F : Knees)
+          if (F > Lo + 1e-6 && F < Hi - 1e-6) Strips.push_back({Lo, F}), Lo = F;
+        Strips.push_back({Lo, Hi});
+      }
+    } else {
+      for (size_t K = 0; K + 1 < Knees.size(); ++K) Strips.push_back({Knees[K], Knees[K + 1]});
+    }
+    for (const auto& Strip : Strips) {
+      const double F0 = Strip.first, F1 = Strip.second;
       const double U0 = (F0 + 1) / 2, U1 = (F1 + 1) / 2;
       B.Quad(Floor(A, F0), Floor(A, F1), Floor(N, F1), Floor(N, F0), {U0, V0}, {U1, V0},
-             {U1, V1}, {U0, V1}, Front, Group);
+             {U1, V1}, {U0, V1}, Front, 0);
     }
-    // Underside of the floor slab: a plain band of the picture, clear of
-    // the arrows and lines.
-    B.Quad(Edge(A, -1, 0, -Thick), Edge(A, 1, 0, -Thick), Edge(N, 1, 0, -Thick),
-           Edge(N, -1, 0, -Thick), {0.76, V0}, {0.8, V0}, {0.8, V1}, {0.76, V1}, Front * -1,
-           Group + 1);
     for (int Side = -1; Side <= 1; Side += 2) {
       const V3 Inward = (A.Across + N.Across) * -double(Side);
       const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
-      const double HA = A.Dish + P.WallHeight, HN = N.Dish + P.WallHeight;
-      // Inner face of the wall: keeps the car on the floor.
-      B.Quad(Edge(A, Side, 0, A.Dish), Edge(A, Side, 0, HA), Edge(N, Side, 0, HN),
-             Edge(N, Side, 0, N.Dish), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward,
-             Group + 2 + Side);
-      // Top and outer face, and the edge of the floor slab.
-      B.Quad(Edge(A, Side, 0, HA), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
-             Edge(N, Side, 0, HN), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front, Group + 5 + Side);
-      B.Quad(Edge(A, Side, Thick, -Thick), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
-             Edge(N, Side, Thick, -Thick), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward * -1,
-             Group + 8 + Side);
+      const double HA = A.Dish + A.Wall, HN = N.Dish + N.Wall;
+      const double WA = Side * A.HalfWidth, WN = Side * N.HalfWidth;
+      // Inner face of the wall: keeps the car on the floor round the loop.
+      B.Quad(At(A, WA, A.Dish), At(A, WA, HA), At(N, WN, HN), At(N, WN, N.Dish), {U0, V0},
+             {U1, V0}, {U1, V1}, {U0, V1}, Inward, 2 + Side);
+      // The outer face, down to the floor's underside; along the entry it
+      // slopes to the ground, so a car coming from outside drives over it.
+      const int K = Side > 0;
+      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall / P.WallHeight : A.HalfWidth + Thick;
+      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall / P.WallHeight : N.HalfWidth + Thick;
+      B.Quad(At(A, WA, HA), At(A, Side * OA, -Thick), At(N, Side * ON, -Thick), At(N, WN, HN),
+             {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front + Inward * -1.0, 5 + Side);
     }
   }
   return B.Finish();

@@ -142,26 +142,42 @@ TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
 TEST(MediaFiles, LoopLiesOverTheFloorWithAFunnelIntoItsEntryLane) {
   const TMesh Loop = LoadMedia("loop");
   const Bounds B = BoundsOf(Loop);
-  EXPECT_GE(B.Low[0], -1e-4);  // placed at x -80, the floor's edge
-  EXPECT_NEAR(B.Low[2], 0, 1e-4);
+  // Placed at (-80, 0, 20), it lies over the drawn floor, which ends at
+  // x -80 and z -80.
+  EXPECT_GE(B.Low[0], -1e-4);
+  EXPECT_GE(B.Low[2], -100);
   EXPECT_LE(B.High[2], 50);
   EXPECT_GT(B.High[1], 12);  // a loop, not a hump
   // The floor's first edge lies on the ground across the funnel's mouth,
-  // centred on x 6 and wide enough for a car (2.6 each side of its centre)
-  // 3 off the lane's centre line.
+  // well before the loop, and takes a car (2.6 each side of its centre)
+  // 3 off the lane's centre line on x 6 either way.
+  EXPECT_LT(B.Low[2], -30);
   float MouthLow = 1e9f, MouthHigh = -1e9f;
   for (const TVertex& P : Loop.Points)
-    if (std::fabs(P.Z) < 1e-4f && std::fabs(P.Y) < 1e-4f) {
+    if (std::fabs(P.Z - B.Low[2]) < 1e-4f && P.Y < 1e-4f) {
       MouthLow = std::min(MouthLow, P.X);
       MouthHigh = std::max(MouthHigh, P.X);
     }
-  EXPECT_NEAR((MouthLow + MouthHigh) / 2, 6, 1e-3);
   EXPECT_LE(MouthLow, 6 - 3 - 2.6f);
   EXPECT_GE(MouthHigh, 6 + 3 + 2.6f);
-  // The exit's far end lies wholly beside the mouth, towards +X.
+  // Along the entry no face stands up square to the way in: a wheel meets
+  // slopes it can climb, not walls, until the walls of the loop itself.
+  for (const TFace& F : Loop.Faces) {
+    const TVertex& A = Loop.Points[size_t(F.A)];
+    const TVertex& C = Loop.Points[size_t(F.B)];
+    const TVertex& D = Loop.Points[size_t(F.C)];
+    if (std::max({A.Z, C.Z, D.Z}) > 8) continue;
+    const float U[3] = {C.X - A.X, C.Y - A.Y, C.Z - A.Z}, V[3] = {D.X - A.X, D.Y - A.Y, D.Z - A.Z};
+    const float N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                        U[0] * V[1] - U[1] * V[0]};
+    const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    if (Length < 1e-6f) continue;
+    EXPECT_LT(std::fabs(N[2]) / Length, 0.5f) << "face facing along the lane at z " << A.Z;
+  }
+  // The exit's far end lies wholly beside the entry lane, towards +X.
   for (const TVertex& P : Loop.Points) {
     if (P.Z > B.High[2] - 1e-4f) {
-      EXPECT_GT(P.X, MouthHigh) << P.X;
+      EXPECT_GT(P.X, 6 + 5.5f) << P.X;
     }
   }
 }
