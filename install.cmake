@@ -1,15 +1,20 @@
 # What `cmake --install` puts below the prefix, and the Debian package made
-# of it with `cpack -G DEB`. The programs are installed by their own folders
-# into bin/; they find the media in ../share/car/obj relative to themselves,
-# so these two places stay fixed whatever GNU directory variables say.
+# of it with `cpack -G DEB`. The programs are installed by their own folders,
+# the game into games/ and the tools into bin/; they find the media in
+# ../share/car/obj relative to themselves, so these places stay fixed
+# whatever GNU directory variables say.
 install(DIRECTORY obj/ DESTINATION share/car/obj PATTERN icon.png EXCLUDE)
 install(FILES obj/icon.png DESTINATION share/icons/hicolor/64x64/apps RENAME car.png)
 install(FILES desktop/car.desktop DESTINATION share/applications)
-install(FILES README.md DESTINATION share/doc/car)
+install(FILES README.md debian/copyright DESTINATION share/doc/car)
+# Debian keeps a package's changelog compressed, without a time stamp in it.
+execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog
+                OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz DESTINATION share/doc/car)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME car)
-set(CPACK_PACKAGE_CONTACT "car developers <car@localhost>")
+set(CPACK_PACKAGE_CONTACT "car developers <car-developers@example.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "real-time driving sandbox with rigid-body physics")
 set(CPACK_PACKAGE_DESCRIPTION "Drive a four-wheeled car with the keyboard over a ground plane, across a jump
 of two ramps, into a column of boxes and a ball, round a looping track and

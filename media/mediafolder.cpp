@@ -10,7 +10,10 @@ namespace fs = std::filesystem;
 
 std::string FindMediaFolder(const std::string& ProgramFile) {
   std::error_code Failed;
-  if (fs::is_directory("obj", Failed)) return "obj/";
+  // "obj" is a common name for a build's output: a folder counts only when
+  // it holds the program's media, of which the chassis is always one. Any
+  // file of that name counts, so a broken one is said by the mesh loader.
+  if (fs::exists(fs::symlink_status("obj/chassis.mesh", Failed))) return "obj/";
   // Absolute in the message: a program started from a menu has no obvious
   // current folder.
   const fs::path Here = fs::current_path(Failed);

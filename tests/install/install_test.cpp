@@ -56,8 +56,9 @@ class Installed : public ::testing::Test {
 }  // namespace
 
 TEST_F(Installed, PutsProgramsMediaDesktopEntryIconAndReadmeInPlace) {
-  for (const char* Program : {"car", "carsim", "meshcheck"}) {
-    const fs::path Path = Prefix() / "bin" / Program;
+  // The game where a system keeps its games, the tools beside other programs.
+  for (const char* Program : {"games/car", "bin/carsim", "bin/meshcheck"}) {
+    const fs::path Path = Prefix() / Program;
     ASSERT_TRUE(fs::is_regular_file(Path)) << Path;
     EXPECT_NE(fs::status(Path).permissions() & fs::perms::others_exec, fs::perms::none) << Path;
   }
@@ -72,16 +73,20 @@ TEST_F(Installed, PutsProgramsMediaDesktopEntryIconAndReadmeInPlace) {
   EXPECT_EQ(Desktop.rfind("[Desktop Entry]\n", 0), 0u) << Desktop;
   for (const char* Line : {"\nType=Application\n", "\nExec=car\n", "\nIcon=car\n"})
     EXPECT_NE(Desktop.find(Line), std::string::npos) << Line;
-  EXPECT_EQ(ReadFile(Prefix() / "share" / "doc" / "car" / "README.md"),
-            ReadFile(Source / "README.md"));
+  for (const char* Doc : {"README.md", "debian/copyright"})
+    EXPECT_EQ(ReadFile(Prefix() / "share" / "doc" / "car" / fs::path(Doc).filename()),
+              ReadFile(Source / Doc));
 }
 
-// Which media a program uses, shown by carsim: a current folder with an
-// empty obj/ wins over the installed media (so its mesh is missing), a
-// folder without one falls back to them, and a program without media
-// beside it names both places.
+// Which media a program uses, shown by carsim: a current folder whose obj/
+// holds a chassis mesh wins over the installed media (so its empty mesh is
+// an error), a folder without one or with an unrelated obj/ falls back to
+// them, and a program without media beside it names both places.
 TEST_F(Installed, CarsimFindsMediaInTheCurrentFolderFirstThenBesideItself) {
   fs::create_directories(Scratch.Path / "with-obj" / "obj");
+  std::ofstream(Scratch.Path / "with-obj" / "obj" / "chassis.mesh") << "";
+  fs::create_directories(Scratch.Path / "build-output" / "obj");
+  std::ofstream(Scratch.Path / "build-output" / "obj" / "main.o") << "";
   fs::create_directories(Scratch.Path / "bare" / "bin");
   fs::copy_file(Prefix() / "bin" / "carsim", Scratch.Path / "bare" / "bin" / "carsim");
   const std::string NotFound = "carsim: Unable to find the media folder; looked in \"" +
@@ -93,8 +98,9 @@ TEST_F(Installed, CarsimFindsMediaInTheCurrentFolderFirstThenBesideItself) {
     std::string Err;
   } Cases[] = {
       {Prefix() / "bin" / "carsim", Elsewhere(), 0, ""},
+      {Prefix() / "bin" / "carsim", Scratch.Path / "build-output", 0, ""},
       {Prefix() / "bin" / "carsim", Scratch.Path / "with-obj", 1,
-       "carsim: Unable to open file \"obj/chassis.mesh\"\n"},
+       "carsim: obj/chassis.mesh:0: Fine stream!\n"},
       {Scratch.Path / "bare" / "bin" / "carsim", Elsewhere(), 1, NotFound},
   };
   for (const auto& Case : Cases) {
@@ -114,6 +120,6 @@ TEST_F(Installed, CarsimFindsMediaInTheCurrentFolderFirstThenBesideItself) {
 TEST_F(Installed, CarStartsFromAnotherFolderAndEndsOnEscape) {
   const TRun Run =
       RunIn(Elsewhere(), "bash " + Quoted(Source / "tools" / "lib" / "start-and-quit.sh") + " " +
-                             Quoted(Prefix() / "bin" / "car") + " . 2");
+                             Quoted(Prefix() / "games" / "car") + " . 2");
   EXPECT_EQ(Run.Status, 0) << Run.Out << Run.Err;
 }

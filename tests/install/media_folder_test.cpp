@@ -1,5 +1,6 @@
-// Where the programs look for their media: the current folder's obj/ first,
-// then PREFIX/share/car/obj beside PREFIX/bin/program.
+// Where the programs look for their media: the current folder's obj/ first
+// when it holds the program's media, then PREFIX/share/car/obj beside
+// PREFIX/bin/program.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -37,23 +38,31 @@ class MediaFolder : public ::testing::Test {
 
 TEST_F(MediaFolder, CurrentFolderFirstThenInstalledElseErrorNamesBoth) {
   const std::string InstalledObj = Installed().string(), HereObj = (Here() / "obj").string();
+  const std::string NotFound = "Unable to find the media folder; looked in \"" + HereObj +
+                               "\" and \"" + InstalledObj + "\"";
+  // What the current folder's obj/ holds: nothing there, an unrelated
+  // folder (build output, say), or the program's media.
+  enum { None, Unrelated, Media };
   const struct {
-    bool ObjHere, ObjInstalled;
+    int ObjHere;
+    bool ObjInstalled;
     std::string Found, Error;
   } Cases[] = {
-      {true, true, "obj/", ""},
-      {true, false, "obj/", ""},
-      {false, true, InstalledObj + "/", ""},
-      {false, false, "",
-       "Unable to find the media folder; looked in \"" + HereObj + "\" and \"" + InstalledObj +
-           "\""},
+      {Media, true, "obj/", ""},
+      {Media, false, "obj/", ""},
+      {None, true, InstalledObj + "/", ""},
+      {Unrelated, true, InstalledObj + "/", ""},
+      {None, false, "", NotFound},
+      {Unrelated, false, "", NotFound},
   };
   for (const auto& Case : Cases) {
-    SCOPED_TRACE(std::string("obj here ") + (Case.ObjHere ? "yes" : "no") + ", installed " +
+    SCOPED_TRACE(std::string("obj here ") + "-um"[Case.ObjHere] + ", installed " +
                  (Case.ObjInstalled ? "yes" : "no"));
     fs::remove_all(Here() / "obj");
     fs::remove_all(Prefix());
-    if (Case.ObjHere) fs::create_directories(Here() / "obj");
+    if (Case.ObjHere != None) fs::create_directories(Here() / "obj");
+    if (Case.ObjHere == Unrelated) std::ofstream(Here() / "obj" / "main.o") << "";
+    if (Case.ObjHere == Media) std::ofstream(Here() / "obj" / "chassis.mesh") << "";
     if (Case.ObjInstalled) fs::create_directories(InstalledObj);
     if (Case.Error.empty())
       EXPECT_EQ(FindMediaFolder(Program().string()), Case.Found);

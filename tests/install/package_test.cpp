@@ -46,12 +46,14 @@ class Package : public ::testing::Test {
 }  // namespace
 
 TEST_F(Package, HoldsTheInstalledFilesBelowUsrAndNothingElse) {
-  std::set<std::string> Expected = {"./usr/bin/car",
+  std::set<std::string> Expected = {"./usr/games/car",
                                     "./usr/bin/carsim",
                                     "./usr/bin/meshcheck",
                                     "./usr/share/applications/car.desktop",
                                     "./usr/share/icons/hicolor/64x64/apps/car.png",
-                                    "./usr/share/doc/car/README.md"};
+                                    "./usr/share/doc/car/README.md",
+                                    "./usr/share/doc/car/copyright",
+                                    "./usr/share/doc/car/changelog.gz"};
   for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "obj"))
     if (Entry.path().filename() != "icon.png")
       Expected.insert("./usr/share/car/obj/" + Entry.path().filename().string());
