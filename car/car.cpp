@@ -4,6 +4,7 @@
 
 #include "physics/lerp.h"
 #include "physics/odeutils.h"
+#include "xml/error.h"
 
 uint32_t LastTicks = 0;
 float StepAccumulator = 0.0f;
@@ -32,6 +33,8 @@ dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
 
 }  // namespace
 
+const double SimTimePerSecond = StepSize / (StepBudgetMs / 1000.0);
+
 int StepsFor(uint32_t Elapsed, float& Accumulator) {
   if (Elapsed == 0 || Elapsed > LargestGapMs) return 0;
   int Steps = 0;
@@ -48,39 +51,57 @@ void SilenceOdeMessages() {
   dSetMessageHandler([](int, const char*, va_list) {});
 }
 
-TProg::~TProg() {
-  // Contacts first; then the tri-meshes, each freeing its geom before the
-  // data and arrays the geom reads, while the space they are in still
-  // exists; then the other geoms (the space frees its members and the car
-  // spaces in it); then bodies and joints.
-  if (ContactGroup) dJointGroupDestroy(ContactGroup);
-  TriMeshes.clear();
-  if (Space) dSpaceDestroy(Space);
-  if (World) dWorldDestroy(World);
-}
-
-const std::vector<std::string> StartMeshes{"chassis", "ruota", "test", "road", "loop"};
-const std::vector<std::string> StartTextures{"marmoblu", "car4", "ruota", "car0", "car1",
-                                             "car2",     "car3", "cassa", "text", "road"};
+const std::vector<std::string> StartMeshes = SceneMeshes(BuiltInScene());
+const std::vector<std::string> StartTextures = FrameTextures(BuiltInScene());
 
 void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media) {
-  CameraPos = StartCameraPos;
-  CarSkin = StartSkin;
+  CameraPos = Scene.CameraStart;
+  CarSkin = Scene.StartSkin;
   if (Media) MediaManager = std::move(Media);
   LoadMeshes();
   BuildScene();
   Applied = Controls();
 }
 
+namespace {
+
+// The first thing of Scene named Name, or null.
+const TThing* Named(const TScene& Scene, const std::string& Name) {
+  for (const TThing& T : Scene.Things)
+    if (T.Name == Name) return &T;
+  return nullptr;
+}
+
+// The next free one of Slots, for the thing Name; a scene with more such
+// things than the program keeps is refused.
+template <typename TSlots>
+typename TSlots::value_type& NextSlot(TSlots& Slots, size_t& Used, const std::string& Name) {
+  if (Used >= Slots.size())
+    throw TError("the scene has more than " + std::to_string(Slots.size()) + " of \"" + Name +
+                 "\"");
+  return Slots[Used++];
+}
+
+}  // namespace
+
 void TProg::LoadMeshes() {
   if (!MediaManager) MediaManager = std::make_unique<TFileMediaManager>();
-  ChassisMesh = MediaManager->GetMesh("chassis");
-  WheelMesh = MediaManager->GetMesh("ruota");
-  TestMesh = MediaManager->GetMesh("test");
-  TestMesh->Scale(10.0f);
-  RoadMesh = MediaManager->GetMesh("road");
-  CheckCollisionSurface(*TestMesh, MediaManager->MeshSource("test"));
-  CheckCollisionSurface(*RoadMesh, MediaManager->MeshSource("road"));
+  // All read before any is checked, so that a missing file is told first.
+  for (const std::string& Name : SceneMeshes(Scene)) {
+    TMesh* Mesh = MediaManager->GetMesh(Name);
+    for (const TThing& T : Scene.Things)
+      if (T.Kind == tkTriMesh && T.Mesh == Name) {
+        if (T.MeshScale != 1) Mesh->Scale(T.MeshScale);
+        break;
+      }
+  }
+  ChassisMesh = MediaManager->GetMesh(Scene.ChassisMesh);
+  WheelMesh = MediaManager->GetMesh(Scene.WheelMesh);
+  if (const TThing* Test = Named(Scene, "obstacle")) TestMesh = MediaManager->GetMesh(Test->Mesh);
+  if (const TThing* Road = Named(Scene, "road")) RoadMesh = MediaManager->GetMesh(Road->Mesh);
+  for (const std::string& Name : SceneMeshes(Scene))
+    if (Name != Scene.ChassisMesh && Name != Scene.WheelMesh)
+      CheckCollisionSurface(*MediaManager->GetMesh(Name), MediaManager->MeshSource(Name));
 }
 
 dGeomID TProg::AddTriMesh(const TMesh& Mesh) {
@@ -92,50 +113,78 @@ void TProg::BuildScene() {
   World = dWorldCreate();
   Space = dHashSpaceCreate(nullptr);
   ContactGroup = dJointGroupCreate(0);
-  Ground = dCreatePlane(Space, 0, 1, 0, 0);
-  dWorldSetGravity(World, 0, -1.0, 0);
-
-  Car = std::make_unique<TOdeCar>(World, Space, 0, 6, 0);
-  for (int I = 0; I < 4; ++I) {
-    OtherCars[I] = std::make_unique<TOdeCar>(World, Space, 30 + 10 * I, 5, -20 + 5 * I);
-    const TOdeCar& Other = *OtherCars[I];
-    // Rear wheels driven at a third of the top speed, front wheels locked
-    // turned to the right: the car drives round in circles on its own.
-    for (dBodyID Wheel : {Other.Wheel3, Other.Wheel4}) {
-      dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, -2.0);
-      dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, 0.8);
+  dWorldSetGravity(World, Scene.Gravity[0], Scene.Gravity[1], Scene.Gravity[2]);
+  Made.clear();
+  size_t Others = 0, Ramps = 0, Bodies = 0, Roads = 0;
+  std::array<dGeomID*, 2> RampSlots{&Ramp1, &Ramp2};
+  for (const TThing& T : Scene.Things) {
+    TMadeThing M;
+    if ((T.Kind == tkGround || T.Kind == tkCar) && T.Turn.Angle != 0)
+      throw TError("the scene's \"" + T.Name + "\" cannot be turned");
+    switch (T.Kind) {
+      case tkGround:
+        M.Geom = Ground = dCreatePlane(Space, 0, 1, 0, T.Place[1]);
+        break;
+      case tkCar: {
+        if (T.Driven && Car) throw TError("the scene has more than one driven car");
+        std::unique_ptr<TOdeCar>& Slot =
+            T.Driven ? Car : NextSlot(OtherCars, Others, T.Name);
+        Slot = std::make_unique<TOdeCar>(World, Space, T.Place[0], T.Place[1], T.Place[2]);
+        M.Car = Slot.get();
+        if (T.Wheels) {
+          for (dBodyID Wheel : {Slot->Wheel3, Slot->Wheel4}) {
+            dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, T.Wheels->Speed);
+            dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, T.Wheels->Force);
+          }
+          // High stop before low stop, so the high stop is never below the low one.
+          for (dBodyID Wheel : {Slot->Wheel1, Slot->Wheel2}) {
+            dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, T.Wheels->Steer);
+            dJointSetHinge2Param(HingeOf(Wheel), dParamLoStop, T.Wheels->Steer);
+          }
+        }
+        break;
+      }
+      case tkStaticBox:
+        M.Geom = *NextSlot(RampSlots, Ramps, T.Name) =
+            dCreateBox(Space, T.Sizes[0], T.Sizes[1], T.Sizes[2]);
+        break;
+      case tkBox:
+      case tkSphere: {
+        std::unique_ptr<TOdeObject>& Slot = NextSlot(Objects, Bodies, T.Name);
+        if (T.Kind == tkBox)
+          Slot = std::make_unique<TOdeCubeObject>(World, Space, T.Place[0], T.Place[1],
+                                                  T.Place[2], T.Sizes[0], T.Sizes[1],
+                                                  T.Sizes[2], T.Mass);
+        else
+          Slot = std::make_unique<TOdeSphereObject>(World, Space, T.Place[0], T.Place[1],
+                                                    T.Place[2], T.Sizes[0], T.Mass);
+        M.Geom = Slot->Geom;
+        break;
+      }
+      case tkTriMesh:
+        M.Mesh = MediaManager->GetMesh(T.Mesh);
+        M.Geom = AddTriMesh(*M.Mesh);
+        if (T.Name == "obstacle") TestGeom = M.Geom;
+        else if (T.Name == "loop") LoopGeom = M.Geom;
+        else if (T.Name == "road") NextSlot(RoadGeoms, Roads, T.Name) = M.Geom;
+        break;
     }
-    // High stop before low stop, so the high stop is never below the low one.
-    for (dBodyID Wheel : {Other.Wheel1, Other.Wheel2}) {
-      dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, 0.3);
-      dJointSetHinge2Param(HingeOf(Wheel), dParamLoStop, 0.3);
+    // Static geoms are placed here; bodies and cars are made in place.
+    if (T.Kind == tkStaticBox || T.Kind == tkTriMesh) {
+      dGeomSetPosition(M.Geom, T.Place[0], T.Place[1], T.Place[2]);
+      if (T.Turn.Angle != 0) {
+        dMatrix3 Turn;
+        dRFromAxisAndAngle(Turn, T.Turn.Axis[0], T.Turn.Axis[1], T.Turn.Axis[2], T.Turn.Angle);
+        dGeomSetRotation(M.Geom, Turn);
+      }
+    } else if ((T.Kind == tkBox || T.Kind == tkSphere) && T.Turn.Angle != 0) {
+      dMatrix3 Turn;
+      dRFromAxisAndAngle(Turn, T.Turn.Axis[0], T.Turn.Axis[1], T.Turn.Axis[2], T.Turn.Angle);
+      dBodySetRotation(dGeomGetBody(M.Geom), Turn);
     }
+    Made.push_back(M);
   }
-
-  dMatrix3 Turn;
-  Ramp1 = dCreateBox(Space, 15, 1, 8);
-  dRFromAxisAndAngle(Turn, 0, 0, 1, 0.45);
-  dGeomSetPosition(Ramp1, 10, 3, 30);
-  dGeomSetRotation(Ramp1, Turn);
-  Ramp2 = dCreateBox(Space, 15, 1, 8);
-  dRFromAxisAndAngle(Turn, 0, 0, 1, -0.45);
-  dGeomSetPosition(Ramp2, 40, 3, 30);
-  dGeomSetRotation(Ramp2, Turn);
-
-  for (int I = 0; I < 10; ++I)
-    Objects[I] = std::make_unique<TOdeCubeObject>(World, Space, -25, 4.1 * I, 35, 4, 4, 4, 0.05);
-  Objects[10] = std::make_unique<TOdeSphereObject>(World, Space, -20, 5, 20, 3, 1);
-
-  TestGeom = AddTriMesh(*TestMesh);
-  dGeomSetPosition(TestGeom, -50, 0, -30);
-  for (int I = 0; I < 11; ++I) {
-    RoadGeoms[I] = AddTriMesh(*RoadMesh);
-    dGeomSetPosition(RoadGeoms[I], 50, 1, -80 - 40 * I);
-  }
-  const TMesh& LoopMesh = *MediaManager->GetMesh("loop");
-  CheckCollisionSurface(LoopMesh, MediaManager->MeshSource("loop"));
-  LoopGeom = AddTriMesh(LoopMesh);
-  dGeomSetPosition(LoopGeom, -80, 0, 20);
+  if (!Car) throw TError("the scene has no driven car");
 }
 
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
@@ -149,6 +198,7 @@ int TProg::AdvanceClock(uint32_t Now) {
   const uint32_t Elapsed = Now - LastTicks;
   LastTicks = Now;
   if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
+  if (Paused) return 0;
   const int Steps = StepsFor(Elapsed, StepAccumulator);
   int Run = 0;
   for (; Run < Steps && !PlaybackDone(); ++Run) {
@@ -245,7 +295,13 @@ void TProg::PlayRecordedChange() {
 
 void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   const SDLKey Key = Event.keysym.sym;
-  // A playback reads only Escape from the keyboard.
+  // Pausing and the display change nothing a drive is made of: they work
+  // in a playback too, which reads no other key but Escape.
+  switch (Key) {
+    case SDLK_p: Paused = !Paused; return;
+    case SDLK_h: Hud.Shown = !Hud.Shown; return;
+    default: break;
+  }
   if (Playback && Key != SDLK_ESCAPE) return;
   switch (Key) {
     case SDLK_TAB: TabPressed = true; break;

@@ -12,12 +12,15 @@
 #include <string>
 #include <vector>
 
+#include "car/hud.h"
 #include "car/recording.h"
+#include "car/scene.h"
 #include "drawing/drawmeshunit.h"
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
 #include "media/types3d.h"
 #include "physics/odeclasses.h"
+#include "physics/odeowners.h"
 #include "physics/odeutils.h"
 
 // The tick count read by the previous FrameTick, and the milliseconds by
@@ -29,6 +32,10 @@ extern float StepAccumulator;
 // carrying the surplus in StepAccumulator. A gap of 0 or more than 1000 ms
 // runs none and leaves the accumulator alone.
 int StepsFor(uint32_t Elapsed, float& StepAccumulator);
+
+// Simulated time units per second of wall-clock time at the clock's rate
+// (a step of 0.05 per 7.5 ms).
+extern const double SimTimePerSecond;
 
 // At most this many contacts for one pair of geoms.
 constexpr int MaxContacts = 20;
@@ -47,25 +54,31 @@ void SilenceOdeMessages();
 // keeps its place relative to the camera.
 void SetUpLight();
 
-// The start state: the camera high above the scene, looking down on it,
-// and the driven car's first skin.
-constexpr TVector StartCameraPos{0.0f, 2200.0f, -25.0f};
-constexpr int32_t StartSkin = 4;
-
-// The meshes and textures start-up and the first frame ask for, in their
-// order (LoadMeshes, BuildScene, Render): what may be read ahead while the
-// window opens.
+// The meshes and textures start-up and the first frame of the built-in
+// scene ask for, in their order (LoadMeshes, Render): what may be read ahead
+// while the window opens.
 extern const std::vector<std::string> StartMeshes, StartTextures;
+
+// What BuildScene made of one thing of the scene, for drawing it.
+struct TMadeThing {
+  dGeomID Geom = nullptr;       // none for a car
+  const TOdeCar* Car = nullptr;
+  const TMesh* Mesh = nullptr;  // tri-meshes
+};
 
 class TProg {
  public:
   TProg() = default;
   TProg(const TProg&) = delete;
   TProg& operator=(const TProg&) = delete;
-  // Frees what BuildScene and Start made: the ODE objects, then (as
-  // members) the display lists, then the media manager with the meshes and
-  // textures.
-  ~TProg();
+  // Members go in the reverse order of their declaration: the contacts,
+  // the tri-meshes, the space with the geoms in it, the world with its
+  // bodies and joints; then the display lists, then the media manager with
+  // the meshes and textures.
+  ~TProg() = default;
+
+  // The scene BuildScene makes; set another before Prepare to play in it.
+  TScene Scene = BuiltInScene();
 
   std::unique_ptr<TOpenGlRealTimeLoop> Loop;
   std::unique_ptr<TGenericMediaManager> MediaManager;
@@ -84,11 +97,15 @@ class TProg {
   dGeomID LoopGeom = nullptr;
   std::array<dGeomID, 11> RoadGeoms{};
   std::array<std::unique_ptr<TOdeObject>, 11> Objects;  // 0..9 boxes, 10 the ball
-  dWorldID World = nullptr;
-  dSpaceID Space = nullptr;
+  TOdeWorld World;
+  TOdeSpace Space;
   std::unique_ptr<TOdeCar> Car;
   std::array<std::unique_ptr<TOdeCar>, 4> OtherCars;
-  dJointGroupID ContactGroup = nullptr;
+  // The tri-meshes of the obstacle, the road pieces and the loop, in that
+  // order; TestGeom, RoadGeoms and LoopGeom are their geoms. Freed before
+  // the space, which would free their geoms under them.
+  std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
+  TOdeJointGroup ContactGroup;
   dGeomID Ground = nullptr;
   int32_t CarSkin = 0;
   bool LeftPressed = false;
@@ -103,6 +120,11 @@ class TProg {
   TVector CameraPos{0, 0, 0};
   // Physics steps run since the scene was built.
   int64_t StepCount = 0;
+  // P: frames are drawn, but no step runs and the controls wait; the held
+  // keys still follow the keyboard and take effect once the pause ends.
+  bool Paused = false;
+  // H: the head-up display and what it counts.
+  THud Hud;
 
   // Called by ApplyControls when the controls differ from those of its last
   // call (or of the start): from step Change.Step on they are the new ones.
@@ -112,9 +134,8 @@ class TProg {
   // the loop ends once its steps have run.
   const TRecording* Playback = nullptr;
 
-  // The tri-meshes of the obstacle, the road pieces and the loop, in that
-  // order; TestGeom, RoadGeoms and LoopGeom are their geoms.
-  std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
+  // One for each thing of Scene, in its order, once BuildScene has made it.
+  std::vector<TMadeThing> Made;
 
   // Everything the program sets up before it needs a window, in its order:
   // camera and skin, the media manager (Media when given, else the one set
@@ -125,11 +146,13 @@ class TProg {
   void Start();
   // The display lists of chassis, ruota, test and road; needs GL.
   void CompileMeshes();
-  // Fetches chassis, ruota, test (scaled ten times) and road from the media
-  // manager, creating a TFileMediaManager when none is set. Needs no GL.
+  // Fetches every mesh of Scene from the media manager, each scaled as the
+  // scene has it, creating a TFileMediaManager when none is set; checks the
+  // tri-meshes' surfaces. Needs no GL.
   void LoadMeshes();
-  // Creates the world and everything in it. Needs MediaManager, TestMesh
-  // (already scaled) and RoadMesh; reads the mesh "loop" itself.
+  // Creates the world and everything in Scene, in its order. Needs the
+  // meshes loaded. Throws TError for a scene the program's fields cannot
+  // hold (a fifth other car, say).
   void BuildScene();
 
   // The loop's draw handler: runs the physics steps the time since the last
@@ -138,6 +161,10 @@ class TProg {
   void FrameTick(uint32_t Now);
   // FrameTick without the drawing: the number of steps run, or -1 when the
   // call is dropped (a gap of 0 or more than 1000 ms) and must draw nothing.
+  // While Paused it runs no step and applies no controls (so a recording
+  // sees nothing of the pause), yet the frame is drawn; the ticks are still
+  // taken, so that the first frame after the pause measures from the last
+  // one drawn in it.
   // A playback gets its changes before the steps they name, runs no step
   // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);

@@ -33,6 +33,8 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
     TProg Prog;
     Prog.MediaManager = std::make_unique<TFileMediaManager>(Folder, &Preload);
     Prog.Playback = Playback;
+    Prog.Hud.Shown = Options.Hud;
+    Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
     Prog.Start();
     const TPose Final = PoseOf(Prog.Car->ChassisBody);
@@ -52,9 +54,11 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
 
 int main(int argc, char** argv) {
   TProgramOptions Options;
-  const int Parsed =
-      ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), Options, stdout, stderr);
+  const int Parsed = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), Options,
+                                         stdout, stderr, ScreenSize);
   if (Parsed >= 0) return Parsed;
+  // Without a screen to measure, the window's opening says what is wrong.
+  if (Options.FullScreen) ScreenSize(Options.Width, Options.Height);
   // A recording to play or to write, and the media folder, fail before the
   // window opens.
   TRecording Playback;
@@ -81,7 +85,7 @@ int main(int argc, char** argv) {
     // opens, and its errors still come where start-up asks for the file.
     TMediaPreload Preload(Folder, StartMeshes, StartTextures);
     // Gone before ODE and SDL close down.
-    TScreen Screen("Zembrak by {Quorl}!", 800, 600, 16, false);
+    TScreen Screen("Zembrak by {Quorl}!", Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       Status = Run(Folder, Preload, Options, Options.ReplayFile.empty() ? nullptr : &Playback,
                    Recorder.get());

@@ -23,11 +23,25 @@ int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::F
   return -1;
 }
 
+bool ParseWindowSize(const std::string& Text, int32_t& Width, int32_t& Height) {
+  const size_t X = Text.find('x');
+  if (X == std::string::npos) return false;
+  const auto Whole = [](const std::string& Digits, int32_t& Value) {
+    // Up to five digits: no window is that large, and no overflow.
+    if (Digits.empty() || Digits.size() > 5) return false;
+    for (char C : Digits)
+      if (C < '0' || C > '9') return false;
+    Value = int32_t(std::stol(Digits));
+    return true;
+  };
+  return Whole(Text.substr(0, X), Width) && Whole(Text.substr(X + 1), Height);
+}
+
 int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& Options,
-                        std::FILE* Out, std::FILE* Err) {
+                        std::FILE* Out, std::FILE* Err, const TScreenSize& ScreenSize) {
   CLI::App App(
       "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to 7 repaint it, "
-      "Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
+      "P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");
   SetUpCommandLine(App);
   CLI::Option* Record =
@@ -36,9 +50,32 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
                      "or the skin with its physics step, then the steps run and the final pose")
           ->type_name("FILE");
   App.add_option("--replay", Options.ReplayFile,
-                 "play a recorded drive back on screen (only Escape and closing the window are "
-                 "read from the keyboard), then compare the final pose with the recorded one")
+                 "play a recorded drive back on screen (only Escape, P, H and closing the "
+                 "window are read from the keyboard), then compare the final pose with the recorded one")
       ->type_name("FILE")
       ->excludes(Record);
-  return ParseCommandLine(App, Args, Out, Err);
+  std::string Size;
+  CLI::Option* SizeOption =
+      App.add_option("--size", Size,
+                     "open the window W pixels wide and H high (from 320x240 up to the "
+                     "screen's size) instead of 800x600")
+          ->type_name("WxH")
+          ->check([&](const std::string& Text) -> std::string {
+            int32_t W = 0, H = 0;
+            if (!ParseWindowSize(Text, W, H)) return "\"" + Text + "\" is not WxH, such as 1024x768";
+            if (W < MinWidth || H < MinHeight)
+              return Text + " is smaller than " + std::to_string(MinWidth) + "x" +
+                     std::to_string(MinHeight);
+            int32_t ScreenW = 0, ScreenH = 0;
+            if (ScreenSize && ScreenSize(ScreenW, ScreenH) && (W > ScreenW || H > ScreenH))
+              return Text + " is larger than the screen, " + std::to_string(ScreenW) + "x" +
+                     std::to_string(ScreenH);
+            return "";
+          });
+  App.add_flag("--fullscreen", Options.FullScreen, "fill the whole screen")->excludes(SizeOption);
+  App.add_flag("--hud", Options.Hud,
+               "start with the head-up display shown (H shows and hides it)");
+  const int Status = ParseCommandLine(App, Args, Out, Err);
+  if (Status < 0 && !Size.empty()) ParseWindowSize(Size, Options.Width, Options.Height);
+  return Status;
 }

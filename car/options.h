@@ -4,7 +4,9 @@
 
 #include <CLI/CLI.hpp>
 
+#include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,8 +24,25 @@ int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::F
 struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard
+  // The window: --size WxH, or --fullscreen (its size is then the screen's,
+  // which the caller finds); --hud shows the head-up display from the start.
+  int32_t Width = 800;
+  int32_t Height = 600;
+  bool FullScreen = false;
+  bool Hud = false;
 };
 
-// The program's own command line, as ParseCommandLine.
+// The smallest window --size accepts.
+constexpr int32_t MinWidth = 320;
+constexpr int32_t MinHeight = 240;
+
+// "WxH" as two whole numbers; false for anything else.
+bool ParseWindowSize(const std::string& Text, int32_t& Width, int32_t& Height);
+
+// Tells the screen's size; false when it cannot be found out.
+using TScreenSize = std::function<bool(int32_t& Width, int32_t& Height)>;
+
+// The program's own command line, as ParseCommandLine. ScreenSize, asked
+// only for a --size, bounds it from above.
 int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& Options,
-                        std::FILE* Out, std::FILE* Err);
+                        std::FILE* Out, std::FILE* Err, const TScreenSize& ScreenSize = nullptr);

@@ -43,68 +43,67 @@ void TProg::Render() {
   glLoadIdentity();
   gluLookAt(CameraPos.X, CameraPos.Y, CameraPos.Z, P[0], P[1], P[2], 0, 1, 0);
 
-  glPushMatrix();
-  glEnable(GL_TEXTURE_2D);
-  DrawGround();
-  glDisable(GL_TEXTURE_2D);
-  glPopMatrix();
-
-  glEnable(GL_TEXTURE_2D);
-  glPushMatrix();
-  MediaManager->GetTexture("car" + std::to_string(CarSkin))->Bind();
-  DrawCar(*Car);
-  glPopMatrix();
-  for (int I = 0; I < 4; ++I) {
-    glPushMatrix();
-    MediaManager->GetTexture("car" + std::to_string(I % 7))->Bind();
-    DrawCar(*OtherCars[I]);
-    glPopMatrix();
+  // Each thing in the scene's drawing order, with its texture; a texture
+  // is bound only when it differs from the one bound last.
+  std::string Bound;
+  const auto Bind = [&](const std::string& Texture) {
+    if (Texture == Bound) return;
+    MediaManager->GetTexture(Texture)->Bind();
+    Bound = Texture;
+  };
+  for (const size_t I : DrawingOrder(Scene)) {
+    const TThing& Thing = Scene.Things[I];
+    const TMadeThing& Made = this->Made[I];
+    switch (Thing.Kind) {
+      case tkGround:
+        glPushMatrix();
+        glEnable(GL_TEXTURE_2D);
+        DrawTiledFloor(MediaManager->GetTexture(Thing.Texture)->TexId);
+        glDisable(GL_TEXTURE_2D);
+        glPopMatrix();
+        // Texturing stays on for everything after the floor.
+        glEnable(GL_TEXTURE_2D);
+        break;
+      case tkCar:
+        glPushMatrix();
+        Bind(Thing.Driven ? SkinTexture(Scene, CarSkin) : Thing.Texture);
+        DrawCar(*Made.Car);
+        Bound = Scene.WheelTexture;  // DrawCar leaves it bound
+        glPopMatrix();
+        break;
+      case tkBox:
+      case tkSphere:
+      case tkStaticBox:
+        Bind(Thing.Texture);
+        glPushMatrix();
+        DrawGeom(Made.Geom);
+        glPopMatrix();
+        break;
+      case tkTriMesh:
+        Bind(Thing.Texture);
+        glPushMatrix();
+        MultiplyPose(dGeomGetPosition(Made.Geom), dGeomGetRotation(Made.Geom));
+        DrawMesh(*Made.Mesh);
+        glPopMatrix();
+        break;
+    }
   }
 
-  MediaManager->GetTexture("cassa")->Bind();
-  glPushMatrix();
-  DrawGeom(Ramp1);
-  glPopMatrix();
-  glPushMatrix();
-  DrawGeom(Ramp2);
-  glPopMatrix();
-  for (const std::unique_ptr<TOdeObject>& Object : Objects) {
-    glPushMatrix();
-    DrawGeom(Object->Geom);
-    glPopMatrix();
-  }
-
-  MediaManager->GetTexture("marmoblu")->Bind();
-  glPushMatrix();
-  MultiplyPose(dGeomGetPosition(TestGeom), dGeomGetRotation(TestGeom));
-  DrawMesh(*TestMesh);
-  glPopMatrix();
-
-  MediaManager->GetTexture("text")->Bind();
-  glPushMatrix();
-  MultiplyPose(dGeomGetPosition(LoopGeom), dGeomGetRotation(LoopGeom));
-  DrawMesh(*MediaManager->GetMesh("loop"));
-  glPopMatrix();
-
-  MediaManager->GetTexture("road")->Bind();
-  for (dGeomID Road : RoadGeoms) {
-    glPushMatrix();
-    MultiplyPose(dGeomGetPosition(Road), dGeomGetRotation(Road));
-    DrawMesh(*RoadMesh);
-    glPopMatrix();
-  }
-
+  DrawHud(*this);
   SDL_GL_SwapBuffers();
 }
 
-void TProg::DrawGround() { DrawTiledFloor(MediaManager->GetTexture("marmoblu")->TexId); }
+void TProg::DrawGround() {
+  for (const TThing& Thing : Scene.Things)
+    if (Thing.Kind == tkGround) DrawTiledFloor(MediaManager->GetTexture(Thing.Texture)->TexId);
+}
 
 void TProg::DrawCar(const TOdeCar& Car) {
   glPushMatrix();
   MultiplyPose(dBodyGetPosition(Car.ChassisBody), dBodyGetRotation(Car.ChassisBody));
   DrawMesh(*ChassisMesh);
   // Bound here so that the wheels, drawn after the pop, carry it.
-  MediaManager->GetTexture("ruota")->Bind();
+  MediaManager->GetTexture(Scene.WheelTexture)->Bind();
   glPopMatrix();
   DrawWheels(Car);
 }

@@ -18,13 +18,32 @@ bool TScreen::Init() {
   return true;
 }
 
-bool TScreen::InitSDL() {
+namespace {
+
+bool StartVideo() {
   // Without a display SDL would fall back to a console driver that takes
   // over the terminal; x11 is the only driver here that can do OpenGL.
   // An empty setting counts as none: SDL would match no driver by it.
   const char* Driver = std::getenv("SDL_VIDEODRIVER");
   if (!Driver || !*Driver) setenv("SDL_VIDEODRIVER", "x11", 1);
-  if (SDL_Init(SDL_INIT_VIDEO) < 0) return false;
+  // Once started, SDL_Init leaves the video alone.
+  return SDL_Init(SDL_INIT_VIDEO) >= 0;
+}
+
+}  // namespace
+
+bool ScreenSize(int32_t& Width, int32_t& Height) {
+  if (!StartVideo()) return false;
+  // Before the first video mode is set, the current size is the desktop's.
+  const SDL_VideoInfo* Info = SDL_GetVideoInfo();
+  if (!Info || Info->current_w <= 0 || Info->current_h <= 0) return false;
+  Width = Info->current_w;
+  Height = Info->current_h;
+  return true;
+}
+
+bool TScreen::InitSDL() {
+  if (!StartVideo()) return false;
   const SDL_VideoInfo* Info = SDL_GetVideoInfo();
   if (!Info) return false;
   Uint32 Flags = SDL_OPENGL | SDL_DOUBLEBUF | SDL_HWPALETTE;

@@ -30,5 +30,9 @@ class TScreen {
   bool Resize(int32_t Width, int32_t Height);
 };
 
+// The size of the screen a window would open on (the desktop's current
+// mode), starting SDL's video as Init would; false when there is none.
+bool ScreenSize(int32_t& Width, int32_t& Height);
+
 // Ambient and diffuse colour of the current material, from bytes.
 void SetMaterialColor(uint8_t R, uint8_t G, uint8_t B);

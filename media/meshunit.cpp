@@ -1,7 +1,9 @@
 #include "media/meshunit.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
+#include <memory>
 
 #include "media/xml3d.h"
 #include "xml/Tarvo_XMLParser.h"
@@ -31,6 +33,32 @@ void CheckCorner(int32_t Face, char Corner, int32_t Index, int32_t PointCount) {
 // The element's "id" attribute as an integer; a missing one reads as empty
 // text and fails like any other bad number.
 int32_t IdOf(const TXMLNode& Element) { return StrToInt(Element.Attributes.GetValue("id")); }
+
+// Six significant digits, "." as separator whatever the locale, and no "-0"
+// or noise around zero.
+std::string Real(float Value) {
+  double X = Value;
+  if (std::fabs(X) < 5e-7) X = 0;
+  char Buffer[32];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, X, std::chars_format::general, 6);
+  return std::string(Buffer, Result.ptr);
+}
+
+// The line break that follows each element in a mesh file.
+void AddLineBreak(TXMLNode& Parent) {
+  std::unique_ptr<TXMLNode> Break(new TXMLNode("", ndText));
+  Break->Text = "\n";
+  Parent.Children.Add(std::move(Break));
+}
+
+// A record of fields, each a child element holding its text.
+std::unique_ptr<TXMLNode> Record(const char* Name, int32_t Id, const char* const* Fields,
+                                 const std::string* Values, int Count) {
+  std::unique_ptr<TXMLNode> Element(new TXMLNode(Name, ndTag));
+  Element->Attributes.SetValue("id", IntToStr(Id));
+  for (int K = 0; K < Count; ++K) Element->AddChild(Fields[K], Values[K]);
+  return Element;
+}
 
 }  // namespace
 
@@ -80,6 +108,54 @@ void TMesh::LoadFromStream(TMemoryStream& Stream) {
     CheckCorner(I, 'B', Face.B, PointCount);
     CheckCorner(I, 'C', Face.C, PointCount);
   }
+}
+
+void TMesh::SaveToStream(TWriteStream& Stream) const {
+  TXMLDocument Document;
+  TXMLNode& Root = *Document.Root;
+  Root.Name = "MESH";
+  AddLineBreak(Root);
+  Root.AddChild("NAME", Name);
+  AddLineBreak(Root);
+  Root.AddIntChild("FACECOUNT", FaceCount);
+  AddLineBreak(Root);
+  Root.AddIntChild("POINTCOUNT", PointCount);
+  AddLineBreak(Root);
+
+  static const char* const VertexFields[] = {"X", "Y", "Z", "NX", "NY", "NZ", "U", "V"};
+  std::unique_ptr<TXMLNode> PointsNode(new TXMLNode("POINTS", ndTag));
+  AddLineBreak(*PointsNode);
+  for (int32_t I = 0; I < PointCount; ++I) {
+    const TVertex& P = Points[size_t(I)];
+    const std::string Values[] = {Real(P.X),  Real(P.Y),  Real(P.Z), Real(P.NX),
+                                  Real(P.NY), Real(P.NZ), Real(P.U), Real(P.V)};
+    PointsNode->Children.Add(Record("VERTEX", I, VertexFields, Values, 8));
+    AddLineBreak(*PointsNode);
+  }
+  Root.Children.Add(std::move(PointsNode));
+  AddLineBreak(Root);
+
+  static const char* const FaceFields[] = {"A", "B", "C", "AU", "AV", "BU", "BV", "CU", "CV"};
+  std::unique_ptr<TXMLNode> FacesNode(new TXMLNode("FACES", ndTag));
+  AddLineBreak(*FacesNode);
+  for (int32_t I = 0; I < FaceCount; ++I) {
+    const TFace& F = Faces[size_t(I)];
+    const std::string Values[] = {IntToStr(F.A), IntToStr(F.B), IntToStr(F.C), Real(F.AU), Real(F.AV),
+                                  Real(F.BU),    Real(F.BV),    Real(F.CU),    Real(F.CV)};
+    FacesNode->Children.Add(Record("FACE", I, FaceFields, Values, 9));
+    AddLineBreak(*FacesNode);
+  }
+  Root.Children.Add(std::move(FacesNode));
+  AddLineBreak(Root);
+
+  Document.SaveToStream(Stream);
+  WriteString(Stream, "\n");  // the file ends with a line break, after the root
+}
+
+void TMesh::SaveToFile(const std::string& Path) const {
+  TFileWriteStream Stream(Path);
+  SaveToStream(Stream);
+  Stream.Close();
 }
 
 void TMesh::SetFaceCount(int32_t N) {

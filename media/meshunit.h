@@ -26,6 +26,13 @@ class TMesh {
   // counts no larger than the size of its file in bytes.
   void LoadFromFile(const std::string& Path);
   void LoadFromStream(TMemoryStream& Stream);
+  // The mesh in its file format, through the XML writer: one element a line
+  // below the root, POINTS and FACES; every vertex with its normal and
+  // texture coordinate, every face with its corners' coordinates; reals with
+  // six significant digits, those below 5e-7 in size as 0. Fail with TError;
+  // SaveToFile with `Unable to create file "<path>"`.
+  void SaveToStream(TWriteStream& Stream) const;
+  void SaveToFile(const std::string& Path) const;
 
   // Resize keeping existing entries, new ones all zero; a count outside
   // 0 .. MaxMeshCount fails and changes nothing.

@@ -1,16 +1,15 @@
 // A small in-memory XML tree with a byte-stream reader and writer.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iosfwd>
 #include <memory>
-#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
-#include <utility>
 #include <vector>
 
 #include "xml/convert.h"
@@ -32,14 +31,15 @@ const int MaxNestingDepth = 1000;
 // "List index out of bounds (<index>)".
 size_t CheckIndex(int Index, int Count);
 
-// A byte string of the tree, one pointer wide: its bytes are laid out behind
-// a 4-byte head holding their length and whether the string owns them. Text
-// read from a stream is a view of bytes laid out in the document's blocks;
-// text set through the model is a copy on the heap that the string frees.
-// Copying always makes an own copy.
+// The unit's own access to the parts of the classes below that callers do
+// not see (xml/storage.h).
+struct TXMLStorage;
+
+// A byte string of the tree, one pointer wide. Copying always makes an own
+// copy; a string a document read may share its bytes with that document.
+// Longer than MaxLength fails with "Text too long!".
 class TXMLString {
  public:
-  static constexpr size_t HeadSize = 4;
   static constexpr size_t MaxLength = 0x7fffffff;
 
   TXMLString() = default;
@@ -55,12 +55,6 @@ class TXMLString {
   TXMLString& operator=(TXMLString&& Other) noexcept;
   ~TXMLString() { Free(); }
 
-  // Writes the head and Length bytes at At (room for HeadSize + Length);
-  // returns what View takes. Fails with "Text too long!" beyond MaxLength.
-  static const char* Lay(char* At, const char* Bytes, size_t Length);
-  // Refers to bytes laid out by Lay that outlive the string; nothing is copied.
-  static TXMLString View(const char* Laid);
-
   const char* data() const { return Data; }
   size_t size() const { return Head() & MaxLength; }
   bool empty() const { return size() == 0; }
@@ -68,7 +62,10 @@ class TXMLString {
   operator std::string_view() const { return std::string_view(data(), size()); }
 
  private:
-  friend struct TXMLReader;
+  friend struct TXMLStorage;
+  // The bytes lie behind a 4-byte head: their length, and in its top bit
+  // whether this string owns them.
+  static constexpr size_t HeadSize = 4;
   static const char* Empty();
   uint32_t Head() const {
     uint32_t H;
@@ -93,85 +90,67 @@ template <class S, class = std::enable_if_t<!std::is_same_v<S, TXMLString>>>
 bool operator!=(const S& A, const TXMLString& B) { return !(A == B); }
 std::ostream& operator<<(std::ostream& Out, const TXMLString& S);
 
+// One attribute. Made with new it can be given to a list, which then owns it.
 struct TXMLAttribute {
   TXMLString Name;
   TXMLString Value;
+
+  // An attribute a document read lives in the document's memory; delete
+  // tells the two apart.
+  static void* operator new(size_t Size);
+  static void operator delete(void* Attribute);
 };
 
-// Where a list's entries lie: a head with their count and room, the entries
-// right after it. Room 0 means the list lies in a document's blocks.
-struct TXMLListHead {
-  uint32_t Size;
-  uint32_t Capacity;
-};
-
-// The storage of a list behind one pointer, so that an empty list (every
-// text node's attributes and children) costs only that pointer.
+// The entries of an owning list: pointers to them behind one pointer, so
+// that an empty list costs only that pointer. For the lists below.
 template <class T>
-class TXMLList {
+class TXMLPointerList {
  public:
-  TXMLList() = default;
-  TXMLList(const TXMLList&) = delete;
-  TXMLList& operator=(const TXMLList&) = delete;
-  ~TXMLList() { Clear(); }
+  TXMLPointerList() = default;
+  TXMLPointerList(const TXMLPointerList&) = delete;
+  TXMLPointerList& operator=(const TXMLPointerList&) = delete;
+  ~TXMLPointerList() { Clear(); }
 
   uint32_t Size() const { return Head ? Head->Size : 0; }
-  T* Items() const { return Head ? reinterpret_cast<T*>(Head + 1) : nullptr; }
-  void Swap(TXMLList& Other) noexcept { std::swap(Head, Other.Head); }
-  // A list in blocks moves to the heap on its first append.
-  void Append(T Item) {
-    const uint32_t Count = Size();
-    if (!Head || Count >= Head->Capacity) {
-      if (Count == UINT32_MAX) throw TError("List too long!");
-      const uint32_t Room = Count < 4 ? 4 : Count > UINT32_MAX / 2 ? UINT32_MAX : Count * 2;
-      auto* Moved = static_cast<TXMLListHead*>(::operator new(sizeof(TXMLListHead) + size_t(Room) * sizeof(T)));
-      T* From = Items();
-      T* To = reinterpret_cast<T*>(Moved + 1);
-      for (uint32_t I = 0; I < Count; ++I) {
-        ::new (To + I) T(std::move(From[I]));
-        From[I].~T();
-      }
-      if (Head && Head->Capacity) ::operator delete(Head);
-      Moved->Size = Count;
-      Moved->Capacity = Room;
-      Head = Moved;
-    }
-    ::new (Items() + Count) T(std::move(Item));
-    ++Head->Size;
+  T* At(uint32_t Index) const { return reinterpret_cast<T* const*>(Head + 1)[Index]; }
+  // Fails with "List too long!" past 2^32 - 1 entries; Entry is not taken then.
+  void Append(T* Entry);
+  void Swap(TXMLPointerList& Other) noexcept {
+    THead* Mine = Head;
+    Head = Other.Head;
+    Other.Head = Mine;
   }
-  void Clear() {
-    if (!Head) return;
-    T* Entries = Items();
-    for (uint32_t I = 0; I < Head->Size; ++I) Entries[I].~T();
-    if (Head->Capacity) ::operator delete(Head);
-    Head = nullptr;
-  }
+  // Forgets the entries (their owner deletes them first).
+  void Clear();
 
-  TXMLListHead* Head = nullptr;
+ private:
+  friend struct TXMLStorage;
+  struct THead {
+    uint32_t Size;
+    uint32_t Capacity;  // 0: laid out once in a document's memory
+  };
+  THead* Head = nullptr;
 };
 
-class TXMLArena;
-struct TXMLReader;
-struct TXMLNodeDiscard;
-
 // Attributes in document order; owns them. Lookups return the first match.
-// A pointer to an attribute stays valid until the list changes.
+// An attribute keeps its address while it is in the list, whatever is added.
 class TXMLAttributes {
  public:
   TXMLAttributes() = default;
   TXMLAttributes(const TXMLAttributes&) = delete;
   TXMLAttributes& operator=(const TXMLAttributes&) = delete;
-  TXMLAttributes(TXMLAttributes&& Other) noexcept { Swap(Other); }
+  TXMLAttributes(TXMLAttributes&& Other) noexcept { List.Swap(Other.List); }
   TXMLAttributes& operator=(TXMLAttributes&& Other) noexcept {
     TXMLAttributes Old(std::move(*this));
-    Swap(Other);
+    List.Swap(Other.List);
     return *this;
   }
-  ~TXMLAttributes() = default;
+  ~TXMLAttributes();
 
   int Count() const { return int(List.Size()); }
-  TXMLAttribute& Items(int Index) { return List.Items()[CheckIndex(Index, Count())]; }
-  const TXMLAttribute& Items(int Index) const { return List.Items()[CheckIndex(Index, Count())]; }
+  TXMLAttribute& Items(int Index) { return *List.At(uint32_t(CheckIndex(Index, Count()))); }
+  const TXMLAttribute& Items(int Index) const { return *List.At(uint32_t(CheckIndex(Index, Count()))); }
+  // Appends the very attribute given.
   void Add(std::unique_ptr<TXMLAttribute> Attribute);
 
   TXMLAttribute* Find(std::string_view Name) const;
@@ -185,10 +164,8 @@ class TXMLAttributes {
   void ParseAttributes(const char* Text, size_t Length, size_t Offset = 0);
 
  private:
-  friend struct TXMLReader;
-  void Swap(TXMLAttributes& Other) noexcept { List.Swap(Other.List); }
-
-  TXMLList<TXMLAttribute> List;
+  friend struct TXMLStorage;
+  TXMLPointerList<TXMLAttribute> List;
 };
 
 class TXMLNode;
@@ -202,17 +179,15 @@ class TXMLNodes {
   ~TXMLNodes();
 
   int Count() const { return int(List.Size()); }
-  TXMLNode& Items(int Index) { return *List.Items()[CheckIndex(Index, Count())]; }
-  const TXMLNode& Items(int Index) const { return *List.Items()[CheckIndex(Index, Count())]; }
+  TXMLNode& Items(int Index) { return *List.At(uint32_t(CheckIndex(Index, Count()))); }
+  const TXMLNode& Items(int Index) const { return *List.At(uint32_t(CheckIndex(Index, Count()))); }
   void Add(std::unique_ptr<TXMLNode> Node);
   // The node of lowest index with this exact name, or null.
   TXMLNode* FindByName(std::string_view Name) const;
 
  private:
-  friend struct TXMLReader;
-  friend class TXMLNode;
-
-  TXMLList<TXMLNode*> List;  // owns the nodes
+  friend struct TXMLStorage;
+  TXMLPointerList<TXMLNode> List;
 };
 
 class TXMLNode {
@@ -220,9 +195,8 @@ class TXMLNode {
   TXMLNode(const std::string& Name, TNodeType NodeType);
   TXMLNode(const TXMLNode&) = delete;
   TXMLNode& operator=(const TXMLNode&) = delete;
-  // A node made with new carries, just in front of it, the blocks of the
-  // tree a document read into it: a root takes them along wherever it goes
-  // and frees them after its subtree.
+  // A root that a document read into takes the memory of its tree along
+  // wherever it goes, and frees it after its subtree.
   static void* operator new(size_t Size);
   static void operator delete(void* Node);
 
@@ -230,8 +204,8 @@ class TXMLNode {
   TNodeType NodeType;
 
  private:
-  // Nodes made by a document's reader live in its blocks: they are released
-  // with the blocks, not through delete. (Kept here, where it costs no room.)
+  friend struct TXMLStorage;
+  // Made by the reader in a document's memory: released with it, not by delete.
   bool InBlocks = false;
 
  public:
@@ -268,9 +242,6 @@ class TXMLNode {
   void WriteCData(TWriteStream& Stream) const;
 
  private:
-  friend struct TXMLReader;
-  friend struct TXMLNodeDiscard;
-  friend class TXMLDocument;
   TXMLNode(TNodeType NodeType, TXMLString&& Name) : NodeType(NodeType), Name(std::move(Name)) {}
 };
 
@@ -288,9 +259,6 @@ void ReadTagHeader(TMemoryStream& Stream, TTag& Tag);
 // Writes all of S or fails with "Cannot write to stream!".
 void WriteString(TWriteStream& Stream, const std::string& S);
 
-// A document read from a stream keeps its nodes and texts in a few large
-// blocks owned by its root, so reading costs few allocations and destroying
-// the tree frees the blocks.
 class TXMLDocument {
  public:
   TXMLDocument();
@@ -299,17 +267,15 @@ class TXMLDocument {
 
   // A fault of the input fails with a TError whose Offset is that of the
   // byte at fault in the stream: the "<" of a misplaced or mismatched tag, the
-  // byte in a tag's attribute text where an attribute goes wrong, or the end
-  // of the stream where the input stops short.
+  // byte in a tag's attribute text where an attribute goes wrong, the first
+  // byte of a text too long, or the end of the stream where the input stops
+  // short.
   void LoadFromStream(TMemoryStream& Stream);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TWriteStream& Stream) const;
   void SaveToFile(const std::string& FileName) const;
   TXMLNode* FindRoot(std::string_view Name) const;
 };
-
-// Memory kept from the blocks of documents destroyed, for the next ones read.
-size_t SpareXMLBlockBytes();
 
 // The last byte of S, or the zero byte for the empty string.
 char LastChar(const std::string& S);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "xml/Tarvo_XMLParser.h"
+#include "xml/storage.h"
 
 namespace peers {
 

@@ -87,3 +87,56 @@ TEST_F(Clock, EveryStepMovesTheCameraAndLeavesNoContacts) {
 }
 
 }  // namespace
+
+namespace {
+
+// P freezes the world and the camera but not the clock's reading of the
+// ticks: the frame after the pause pays only for its own gap.
+TEST_F(Clock, APauseRunsNoStepAndResumesWithoutABurst) {
+  ASSERT_EQ(Prog->AdvanceClock(15), 2);
+  std::vector<TControlChange> Changes;
+  Prog->ControlsChanged = [&](const TControlChange& C) { Changes.push_back(C); };
+  Prog->HandleKeyDown(KeyEvent(SDLK_p, true));
+  ASSERT_TRUE(Prog->Paused);
+  const TVector Camera = Prog->CameraPos;
+  const TPose Before = PoseOf(Prog->Car->ChassisBody);
+  // Keys held during the pause wait for its end.
+  Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
+  // Five seconds of frames of 10 ms: drawn (0, not -1), no step.
+  for (uint32_t Now = 25; Now <= 5015; Now += 10) ASSERT_EQ(Prog->AdvanceClock(Now), 0) << Now;
+  EXPECT_EQ(Prog->StepCount, 2);
+  EXPECT_EQ(LastTicks, 5015u);
+  EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
+  EXPECT_TRUE(PoseOf(Prog->Car->ChassisBody) == Before);
+  EXPECT_TRUE(Changes.empty());
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), 0);
+
+  Prog->HandleKeyDown(KeyEvent(SDLK_p, true));
+  ASSERT_FALSE(Prog->Paused);
+  EXPECT_EQ(Prog->AdvanceClock(5030), 2);
+  EXPECT_EQ(Prog->StepCount, 4);
+  // The controls of the pause act from the step after the frame's own.
+  ASSERT_EQ(Changes.size(), 1u);
+  EXPECT_EQ(Changes[0].Step, 5);
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), -6.0);
+  // The key-up of P does nothing.
+  Prog->HandleKeyUp(KeyEvent(SDLK_p, false));
+  EXPECT_FALSE(Prog->Paused);
+}
+
+// P and H also work while a drive plays back, which reads no other key
+// but Escape: a pause of a playback changes nothing it replays.
+TEST_F(Clock, PauseAndDisplayKeysWorkInAPlayback) {
+  TRecording Drive;
+  Drive.Steps = 100;
+  Prog->Playback = &Drive;
+  for (SDLKey Key : {SDLK_p, SDLK_h}) Prog->HandleKeyDown(KeyEvent(Key, true));
+  Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
+  EXPECT_TRUE(Prog->Paused);
+  EXPECT_TRUE(Prog->Hud.Shown);
+  EXPECT_FALSE(Prog->UpPressed);
+  EXPECT_EQ(Prog->AdvanceClock(100), 0);
+  EXPECT_EQ(Prog->StepCount, 0);
+}
+
+}  // namespace

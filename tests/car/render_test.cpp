@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "car/car.h"
+#include "car/hud.h"
 #include "car/sim.h"
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
@@ -193,6 +194,55 @@ TEST_F(RenderTest, StartRunsTheLoopUntilEscapeAndLeavesTheSceneBuilt) {
   // The handlers are bound to this object.
   Prog->Loop->KeyDownHandler(KeyEvent(SDLK_2, true));
   EXPECT_EQ(Prog->CarSkin, 2);
+}
+
+// The whole frame just drawn, bottom row first.
+std::vector<unsigned char> Frame() {
+  std::vector<unsigned char> Pixels(size_t(kWidth * kHeight * 3));
+  glReadBuffer(GL_BACK);
+  glPixelStorei(GL_PACK_ALIGNMENT, 1);
+  glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, Pixels.data());
+  return Pixels;
+}
+
+// H draws the display over the corner and leaves the rest of the picture,
+// and the frames after it, as they were.
+TEST_F(RenderTest, TheHeadUpDisplayCoversItsCornerOnly) {
+  BuildProg();
+  Settle();
+  Prog->Render();
+  const std::vector<unsigned char> Plain = Frame();
+  Prog->HandleKeyDown(KeyEvent(SDLK_h, true));
+  ASSERT_TRUE(Prog->Hud.Shown);
+  Prog->Render();
+  ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+  const std::vector<unsigned char> Shown = Frame();
+  const THudBox Box = HudBox(HudLines(HudStateOf(*Prog)), kHeight);
+  int Inside = 0, Outside = 0, Bright = 0;
+  for (int Y = 0; Y < kHeight; ++Y)
+    for (int X = 0; X < kWidth; ++X) {
+      const size_t I = size_t(3 * ((kHeight - 1 - Y) * kWidth + X));
+      const bool In = X >= Box.X && X < Box.X + Box.Width && Y >= Box.Y && Y < Box.Y + Box.Height;
+      const bool Changed = !std::equal(&Plain[I], &Plain[I + 3], &Shown[I]);
+      (In ? Inside : Outside) += Changed;
+      Bright += In && Shown[I] > 200 && Shown[I + 1] > 200 && Shown[I + 2] > 200;
+    }
+  EXPECT_EQ(Outside, 0);
+  EXPECT_GT(Inside, Box.Width * Box.Height * 9 / 10);
+  // The white glyphs of three lines of text on the dark panel.
+  EXPECT_GT(Bright, 30 * 4 * 10);
+  // The state a frame is drawn in is as before: the next frame without the
+  // display is the first one again.
+  Prog->HandleKeyDown(KeyEvent(SDLK_h, true));
+  Prog->Render();
+  EXPECT_TRUE(Frame() == Plain);
+  EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+  EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  GLint Mode = 0;
+  glGetIntegerv(GL_MATRIX_MODE, &Mode);
+  EXPECT_EQ(Mode, GL_MODELVIEW);
 }
 
 // Serves the meshes from obj/ and, for each texture name, a 1 x 1 texture of

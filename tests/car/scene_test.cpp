@@ -133,21 +133,51 @@ TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
   EXPECT_NEAR(V0[1], -1, 1e-5);
 }
 
+// What start-up reads ahead and the order of drawing follow from the one
+// description of the scene: the meshes as they are read, the textures as
+// the first frame binds them, the loop drawn before the road it is made after.
+TEST(Scene, ReadAheadAndDrawingOrderComeFromTheDescription) {
+  EXPECT_EQ(StartMeshes, (std::vector<std::string>{"chassis", "ruota", "test", "road", "loop"}));
+  EXPECT_EQ(StartTextures, (std::vector<std::string>{"marmoblu", "car4", "ruota", "car0", "car1",
+                                                     "car2", "car3", "cassa", "text", "road"}));
+  const TScene& Scene = BuiltInScene();
+  ASSERT_EQ(Scene.Things.size(), 32u);  // one for each member of the space
+  std::string Drawn;
+  for (const size_t I : DrawingOrder(Scene)) {
+    const std::string& Name = Scene.Things[I].Name;
+    if (Drawn.empty() || Drawn.rfind(Name) + Name.size() != Drawn.size()) Drawn += " " + Name;
+  }
+  EXPECT_EQ(Drawn, " ground car other car ramp box ball obstacle loop road");
+  const auto Prog = BoxScene();
+  ASSERT_EQ(Prog->Made.size(), Scene.Things.size());
+  EXPECT_EQ(Prog->Made[1].Car, Prog->Car.get());
+  EXPECT_EQ(Prog->Made.back().Geom, Prog->LoopGeom);
+}
+
 // A run can end without leaks however far start-up got: the scene frees
 // what it made (checked under the sanitizers), also when building it failed
 // half-way, and a TProg that never built a scene frees nothing.
 TEST(Scene, AProgramCanBeDestroyedAtAnyStageOfStartUp) {
   { TProg Unbuilt; }
-  auto Media = std::make_unique<TMemoryMediaManager>();
-  for (const char* Name : {"chassis", "ruota", "test", "road"}) Media->Add(BoxMesh(Name, 1, 1, 1));
+  {
+    auto Media = std::make_unique<TMemoryMediaManager>();
+    for (const char* Name : {"chassis", "ruota", "test", "road"}) Media->Add(BoxMesh(Name, 1, 1, 1));
+    TProg Unread;
+    Unread.MediaManager = std::move(Media);
+    // Every mesh is read before anything is built.
+    EXPECT_EQ(ErrorOf([&] { Unread.LoadMeshes(); }), "no mesh \"loop\"");
+    EXPECT_EQ(Unread.World, nullptr);
+  }
+  // A twelfth road piece, after everything but the loop is made, is one
+  // more than the program keeps.
   TProg HalfBuilt;
-  HalfBuilt.MediaManager = std::move(Media);
+  HalfBuilt.MediaManager = BoxMedia();
+  const auto Loop = HalfBuilt.Scene.Things.end() - 1;
+  HalfBuilt.Scene.Things.insert(Loop, *(Loop - 1));
   HalfBuilt.LoadMeshes();
-  // The loop is read last, when the world, the cars and the other
-  // tri-meshes are made already.
-  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "no mesh \"loop\"");
+  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "the scene has more than 11 of \"road\"");
   EXPECT_NE(HalfBuilt.World, nullptr);
-  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 12u);
+  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 13u);
   EXPECT_EQ(HalfBuilt.LoopGeom, nullptr);
 }
 

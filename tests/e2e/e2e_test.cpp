@@ -96,9 +96,10 @@ class E2eTest : public ::testing::Test {
   }
 
   // Starts car from Dir (the project root by default) on our server.
-  void StartCar(const fs::path& Dir = CAR_SOURCE_DIR) {
-    Car = std::make_unique<TChild>(std::vector<std::string>{kCarBinary}, Dir,
-                                   CarEnv(Server->Name), Temp / "logs");
+  void StartCar(const fs::path& Dir = CAR_SOURCE_DIR, const std::vector<std::string>& Args = {}) {
+    std::vector<std::string> Argv{kCarBinary};
+    Argv.insert(Argv.end(), Args.begin(), Args.end());
+    Car = std::make_unique<TChild>(Argv, Dir, CarEnv(Server->Name), Temp / "logs");
   }
 
   // The mapped top-level window that carries the title, or 0.
@@ -121,8 +122,9 @@ class E2eTest : public ::testing::Test {
     return Found;
   }
 
-  // Waits for the window and for the first frame in it (the sky).
-  void WaitForWindow() {
+  // Waits for the window and for the first frame in it (the sky), in a
+  // window kWidth wide unless told otherwise.
+  void WaitForWindow(int Width = kWidth) {
     ASSERT_TRUE(WaitFor(20, [&] {
       Win = FindWindow();
       return Win != 0 || !Car->Running();
@@ -130,7 +132,7 @@ class E2eTest : public ::testing::Test {
     ASSERT_NE(Win, 0u) << "car ended: " << Car->Stderr();
     ASSERT_TRUE(WaitFor(20, [&] {
       const TImage Frame = Grab();
-      return Frame.Width == kWidth && IsSky(Frame.At(kWidth / 2, 0));
+      return Frame.Width == Width && IsSky(Frame.At(Width / 2, 0));
     })) << "no frame drawn";
   }
 
@@ -400,6 +402,142 @@ TEST_F(E2eTest, WithoutADisplayItFailsWithOneLine) {
     EXPECT_EQ(std::count(Err.begin(), Err.end(), '\n'), 1) << Err;
     EXPECT_EQ(Err.back(), '\n');
   }
+}
+
+// Two grabs a little apart that are the same: nothing moves any more.
+bool Frozen(const std::function<TImage()>& Grab, TImage& Still) {
+  TImage A = Grab();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  Still = Grab();
+  return A.Width > 0 && A.Width == Still.Width && A.Rgb == Still.Rgb;
+}
+
+// P stops the picture (the other cars stop circling, the camera its glide)
+// and P again lets it go on; H shows the display in the top-left corner
+// only, and its first line is the speed: the label stays, the digits change
+// once the car has driven.
+TEST_F(E2eTest, PFreezesThePictureAndHShowsTheSpeedInTheCorner) {
+  StartServer();
+  StartCar();
+  WaitForWindow();
+  Focus();
+  WaitForSettledView();
+  auto GrabNow = [&] { return Grab(); };
+  TImage Paused;
+  EXPECT_FALSE(Frozen(GrabNow, Paused)) << "the picture holds still before P";
+  Tap("p");
+  ASSERT_TRUE(WaitFor(10, [&] { return Frozen(GrabNow, Paused); })) << "P did not stop the picture";
+
+  // The panel: the top-left corner of the 800 x 600 window, doubled font.
+  const int CornerW = 260, CornerH = 120;
+  Tap("h");
+  TImage Shown;
+  ASSERT_TRUE(WaitFor(10, [&] {
+    Shown = Grab();
+    return Shown.Width == kWidth && CountChanged(Paused, Shown, 0, 0, CornerW, CornerH) > 1000;
+  })) << "H drew nothing in the corner";
+  EXPECT_EQ(CountChanged(Paused, Shown, CornerW, 0, kWidth - CornerW, kHeight), 0);
+  EXPECT_EQ(CountChanged(Paused, Shown, 0, CornerH, CornerW, kHeight - CornerH), 0);
+
+  // Drive for a while, then pause again to read it.
+  Tap("p");
+  KeyDown("Up");
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  Tap("p");
+  KeyUp("Up");
+  TImage Driven;
+  ASSERT_TRUE(WaitFor(10, [&] { return Frozen(GrabNow, Driven); }));
+  // "speed " (6 glyphs from x 14, 16 pixels high from y 14), then the figure.
+  const int LineY = 14, LineH = 16, LabelX = 14, FigureX = LabelX + 6 * 12;
+  EXPECT_EQ(CountChanged(Shown, Driven, LabelX, LineY, FigureX - LabelX, LineH), 0);
+  EXPECT_GT(CountChanged(Shown, Driven, FigureX, LineY, 4 * 12, LineH), 40)
+      << "the speed shown did not change";
+  // The label itself is drawn: white glyph pixels on the dark panel.
+  int White = 0;
+  for (int Y = LineY; Y < LineY + LineH; ++Y)
+    for (int X = LabelX; X < FigureX; ++X) White += Driven.At(X, Y)[0] > 200 && Driven.At(X, Y)[2] > 200;
+  EXPECT_GT(White, 100);
+
+  // H again hides it: the picture is the paused one without the panel.
+  Tap("h");
+  EXPECT_TRUE(WaitFor(10, [&] {
+    const TImage Now = Grab();
+    return Now.Width == kWidth && CountChanged(Driven, Now, 0, 0, CornerW, CornerH) > 1000 &&
+           CountChanged(Driven, Now, CornerW, 0, kWidth - CornerW, kHeight) == 0;
+  })) << "H did not hide the display";
+  Tap("p");
+  EXPECT_TRUE(WaitFor(10, [&] {
+    TImage Still;
+    return !Frozen(GrabNow, Still);
+  })) << "P did not let the picture go on";
+  Tap("Escape");
+  EXPECT_EQ(Car->WaitExit(10), std::optional<int>(0));
+  EXPECT_EQ(Car->Stderr(), "");
+}
+
+// --size opens the window at that size, --fullscreen at the screen's (the
+// private server's 1024 x 768); the scene fills either as it fills 800 x 600.
+TEST_F(E2eTest, SizeAndFullScreenOpenTheWindowAsAsked) {
+  StartServer();
+  XWindowAttributes Root;
+  ASSERT_TRUE(XGetWindowAttributes(Dpy, DefaultRootWindow(Dpy), &Root));
+  ASSERT_EQ(Root.width, 1024);
+  ASSERT_EQ(Root.height, 768);
+  for (const std::vector<std::string>& Args :
+       {std::vector<std::string>{"--size", "1024x768"}, {"--size", "640x400"}, {"--fullscreen"}}) {
+    SCOPED_TRACE(Args[0]);
+    const int W = Args.size() == 2 && Args[1] == "640x400" ? 640 : 1024;
+    const int H = W == 640 ? 400 : 768;
+    StartCar(CAR_SOURCE_DIR, Args);
+    if (Args[0] == "--fullscreen") {
+      // SDL draws a full screen into a window of its own over everything,
+      // out of a window manager's reach, and keeps the titled one beneath.
+      ASSERT_TRUE(WaitFor(20, [&] { return FindWindow() != 0 || !Car->Running(); }));
+      ASSERT_NE(FindWindow(), 0u) << Car->Stderr();
+      Win = 0;
+      ASSERT_TRUE(WaitFor(10, [&] {
+        Window R = DefaultRootWindow(Dpy), Parent, *Children = nullptr;
+        unsigned int N = 0;
+        if (!XQueryTree(Dpy, R, &R, &Parent, &Children, &N)) return false;
+        for (unsigned int I = 0; I < N && !Win; ++I) {
+          XWindowAttributes A;
+          if (XGetWindowAttributes(Dpy, Children[I], &A) && A.override_redirect &&
+              A.map_state == IsViewable)
+            Win = Children[I];
+        }
+        if (Children) XFree(Children);
+        return Win != 0;
+      })) << "no full-screen window";
+    } else {
+      WaitForWindow(W);
+    }
+    XWindowAttributes A;
+    ASSERT_TRUE(XGetWindowAttributes(Dpy, Win, &A));
+    EXPECT_EQ(A.width, W);
+    EXPECT_EQ(A.height, H);
+    int X = -1, Y = -1;
+    Window Child;
+    XTranslateCoordinates(Dpy, Win, DefaultRootWindow(Dpy), 0, 0, &X, &Y, &Child);
+    EXPECT_EQ(X, 0);
+    EXPECT_EQ(Y, 0);
+    // Once the camera is down: floor along the bottom, sky along the top.
+    EXPECT_TRUE(WaitFor(30, [&] {
+      const TImage Frame = Grab();
+      return Frame.Width == W && CountSky(Frame, 0, H - 10, W, 10) == 0 &&
+             CountSky(Frame, 0, 0, W, 10) > W * 10 * 3 / 4;
+    })) << "the scene did not fill the window";
+    Focus();
+    Tap("Escape");
+    EXPECT_EQ(Car->WaitExit(10), std::optional<int>(0));
+    EXPECT_EQ(Car->Stderr(), "");
+  }
+  // Larger than the screen is a usage error, before any window.
+  StartCar(CAR_SOURCE_DIR, {"--size", "1025x768"});
+  EXPECT_EQ(Car->WaitExit(20), std::optional<int>(2));
+  const std::string Err = Car->Stderr();
+  EXPECT_EQ(Err.substr(0, Err.find('\n')),
+            "car: --size: 1025x768 is larger than the screen, 1024x768");
+  EXPECT_EQ(FindWindow(), 0u);
 }
 
 }  // namespace

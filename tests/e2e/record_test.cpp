@@ -152,4 +152,62 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
   EXPECT_NE(Out.find("--record FILE"), std::string::npos) << Out;
 }
 
+// The step of the first change in a recording's text that ends with Keys.
+long StepOf(const std::string& Text, const std::string& Keys) {
+  const size_t At = Text.find(Keys);
+  if (At == std::string::npos) return -1;
+  const size_t Line = Text.rfind("\nat ", At);
+  return Line == std::string::npos ? -1 : std::stol(Text.substr(Line + 4));
+}
+
+// P at the keyboard in mid-drive: the steps stop for the pause and go on
+// after it at the clock's rate, with no burst to make up for it; the
+// recording knows nothing of it and replays to the same pose.
+TEST_F(RecordTest, ADriveWithAPauseCountsNoStepsForItAndReplaysExactly) {
+  using Clock = std::chrono::steady_clock;
+  StartServer();
+  const std::string Drive = (Temp / "paused.rec").string();
+  double DrivenMs = 0;
+  {
+    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
+    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    Sleep(1500);
+    const Clock::time_point Up = Clock::now();
+    ASSERT_TRUE(Xdotool({"keydown", "Up"}));
+    Sleep(500);
+    const Clock::time_point Pause = Clock::now();
+    ASSERT_TRUE(Xdotool({"key", "p"}));
+    Sleep(800);
+    ASSERT_TRUE(Xdotool({"key", "p"}));
+    const Clock::time_point Resumed = Clock::now();
+    ASSERT_TRUE(Xdotool({"keydown", "Left"}));
+    const Clock::time_point Left = Clock::now();
+    Sleep(300);
+    ASSERT_TRUE(Xdotool({"keyup", "Left"}));
+    ASSERT_TRUE(Xdotool({"keyup", "Up"}));
+    ASSERT_TRUE(Xdotool({"key", "Escape"}));
+    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
+    auto Ms = [](Clock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
+    // The time the car can have driven from Up to Left, at most: all but
+    // the 800 ms slept between the two presses of P.
+    DrivenMs = Ms(Left - Up) - 800;
+    EXPECT_GE(Ms(Resumed - Pause), 800);
+  }
+  const std::string Text = ReadFile(Drive);
+  const long UpStep = StepOf(Text, " keys up skin 4\n");
+  const long LeftStep = StepOf(Text, " keys up+left skin 4\n");
+  ASSERT_GT(UpStep, 0) << Text;
+  ASSERT_GT(LeftStep, UpStep) << Text;
+  // 7.5 ms a step, and a frame's worth of slack at each end; a pause that
+  // ran steps, or a burst after it, would add some 107.
+  EXPECT_LE(LeftStep - UpStep, long(DrivenMs / 7.5) + 10) << Text;
+  EXPECT_GT(LeftStep - UpStep, 20) << Text;
+
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+  EXPECT_EQ(RunToEnd({kCar, "--replay", Drive}, Display), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+}
+
 }  // namespace

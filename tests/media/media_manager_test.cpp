@@ -24,7 +24,7 @@ using MediaManager = TTempDirTest;
 
 TEST_F(MediaManager, MeshIsLoadedOnceAndShared) {
   WriteFile("obj/chassis.mesh", MeshNamed("chassis"));
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   TMesh* First = Manager.GetMesh("chassis");
   ASSERT_NE(First, nullptr);
   EXPECT_EQ(First->Name, "chassis");
@@ -39,7 +39,7 @@ TEST_F(MediaManager, MeshIsLoadedOnceAndShared) {
 // read once, and the difference said once.
 TEST_F(MediaManager, MeshWhoseNameDiffersIsReadOnceAndFiledUnderBoth) {
   WriteFile("obj/a.mesh", MeshNamed("b"));
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   testing::internal::CaptureStderr();
   TMesh* First = Manager.GetMesh("a");
   std::filesystem::remove("obj/a.mesh");  // a second read would now fail
@@ -55,7 +55,7 @@ TEST_F(MediaManager, MeshWhoseNameDiffersIsReadOnceAndFiledUnderBoth) {
 TEST_F(MediaManager, NamesDifferingInCaseAreDifferentFiles) {
   WriteFile("obj/chassis.mesh", MeshNamed("chassis"));
   WriteFile("obj/Chassis.mesh", MeshNamed("Chassis"));
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   TMesh* Lower = Manager.GetMesh("chassis");
   TMesh* Upper = Manager.GetMesh("Chassis");
   EXPECT_NE(Lower, Upper);
@@ -67,7 +67,7 @@ TEST_F(MediaManager, NamesDifferingInCaseAreDifferentFiles) {
 TEST_F(MediaManager, FailedMeshLeavesTheListAsItWas) {
   WriteFile("obj/chassis.mesh", MeshNamed("chassis"));
   WriteFile("obj/bad.mesh", "<MESH><NAME>bad</NAME><FACECOUNT>x</FACECOUNT></MESH>");
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   Manager.GetMesh("chassis");
   EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("nope"); }), "Unable to open file \"obj/nope.mesh\"");
   EXPECT_EQ(ErrorOf([&] { Manager.GetMesh("bad"); }), "obj/bad.mesh: \"x\" is an invalid integer");
@@ -110,7 +110,7 @@ TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
   std::vector<std::string> Names;
   for (const auto& Case : Cases) Names.push_back(Case.Name);
   TMediaPreload Preload("obj/", Names, {});
-  TFileMediaManager Plain, Preloaded("obj/", &Preload);
+  TFileMediaManager Plain("obj/"), Preloaded("obj/", &Preload);
   for (TFileMediaManager* Manager : {&Plain, &Preloaded}) {
     for (const auto& Case : Cases) {
       SCOPED_TRACE(Case.Name);
@@ -124,7 +124,7 @@ TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
 // A texture that cannot be loaded needs no OpenGL call, so this runs without
 // a display.
 TEST_F(MediaManager, MissingTextureIsCachedAndWarnedOnce) {
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   TGenericMediaManager& Media = Manager;
   testing::internal::CaptureStderr();
   TTexture* First = Media.GetTexture("missing");
@@ -145,7 +145,7 @@ TEST_F(MediaManager, MissingTextureIsCachedAndWarnedOnce) {
 
 TEST_F(MediaManager, UndecodableTextureIsTextureZero) {
   WriteFile("obj/junk.png", "not an image at all");
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   testing::internal::CaptureStderr();
   TTexture* T = Manager.GetTexture("junk");
   const std::string Err = testing::internal::GetCapturedStderr();

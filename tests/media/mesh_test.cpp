@@ -443,3 +443,43 @@ TEST(MeshList, FindByNameIsExactAndFirstWins) {
   EXPECT_EQ(List.FindByName("Chassis"), nullptr);
   EXPECT_EQ(List.FindByName("chassis "), nullptr);
 }
+
+// A mesh saved is one element a line, reals with six significant digits
+// whatever the locale, and loads back as the same mesh.
+TEST(Mesh, SavesInItsFileFormatAndLoadsBack) {
+  TMesh Mesh;
+  Mesh.Name = "a<b";
+  Mesh.SetPointCount(2);
+  Mesh.SetFaceCount(1);
+  Mesh.Points[0] = {1.5f, -0.0f, -2, 0.1234567f, 1e-9f, -1e-7f, 1e6f, 1234567};
+  Mesh.Points[1] = {-1e-5f, 3e20f, 0.5f, 0, 0, 1, 0.25f, 0.75f};
+  Mesh.Faces[0] = {1, 0, 1, {9, 9, 9}, 0.5f, 1, 0.125f, 0.2f, -3, 1e-6f};
+  const std::string Expected =
+      "<MESH>\n<NAME>a&lt;b</NAME>\n<FACECOUNT>1</FACECOUNT>\n<POINTCOUNT>2</POINTCOUNT>\n<POINTS>\n"
+      "<VERTEX id=\"0\"><X>1.5</X><Y>0</Y><Z>-2</Z><NX>0.123457</NX><NY>0</NY><NZ>0</NZ><U>1e+06</U>"
+      "<V>1.23457e+06</V></VERTEX>\n"
+      "<VERTEX id=\"1\"><X>-1e-05</X><Y>3e+20</Y><Z>0.5</Z><NX>0</NX><NY>0</NY><NZ>1</NZ><U>0.25</U>"
+      "<V>0.75</V></VERTEX>\n"
+      "</POINTS>\n<FACES>\n"
+      "<FACE id=\"0\"><A>1</A><B>0</B><C>1</C><AU>0.5</AU><AV>1</AV><BU>0.125</BU><BV>0.2</BV><CU>-3</CU>"
+      "<CV>1e-06</CV></FACE>\n"
+      "</FACES>\n</MESH>\n";
+  const TDecimalCommaLocale Comma;
+  TStringWriteStream Out;
+  Mesh.SaveToStream(Out);
+  EXPECT_EQ(Out.Data, Expected);
+
+  TMesh Read;
+  TMemoryStream In(Out.Data);
+  Read.LoadFromStream(In);
+  EXPECT_EQ(Read.Name, "a<b");
+  ASSERT_EQ(Read.PointCount, 2);
+  ASSERT_EQ(Read.FaceCount, 1);
+  EXPECT_EQ(Read.Points[1].Y, 3e20f);
+  EXPECT_EQ(Read.Points[0].NX, 0.123457f);
+  EXPECT_EQ(Read.Faces[0].B, 0);
+  EXPECT_EQ(Read.Faces[0].BV, 0.2f);
+
+  const std::string Bad = std::string(CAR_BINARY_DIR) + "/no such dir/m.mesh";
+  EXPECT_EQ(ErrorOf([&] { Mesh.SaveToFile(Bad); }), "Unable to create file \"" + Bad + "\"");
+}

@@ -249,7 +249,7 @@ TEST_F(Texture, MissingFileStaysTextureZeroWithOneWarning) {
 
 TEST_F(Texture, ManagerLoadsEachTextureOnce) {
   WritePng("obj/font.png", 2, 2, PNG_COLOR_TYPE_RGB, 8, {Bytes({255, 0, 0, 0, 0, 0}), Bytes({0, 0, 0, 0, 0, 0})});
-  TFileMediaManager Manager;
+  TFileMediaManager Manager("obj/");
   TTexture* First = Manager.GetTexture("font");
   ASSERT_NE(First, nullptr);
   EXPECT_NE(First->TexId, 0u);
@@ -333,7 +333,7 @@ TEST_F(Texture, TexturesAreFreedByTheirOwner) {
   WritePng("obj/b.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {Bytes({4, 5, 6})});
   GLuint A = 0, B = 0;
   {
-    TFileMediaManager Manager;
+    TFileMediaManager Manager("obj/");
     A = Manager.GetTexture("a")->TexId;
     B = Manager.GetTexture("b")->TexId;
     testing::internal::CaptureStderr();

@@ -162,3 +162,31 @@ TEST(XmlModel, IndexOutsideAListFails) {
   EXPECT_THROW(Node.Attributes.Items(0), TError);
   EXPECT_EQ(ErrorOf([&] { Node.Children.Items(5); }), "List index out of bounds (5)");
 }
+
+// A pointer to an attribute stays good while the attribute is in its list,
+// however much the list grows after it, and Add keeps the very attribute it
+// is given: in a document read and in a list built in memory.
+TEST(XmlModel, AttributesKeepTheirAddressesAndIdentity) {
+  TXMLDocument Read;
+  TMemoryStream Stream("<A id=\"7\" b='2'/>");
+  Read.LoadFromStream(Stream);
+  TXMLAttributes Built;
+  Built.SetValue("id", "7");
+  for (TXMLAttributes* Attributes : {&Read.Root->Attributes, &Built}) {
+    TXMLAttribute* Found = Attributes->Find("id");
+    ASSERT_NE(Found, nullptr);
+    for (int I = 0; I < 1000; ++I)
+      Attributes->Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{"n" + IntToStr(I), "v"}));
+    Attributes->SetValue("last", "x");
+    EXPECT_EQ(Found->Name, "id");
+    EXPECT_EQ(Found->Value, "7");
+    EXPECT_EQ(Attributes->Find("id"), Found);
+    EXPECT_EQ(&Attributes->Items(0), Found);
+  }
+
+  std::unique_ptr<TXMLAttribute> Given(new TXMLAttribute{"a", "1"});
+  const TXMLAttribute* Address = Given.get();
+  Read.Root->Attributes.Add(std::move(Given));
+  EXPECT_EQ(Read.Root->Attributes.Find("a"), Address);
+  EXPECT_EQ(&Read.Root->Attributes.Items(Read.Root->Attributes.Count() - 1), Address);
+}

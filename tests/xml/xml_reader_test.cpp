@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <optional>
 
 #include "tests/error_of.h"
+#include "tests/support/files.h"
 #include "xml/Tarvo_XMLParser.h"
 
 namespace {
@@ -412,4 +419,61 @@ TEST(XmlReader, RepeatedNamesStayNamesOfTheirOwn) {
   Document.SaveToStream(Out);
   EXPECT_EQ(Out.Data.substr(0, 39), "<R><Renamed Naa=\"1\"/><Nab Nab=\"1\"/><Nac");
   EXPECT_NE(Out.Data.find("<Naa x=\"1\"/>"), std::string::npos);
+}
+
+namespace {
+
+// What /proc/meminfo says is available, in bytes (0 when unknown).
+size_t AvailableMemory() {
+  std::ifstream Info("/proc/meminfo");
+  std::string Key;
+  size_t KB = 0;
+  while (Info >> Key >> KB)
+    if (Key == "MemAvailable:") return KB * 1024;
+    else Info.ignore(1 << 10, '\n');
+  return 0;
+}
+
+}  // namespace
+
+// A text longer than a string holds is refused where it begins, before any
+// of it is copied or decoded: the whole load stays near the file's own size.
+TEST(XmlReader, TextsTooLongAreRefusedWhereTheyBegin) {
+  const size_t Long = size_t(TXMLString::MaxLength) + 1;  // zero bytes, in a hole of the file
+  if (AvailableMemory() < 2 * Long + (size_t(1) << 30)) GTEST_SKIP() << "needs about 5 GB of free memory";
+  TScratch Dir("xml-long");
+  ASSERT_FALSE(Dir.Path.empty());
+  const std::string Path = (Dir.Path / "long.xml").string();
+  const struct {
+    std::string Before, After;
+    size_t Offset;
+  } Cases[] = {
+      {"<A>&amp;", "</A>", 3},  // decoded, one byte shorter: still too long
+      {"<A><!--", "--></A>", 7},
+      {"<A x=\"", "\"/>", 6},
+  };
+  rusage Usage{};
+  getrusage(RUSAGE_SELF, &Usage);
+  const size_t PeakBefore = size_t(Usage.ru_maxrss) * 1024;
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Before);
+    const int File = open(Path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(File, 0);
+    const bool Written = write(File, Case.Before.data(), Case.Before.size()) == ssize_t(Case.Before.size()) &&
+                         lseek(File, off_t(Long), SEEK_CUR) >= 0 &&
+                         write(File, Case.After.data(), Case.After.size()) == ssize_t(Case.After.size());
+    struct stat Status {};
+    fstat(File, &Status);
+    close(File);
+    if (!Written || size_t(Status.st_blocks) * 512 > (size_t(1) << 24))
+      GTEST_SKIP() << "the file system here holds no sparse file of 2 GB";
+    TXMLDocument Document;
+    const TRaised Error = Raised([&] { Document.LoadFromFile(Path); });
+    EXPECT_EQ(Error.Message, "Text too long!");
+    EXPECT_EQ(Error.Offset, std::optional<size_t>(Case.Offset));
+  }
+  // The file is read into memory whole; a copy or a decoding of the text
+  // would take as much again.
+  getrusage(RUSAGE_SELF, &Usage);
+  EXPECT_LT(size_t(Usage.ru_maxrss) * 1024, PeakBefore + Long + Long / 2);
 }

@@ -252,23 +252,39 @@ void DrawLegend(cairo_t* C, const TView& V) {
 }  // namespace
 
 TSceneMap::TSceneMap(const TProg& Prog) {
-  Shapes.push_back({skFloor, {{FloorLow, FloorLow}, {FloorHigh, FloorLow},
-                              {FloorHigh, FloorHigh}, {FloorLow, FloorHigh}}});
-  for (dGeomID Road : Prog.RoadGeoms) AddTriangles(Shapes, skRoad, Road);
-  AddTriangles(Shapes, skLoop, Prog.LoopGeom);
-  AddTriangles(Shapes, skObstacle, Prog.TestGeom);
-  Shapes.push_back(BoxShape(skRamp, Prog.Ramp1));
-  Shapes.push_back(BoxShape(skRamp, Prog.Ramp2));
-  for (const std::unique_ptr<TOdeObject>& Object : Prog.Objects) {
-    if (dGeomGetClass(Object->Geom) == dSphereClass) {
-      const dReal* P = dGeomGetPosition(Object->Geom);
-      Shapes.push_back({skBall, {{P[0], P[2]}}, dGeomSphereGetRadius(Object->Geom)});
-    } else {
-      Shapes.push_back(BoxShape(skBox, Object->Geom));
+  // The tri-meshes by what they are; the other kinds by their kind alone.
+  const struct {
+    const char* Name;
+    TKind Kind;
+  } MeshKinds[] = {{"road", skRoad}, {"loop", skLoop}, {"obstacle", skObstacle}};
+  for (size_t I = 0; I < Prog.Scene.Things.size(); ++I) {
+    const TThing& Thing = Prog.Scene.Things[I];
+    const TMadeThing& Made = Prog.Made[I];
+    switch (Thing.Kind) {
+      case tkGround:
+        Shapes.push_back({skFloor, {{FloorLow, FloorLow}, {FloorHigh, FloorLow},
+                                    {FloorHigh, FloorHigh}, {FloorLow, FloorHigh}}});
+        break;
+      case tkTriMesh: {
+        TKind Kind = skObstacle;
+        for (const auto& M : MeshKinds)
+          if (Thing.Name == M.Name) Kind = M.Kind;
+        AddTriangles(Shapes, Kind, Made.Geom);
+        break;
+      }
+      case tkStaticBox: Shapes.push_back(BoxShape(skRamp, Made.Geom)); break;
+      case tkBox: Shapes.push_back(BoxShape(skBox, Made.Geom)); break;
+      case tkSphere: {
+        const dReal* P = dGeomGetPosition(Made.Geom);
+        Shapes.push_back({skBall, {{P[0], P[2]}}, dGeomSphereGetRadius(Made.Geom)});
+        break;
+      }
+      case tkCar:
+        // The followed car is drawn as its path.
+        if (!Thing.Driven) Shapes.push_back(BoxShape(skCar, Made.Car->ChassisGeom));
+        break;
     }
   }
-  for (const std::unique_ptr<TOdeCar>& Car : Prog.OtherCars)
-    Shapes.push_back(BoxShape(skCar, Car->ChassisGeom));
 }
 
 void TSceneMap::AddPathPoint(const dReal* Position) { Path.push_back({Position[0], Position[2]}); }

@@ -9,6 +9,7 @@
 #include "tools/mediagen/meshes.h"
 #include "tools/mediagen/pictures.h"
 #include "tools/mediagen/png.h"
+#include "xml/error.h"
 
 namespace {
 
@@ -40,9 +41,15 @@ int main(int argc, char** argv) {
   }
   const std::string Dir = OutDir + "/";
   bool Ok = true;
-  for (const GenMesh& Mesh :
-       {MakeChassis(), MakeWheel(), MakeObstacle(), MakeRoad(), MakeLoop()})
-    Ok = WriteFile(Dir + Mesh.Name + ".mesh", MeshToXml(Mesh)) && Ok;
+  for (const TMesh& Mesh : {MakeChassis(), MakeWheel(), MakeObstacle(), MakeRoad(), MakeLoop()}) {
+    const std::string Path = Dir + Mesh.Name + ".mesh";
+    try {
+      Mesh.SaveToFile(Path);
+    } catch (const TError&) {
+      std::fprintf(stderr, "mediagen: cannot write %s\n", Path.c_str());
+      Ok = false;
+    }
+  }
   for (int Digit = 0; Digit < 8; ++Digit)
     Ok = WriteFile(Dir + "car" + std::to_string(Digit) + ".png", EncodePng(MakeCarSkin(Digit))) &&
          Ok;

@@ -1,9 +1,11 @@
 #include "tools/mediagen/meshes.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <map>
+#include <string>
 #include <tuple>
+#include <vector>
 
 namespace {
 
@@ -28,6 +30,36 @@ V3 Normalize(V3 A) {
 struct UV {
   double U, V;
 };
+
+// Worked out in double precision; stored in the mesh as it is finished.
+struct GenVertex {
+  double X, Y, Z;
+  double NX, NY, NZ;
+  double U, V;
+};
+
+struct GenFace {
+  int A, B, C;
+  double AU, AV, BU, BV, CU, CV;
+};
+
+struct GenMesh {
+  std::string Name;
+  std::vector<GenVertex> Points;
+  std::vector<GenFace> Faces;
+};
+
+// A real as the mesh file holds it, six significant digits and 0 for what
+// is smaller than 5e-7, so that the mesh built and the mesh read back from
+// its file hold the same singles.
+float Stored(double X) {
+  if (std::fabs(X) < 5e-7) return 0;
+  char Buffer[32];
+  const auto Written = std::to_chars(Buffer, Buffer + sizeof Buffer, X, std::chars_format::general, 6);
+  double Rounded = 0;
+  std::from_chars(Buffer, Written.ptr, Rounded);
+  return float(Rounded);
+}
 
 // Collects triangles, shares vertices of one smoothing group and averages
 // their normals, and stores every triangle clockwise seen from its front.
@@ -57,14 +89,31 @@ class Builder {
     Tri(A, C, D, TA, TC, TD, Front, Group);
   }
 
-  GenMesh Finish() {
-    for (GenVertex& P : Mesh.Points) {
+  TMesh Finish() {
+    TMesh Out;
+    Out.Name = Mesh.Name;
+    Out.SetPointCount(int32_t(Mesh.Points.size()));
+    Out.SetFaceCount(int32_t(Mesh.Faces.size()));
+    for (size_t I = 0; I < Mesh.Points.size(); ++I) {
+      const GenVertex& P = Mesh.Points[I];
       const V3 N = Normalize({P.NX, P.NY, P.NZ});
-      P.NX = N.X;
-      P.NY = N.Y;
-      P.NZ = N.Z;
+      Out.Points[I] = {Stored(P.X), Stored(P.Y), Stored(P.Z), Stored(N.X),
+                       Stored(N.Y), Stored(N.Z), Stored(P.U), Stored(P.V)};
     }
-    return Mesh;
+    for (size_t J = 0; J < Mesh.Faces.size(); ++J) {
+      const GenFace& F = Mesh.Faces[J];
+      TFace& Face = Out.Faces[J];
+      Face.A = F.A;
+      Face.B = F.B;
+      Face.C = F.C;
+      Face.AU = Stored(F.AU);
+      Face.AV = Stored(F.AV);
+      Face.BU = Stored(F.BU);
+      Face.BV = Stored(F.BV);
+      Face.CU = Stored(F.CU);
+      Face.CV = Stored(F.CV);
+    }
+    return Out;
   }
 
  private:
@@ -146,7 +195,7 @@ UV EndUV(V3 P, bool Front) {
 
 }  // namespace
 
-GenMesh MakeChassis() {
+TMesh MakeChassis() {
   Builder B("chassis");
   for (int I = 0; I + 1 < StationCount; ++I) {
     const std::vector<V3> R0 = Ring(Stations[I]), R1 = Ring(Stations[I + 1]);
@@ -200,7 +249,7 @@ GenMesh MakeChassis() {
 
 // Picture layout: the left half is the side of the wheel seen face on, the
 // right half a strip of tread that repeats round the tyre.
-GenMesh MakeWheel() {
+TMesh MakeWheel() {
   Builder B("ruota");
   const int Segments = 16;
   // Half profile (radius, height) from the hub out to the tread.
@@ -244,7 +293,7 @@ GenMesh MakeWheel() {
 // ---------------------------------------------------------------- obstacle
 
 // Two smooth humps across a slab of unit size, base at y = 0.
-GenMesh MakeObstacle() {
+TMesh MakeObstacle() {
   Builder B("test");
   const int N = 24;
   auto Height = [](double Z) {
@@ -276,7 +325,7 @@ GenMesh MakeObstacle() {
 // height and no slope at both ends and swells gently between them, with a
 // curb along each edge. A wedge at each end leads up from the ground onto
 // the deck; between two pieces it lies hidden under the neighbour's deck.
-GenMesh MakeRoad() {
+TMesh MakeRoad() {
   Builder B("road");
   const int N = 10;
   const double HalfWidth = 6, Half = 20, Base = -1;
@@ -463,7 +512,7 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
 // Picture layout of the track: u across the floor (kerbs at both edges),
 // v along the track, one picture every 8 units; walls and banks use the
 // kerb band.
-GenMesh MakeLoop(const LoopParams& P) {
+TMesh MakeLoop(const LoopParams& P) {
   Builder B("loop");
   const std::vector<TrackSample> T = LoopTrack(P);
   const double Thick = 0.25, Repeat = 8;
@@ -538,60 +587,4 @@ GenMesh MakeLoop(const LoopParams& P) {
     }
   }
   return B.Finish();
-}
-
-// ---------------------------------------------------------------- XML
-
-namespace {
-
-// Six significant digits, "." as separator (the C locale), no "-0".
-std::string Num(double X) {
-  if (std::fabs(X) < 5e-7) X = 0;
-  char Buffer[32];
-  std::snprintf(Buffer, sizeof Buffer, "%.6g", X);
-  return Buffer;
-}
-
-void Element(std::string& Out, const char* Tag, const std::string& Value) {
-  Out += '<';
-  Out += Tag;
-  Out += '>';
-  Out += Value;
-  Out += "</";
-  Out += Tag;
-  Out += '>';
-}
-
-}  // namespace
-
-std::string MeshToXml(const GenMesh& Mesh) {
-  std::string Out = "<MESH>\n";
-  Element(Out, "NAME", Mesh.Name);
-  Out += '\n';
-  Element(Out, "FACECOUNT", std::to_string(Mesh.Faces.size()));
-  Out += '\n';
-  Element(Out, "POINTCOUNT", std::to_string(Mesh.Points.size()));
-  Out += "\n<POINTS>\n";
-  for (size_t I = 0; I < Mesh.Points.size(); ++I) {
-    const GenVertex& P = Mesh.Points[I];
-    Out += "<VERTEX id=\"" + std::to_string(I) + "\">";
-    const double Values[8] = {P.X, P.Y, P.Z, P.NX, P.NY, P.NZ, P.U, P.V};
-    const char* Tags[8] = {"X", "Y", "Z", "NX", "NY", "NZ", "U", "V"};
-    for (int K = 0; K < 8; ++K) Element(Out, Tags[K], Num(Values[K]));
-    Out += "</VERTEX>\n";
-  }
-  Out += "</POINTS>\n<FACES>\n";
-  for (size_t J = 0; J < Mesh.Faces.size(); ++J) {
-    const GenFace& F = Mesh.Faces[J];
-    Out += "<FACE id=\"" + std::to_string(J) + "\">";
-    Element(Out, "A", std::to_string(F.A));
-    Element(Out, "B", std::to_string(F.B));
-    Element(Out, "C", std::to_string(F.C));
-    const double Values[6] = {F.AU, F.AV, F.BU, F.BV, F.CU, F.CV};
-    const char* Tags[6] = {"AU", "AV", "BU", "BV", "CU", "CV"};
-    for (int K = 0; K < 6; ++K) Element(Out, Tags[K], Num(Values[K]));
-    Out += "</FACE>\n";
-  }
-  Out += "</FACES>\n</MESH>\n";
-  return Out;
 }

@@ -1,27 +1,8 @@
-// Procedural meshes of the scene and their XML text.
+// Procedural meshes of the scene. Their faces' corners A, B, C run
+// clockwise seen from the front (the side the vertex normals point to).
 #pragma once
 
-#include <string>
-#include <vector>
-
-struct GenVertex {
-  double X, Y, Z;
-  double NX, NY, NZ;
-  double U, V;
-};
-
-// Corners A, B, C run clockwise seen from the front (the side the vertex
-// normals point to).
-struct GenFace {
-  int A, B, C;
-  double AU, AV, BU, BV, CU, CV;
-};
-
-struct GenMesh {
-  std::string Name;
-  std::vector<GenVertex> Points;
-  std::vector<GenFace> Faces;
-};
+#include "media/meshunit.h"
 
 // The shape of the loop-the-loop, in mesh units. The entry lane runs along
 // +Z on x = EntryX from z = MouthZ; the exit comes down beside it, shifted
@@ -64,10 +45,8 @@ struct LoopParams {
   double BankScale = 0.75;       // share of the lateral force the bank supplies (tuned)
 };
 
-GenMesh MakeChassis();
-GenMesh MakeWheel();
-GenMesh MakeObstacle();
-GenMesh MakeRoad();
-GenMesh MakeLoop(const LoopParams& Params = LoopParams());
-
-std::string MeshToXml(const GenMesh& Mesh);
+TMesh MakeChassis();
+TMesh MakeWheel();
+TMesh MakeObstacle();
+TMesh MakeRoad();
+TMesh MakeLoop(const LoopParams& Params = LoopParams());

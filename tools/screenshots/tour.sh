@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Drives car through a short scripted tour on a private X server and saves
-# screenshots: the start, driving forward, a turn, a new paint job.
+# screenshots: the start, driving forward, a turn, a new paint job, the
+# head-up display.
 # Builds nothing: give it a built car (default build/car/car).
 # Usage: bash tools/screenshots/tour.sh [CAR_BINARY] [OUT_DIR]
 # Needs Xvfb, xdotool and ImageMagick's import:
@@ -43,7 +44,11 @@ shot 4-forward
 xdotool keydown Left
 sleep 0.8  # turned at full speed for longer, the car rolls over
 shot 5-turn
-xdotool keyup Left keyup Up
+xdotool keyup Left
+xdotool key h
+sleep 0.5  # straight on, with the head-up display
+shot 6-hud
+xdotool keyup Up
 xdotool key Escape
 status=0
 wait "$cpid" || status=$?

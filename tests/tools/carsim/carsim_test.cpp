@@ -170,7 +170,8 @@ TEST_F(CarsimMedia, MissingOrBrokenMeshIsReportedWithStatusOne) {
     const char* Content;
     const char* Said;    // in the message
   } const Rows[] = {
-      {"chassis", nullptr, nullptr, "obj/chassis.mesh"},
+      // Without its chassis an obj/ is no media folder.
+      {"chassis", nullptr, nullptr, "Unable to find the media folder"},
       {"ruota", nullptr, nullptr, "obj/ruota.mesh"},
       {"loop", nullptr, nullptr, "obj/loop.mesh"},
       {nullptr, "loop", "<MESH><NAME>loop</NAME><FACECOUNT>1</FACECOUNT>", ""},

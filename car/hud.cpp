@@ -1,0 +1,110 @@
+#include "car/hud.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "car/car.h"
+#include "drawing/StringDrawer.h"
+#include "drawing/openglunit.h"
+
+namespace {
+
+const int Margin = 4;        // from the window's edges, in font pixels
+const int Padding = 3;       // inside the panel
+const int LineHeight = 10;   // 8 of glyph, 2 between lines
+const int GlyphWidth = 6;
+const int MinColumns = 20;   // so that the panel keeps its width as the figures grow
+
+// Tenths, with "." whatever the locale.
+std::string Tenths(double Value) {
+  const long long T = std::llround(std::fabs(Value) * 10.0);
+  return std::to_string(T / 10) + "." + std::to_string(T % 10);
+}
+
+}  // namespace
+
+std::vector<std::string> HudLines(const THudState& State) {
+  std::vector<std::string> Lines{
+      "speed " + Tenths(State.Speed) + " units/s",
+      "fps " + (State.Fps < 0 ? std::string("--") : std::to_string(State.Fps)),
+      "steps " + std::to_string(State.Steps),
+  };
+  if (State.Paused) Lines.push_back("paused");
+  if (State.Recording) Lines.push_back("recording");
+  if (State.ReplaySteps > 0)
+    Lines.push_back("replay " + std::to_string(State.Steps) + " of " +
+                    std::to_string(State.ReplaySteps));
+  return Lines;
+}
+
+void THud::CountFrame(uint32_t Now) {
+  if (!Counting) {
+    Counting = true;
+    SecondStart = Now;
+  }
+  ++Frames;
+  // Unsigned: a wrap of the tick counter still measures the true time.
+  if (Now - SecondStart >= 1000) {
+    LastFps = Frames;
+    Frames = 0;
+    SecondStart = Now;
+  }
+}
+
+THudState HudStateOf(const TProg& Prog) {
+  THudState State;
+  const dReal* V = dBodyGetLinearVel(Prog.Car->ChassisBody);
+  State.Speed = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) * SimTimePerSecond;
+  State.Fps = Prog.Hud.Fps();
+  State.Steps = Prog.StepCount;
+  State.Paused = Prog.Paused;
+  State.Recording = Prog.Hud.Recording;
+  State.ReplaySteps = Prog.Playback ? Prog.Playback->Steps : 0;
+  return State;
+}
+
+THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight) {
+  size_t Columns = MinColumns;
+  for (const std::string& Line : Lines) Columns = std::max(Columns, Line.size());
+  THudBox Box;
+  // The font's 6 x 8 pixels, doubled at 600 lines and grown with the
+  // window, read at about the same size on any screen.
+  Box.Scale = std::max(1, ViewportHeight / 300);
+  Box.X = Margin * Box.Scale;
+  Box.Y = Margin * Box.Scale;
+  Box.Width = (2 * Padding + GlyphWidth * int(Columns)) * Box.Scale;
+  Box.Height = (2 * Padding + LineHeight * int(Lines.size()) - 2) * Box.Scale;
+  return Box;
+}
+
+void DrawHud(TProg& Prog) {
+  Prog.Hud.CountFrame(LastTicks);
+  if (!Prog.Hud.Shown) return;
+  const std::vector<std::string> Lines = HudLines(HudStateOf(Prog));
+  GLint View[4];
+  glGetIntegerv(GL_VIEWPORT, View);
+  const THudBox Box = HudBox(Lines, View[3]);
+
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+  BeginText2D(View[2], View[3]);
+  // Half a pixel in: the panel's edge lines fall on pixels of the box,
+  // not between them.
+  glTranslatef(0.5f, 0.5f, 0.0f);
+  glScalef(float(Box.Scale), float(Box.Scale), 1.0f);
+  // Over the picture, whatever its depth; the panel takes no texture.
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_TEXTURE_2D);
+  DrawPanel2D(Margin, Margin, Box.Width / Box.Scale, Box.Height / Box.Scale, 0.12f, 0.14f, 0.2f,
+              true);
+  // Whole font pixels at any scale: the glyphs stay sharp.
+  Prog.MediaManager->GetTexture("font")->Bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (size_t I = 0; I < Lines.size(); ++I)
+    DrawText(Margin + Padding, Margin + Padding + int(I) * LineHeight, Lines[I],
+             *Prog.MediaManager);
+  EndText2D();
+  glMatrixMode(GL_MODELVIEW);
+  glPopAttrib();
+}

@@ -1,0 +1,59 @@
+// The head-up display: a small panel in the top-left corner with the
+// driven car's speed, the frame rate, the physics steps and what the
+// program is doing (paused, recording, replaying).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TProg;
+
+// What the display shows. Speed is in world units per second of wall-clock
+// time: the distance a player sees the car cover in a second.
+struct THudState {
+  double Speed = 0;
+  int Fps = -1;  // -1 until a whole second has been counted
+  int64_t Steps = 0;
+  bool Paused = false;
+  bool Recording = false;
+  int64_t ReplaySteps = 0;  // of the drive played back; 0 when none
+};
+
+// The panel's lines, top to bottom: speed, frames, steps, then "paused",
+// "recording" or "replay N of M" when so.
+std::vector<std::string> HudLines(const THudState& State);
+
+// The display's switch and its frame counter.
+class THud {
+ public:
+  bool Shown = false;
+  // Set while the drive is written to a recording.
+  bool Recording = false;
+
+  // One frame drawn at Now (milliseconds): the frames of each second that
+  // has passed since the first call become the rate shown.
+  void CountFrame(uint32_t Now);
+  int Fps() const { return LastFps; }
+
+ private:
+  bool Counting = false;
+  uint32_t SecondStart = 0;
+  int Frames = 0;
+  int LastFps = -1;
+};
+
+// The display's state, gathered from the program.
+THudState HudStateOf(const TProg& Prog);
+
+// Counts the frame and, when the display is shown, draws it over the frame
+// drawn so far, within the current viewport, leaving the OpenGL state as
+// it found it. Called by Render just before the frame is presented.
+void DrawHud(TProg& Prog);
+
+// The panel's corner rectangle in pixels (from the top-left) for the given
+// lines in a viewport of that height.
+struct THudBox {
+  int X = 0, Y = 0, Width = 0, Height = 0, Scale = 1;
+};
+THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight);

@@ -1,0 +1,85 @@
+// The scene as data: every thing in it, in the order it is made, with its
+// place, sizes, mass, mesh and texture; the driven car's start and skin; the
+// camera's start. Building, drawing, the map and the media read ahead all
+// take it from here, so a thing added here is added everywhere.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "media/types3d.h"
+
+enum TThingKind {
+  tkGround,     // the plane y = Place[1], solid below; no body
+  tkCar,        // a TOdeCar with its chassis centre at Place
+  tkBox,        // a body: full sides Sizes, total Mass
+  tkSphere,     // a body: radius Sizes[0], total Mass
+  tkStaticBox,  // a box geom without a body (a ramp): full sides Sizes
+  tkTriMesh     // a static tri-mesh of Mesh, at Place
+};
+
+// A turn by Angle radians about Axis; an Angle of 0 leaves a thing as made.
+struct TTurn {
+  dReal Axis[3] = {0, 0, 1};
+  dReal Angle = 0;
+};
+
+// How a car that drives on its own holds its wheels: both stops of the front
+// wheels at Steer, the rear wheels' motors at Speed with force Force.
+struct TWheelSettings {
+  dReal Steer = 0;
+  dReal Speed = 0;
+  dReal Force = 0;
+};
+
+struct TThing {
+  TThingKind Kind = tkGround;
+  // What the thing is to a player ("ramp", "road"): the map's legend and the
+  // program's fields go by it.
+  std::string Name;
+  dReal Place[3] = {0, 0, 0};
+  TTurn Turn;
+  dReal Sizes[3] = {0, 0, 0};
+  dReal Mass = 0;
+  std::string Mesh;        // tri-meshes
+  float MeshScale = 1;     // applied to the mesh once, when it is read
+  std::string Texture;     // empty for the driven car: it wears its skin
+  bool Driven = false;     // the car the keys drive and the camera follows
+  std::optional<TWheelSettings> Wheels;  // cars that drive on their own
+};
+
+struct TScene {
+  dReal Gravity[3] = {0, 0, 0};
+  std::vector<TThing> Things;
+  // Every car's body and wheels.
+  std::string ChassisMesh, WheelMesh, WheelTexture;
+  // The driven car wears SkinTexture(Skin) of the skins 0 to SkinCount - 1.
+  std::string SkinPrefix;
+  int32_t SkinCount = 0;
+  int32_t StartSkin = 0;
+  TVector CameraStart{0, 0, 0};
+  // Thing indices in the order they are drawn; empty: the order of Things.
+  std::vector<size_t> DrawOrder;
+};
+
+// The scene the program plays in.
+const TScene& BuiltInScene();
+
+// "car4" for skin 4.
+std::string SkinTexture(const TScene& Scene, int32_t Skin);
+
+// The indices of Scene.Things in drawing order.
+std::vector<size_t> DrawingOrder(const TScene& Scene);
+
+// Every mesh the scene reads, each once, in the order they are read: the
+// chassis, the wheel, then the tri-meshes in the order of Things.
+std::vector<std::string> SceneMeshes(const TScene& Scene);
+// The textures of the first frame, each once, in the order it binds them
+// (the driven car in its start skin).
+std::vector<std::string> FrameTextures(const TScene& Scene);
+// Every texture a frame can bind: FrameTextures and every skin.
+std::vector<std::string> SceneTextures(const TScene& Scene);

@@ -1,0 +1,36 @@
+// The committed drive over the jump and into the boxes, played back by the
+// real program in a window of its own and by carsim: both reach the pose
+// recorded before the scene was last reworked.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "tests/support/files.h"
+#include "tests/support/process.h"
+
+namespace {
+
+const char kDrive[] = "tests/drives/jump-and-boxes.rec";
+
+TEST(DriveReplay, TheProgramAndCarsimReachTheRecordedPose) {
+  const TScratch Scratch{"car-drive-replay"};
+  ASSERT_FALSE(Scratch.Path.empty());
+  const TXServer Server;
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  const std::string Matches = std::string("the replay of \"") + kDrive +
+                              "\" matches: 1100 steps, the same final pose\n";
+  {
+    TChild Car({CAR_BINARY_DIR "/car/car", "--replay", kDrive}, CAR_SOURCE_DIR,
+               CarEnv(Server.Name), Scratch.Path / "car");
+    EXPECT_EQ(Car.WaitExit(120), std::optional<int>(0)) << Car.Stderr();
+    EXPECT_EQ(Car.Stderr(), "car: " + Matches);
+  }
+  TChild Sim({CAR_BINARY_DIR "/tools/carsim/carsim", "--every", "100000", "--replay", kDrive},
+             CAR_SOURCE_DIR, CarEnv(""), Scratch.Path / "carsim");
+  EXPECT_EQ(Sim.WaitExit(60), std::optional<int>(0)) << Sim.Stderr();
+  EXPECT_EQ(Sim.Stderr(), "carsim: " + Matches);
+}
+
+}  // namespace

@@ -1,0 +1,510 @@
+// The reader: bytes held in memory into the tree, one construct at a time
+// after looking ahead at its first bytes. It lays what it reads out in
+// blocks (storage.cpp): a document's in blocks its root owns; a node read on
+// its own by one of the node's reading steps in blocks of the step's, from
+// which the node then takes copies of its own. Every fault of the input says
+// where in it the reader stopped.
+#include <algorithm>
+#include <cstring>
+
+#include "xml/storage.h"
+
+namespace {
+
+[[noreturn]] void Fail(const char* Message, size_t Offset) { throw TError(Message, Offset); }
+
+bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+
+// --- Entities ---
+
+struct TEntity {
+  const char* Text;
+  size_t Length;
+  char Character;
+};
+
+// No entity holds a second "&", so no two of them overlap and none can
+// arise from replacing another: one pass from left to right decodes as the
+// five replacements in turn do.
+const TEntity Entities[] = {
+    {"&apos;", 6, '\''}, {"&quot;", 6, '"'}, {"&gt;", 4, '>'}, {"&lt;", 4, '<'}, {"&amp;", 5, '&'},
+};
+
+// The entity that From (an "&") begins, or null.
+const TEntity* EntityAt(const char* From, const char* End) {
+  for (const TEntity& Entity : Entities)
+    if (size_t(End - From) >= Entity.Length && std::memcmp(From, Entity.Text, Entity.Length) == 0) return &Entity;
+  return nullptr;
+}
+
+size_t DecodedLength(std::string_view S) {
+  size_t Length = S.size();
+  const char* At = S.data();
+  const char* const End = At + S.size();
+  while ((At = static_cast<const char*>(std::memchr(At, '&', size_t(End - At))))) {
+    const TEntity* Entity = EntityAt(At, End);
+    if (Entity) Length -= Entity->Length - 1;
+    At += Entity ? Entity->Length : 1;
+  }
+  return Length;
+}
+
+// Writes S decoded (DecodedLength bytes) at Out.
+void DecodeInto(char* Out, std::string_view S) {
+  const char* At = S.data();
+  const char* const End = At + S.size();
+  while (At < End) {
+    const char* Amp = static_cast<const char*>(std::memchr(At, '&', size_t(End - At)));
+    const char* Plain = Amp ? Amp : End;
+    std::memcpy(Out, At, size_t(Plain - At));
+    Out += Plain - At;
+    At = Plain;
+    if (!Amp) break;
+    const TEntity* Entity = EntityAt(Amp, End);
+    *Out++ = Entity ? Entity->Character : '&';
+    At += Entity ? Entity->Length : 1;
+  }
+}
+
+// --- Tags and attributes ---
+
+// The attribute text of a tag, one attribute at a time: Found(Name, Value)
+// with the name trimmed and the value verbatim. Text begins at byte Offset of
+// the input, so that an error says where in it the fault lies.
+template <class F>
+void ScanAttributes(const char* Text, size_t L, size_t Offset, F&& Found) {
+  size_t I = 0;  // 0-based: each attribute starts here
+  while (I + 1 < L) {
+    const char* Equals = static_cast<const char*>(std::memchr(Text + I, '=', L - I));
+    if (!Equals) {
+      // Blanks after the last attribute are fine; a bare word is not.
+      while (I < L && IsBlank(Text[I])) ++I;
+      if (I == L) return;
+      Fail("Attribute without value!", Offset + I);
+    }
+    const char* NameFirst = Text + I;
+    const char* NameLast = Equals;
+    while (NameFirst < NameLast && IsBlank(*NameFirst)) ++NameFirst;
+    while (NameLast > NameFirst && IsBlank(NameLast[-1])) --NameLast;
+    I = size_t(Equals - Text) + 1;
+    if (I >= L) Fail("Attribute without value!", Offset + I);
+    const char Quote = Text[I];
+    if (Quote != '"' && Quote != '\'')
+      throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote, Offset + I);
+    const char* Close = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
+    if (!Close) Fail("Attribute value not closed!", Offset + I);
+    const size_t NameLength = size_t(NameLast - NameFirst), ValueLength = size_t(Close - Text) - I - 1;
+    if (NameLength > TXMLString::MaxLength) Fail("Text too long!", Offset + size_t(NameFirst - Text));
+    if (ValueLength > TXMLString::MaxLength) Fail("Text too long!", Offset + I + 1);
+    Found(std::string_view(NameFirst, NameLength), std::string_view(Text + I + 1, ValueLength));
+    I = size_t(Close - Text) + 2;  // the closing quote and the one byte after it
+  }
+}
+
+// The offset of a byte that lies in the stream's bytes.
+size_t OffsetIn(const TMemoryStream& Stream, const char* Byte) { return size_t(Byte - Stream.Bytes().data()); }
+
+// One tag as it stands in the stream's bytes, from "<" to ">".
+struct TTagSpan {
+  size_t Start;  // the offset of its "<"
+  const char* Name;
+  size_t NameLength;
+  const char* AttributeText;  // only when AttributeLength > 0
+  size_t AttributeLength;
+  TTagKind Kind;
+};
+
+// Consumes one tag and locates its parts without copying them.
+TTagSpan ReadTagSpan(TMemoryStream& Stream) {
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Pos = Stream.GetPosition();
+  if (Pos >= Size) Fail("End stream while tag expected!", Pos);
+  if (Bytes[Pos] != '<') {
+    Stream.SetPosition(Pos + 1);
+    Fail("No tag while expected!", Pos);
+  }
+  if (Pos + 1 >= Size) {
+    Stream.SetPosition(Size);
+    Fail("End stream after \"<\"!", Size);
+  }
+  const char* T = Bytes.data() + Pos + 1;
+  const char* End = static_cast<const char*>(std::memchr(T, '>', Size - Pos - 1));
+  if (!End) {
+    Stream.SetPosition(Size);
+    Fail("End stream before finding \">\" !", Size);
+  }
+  Stream.SetPosition(size_t(End - Bytes.data()) + 1);
+  // The tag text proper is T[First, Last).
+  size_t First = 0;
+  size_t Last = size_t(End - T);
+  if (Last == 0) Fail("Empty tag!", Pos);
+  TTagSpan Tag{};
+  Tag.Start = Pos;
+  Tag.Kind = ttOpen;
+  if (T[Last - 1] == '/') {
+    Tag.Kind = ttUnique;
+    --Last;
+  } else if (T[0] == '/') {
+    Tag.Kind = ttClose;
+    ++First;
+  }
+  // Only a space ends the name.
+  size_t Space = First;
+  while (Space < Last && T[Space] != ' ') ++Space;
+  Tag.Name = T + First;
+  Tag.NameLength = Space - First;
+  if (Tag.NameLength > TXMLString::MaxLength) Fail("Text too long!", Pos + 1 + First);
+  if (Space + 1 < Last) {
+    Tag.AttributeText = T + Space + 1;
+    Tag.AttributeLength = Last - Space - 1;
+  }
+  return Tag;
+}
+
+}  // namespace
+
+TWhatsNext WhatsNext(TMemoryStream& Stream) {
+  // Nothing is consumed, except that a failure leaves the stream at its end.
+  const std::string& Bytes = Stream.Bytes();
+  const size_t Size = Bytes.size();
+  const size_t Start = Stream.GetPosition();
+  if (Start >= Size) Fail("Fine stream!", Start);
+  if (Bytes[Start] != '<') return wnText;
+  if (Start + 1 >= Size) {
+    Stream.SetPosition(Size);
+    Fail("Stream end while reading tag!", Size);
+  }
+  const char C = Bytes[Start + 1];
+  if (C == '/') return wnTagClose;
+  if (C == '?') return wnSkippable;
+  if (C == '!') {
+    if (Start + 2 >= Size) {
+      Stream.SetPosition(Size);
+      Fail("Stream end while reading tag!", Size);
+    }
+    const char D = Bytes[Start + 2];
+    return D == '[' ? wnCData : D == '-' ? wnComment : wnSkippable;
+  }
+  // The byte right after "<" is passed over, even a ">".
+  const char* End =
+      Start + 2 < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Start + 2, '>', Size - Start - 2)) : nullptr;
+  if (!End) {
+    Stream.SetPosition(Size);
+    Fail("Stream end while reading tag!", Size);
+  }
+  return End[-1] == '/' ? wnTagUnique : wnTagOpen;
+}
+
+void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
+  const TTagSpan Span = ReadTagSpan(Stream);
+  Tag.Kind = Span.Kind;
+  Tag.Name.assign(Span.Name, Span.NameLength);
+  Tag.Attributes.reset();
+  if (Span.AttributeLength > 0) {
+    Tag.Attributes.emplace();
+    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength, OffsetIn(Stream, Span.AttributeText));
+  }
+}
+
+char LastChar(const std::string& S) { return S.empty() ? '\0' : S.back(); }
+
+std::string DecodeEntities(const std::string& S) {
+  std::string Out(DecodedLength(S), '\0');
+  DecodeInto(Out.data(), S);
+  return Out;
+}
+
+void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
+
+void TXMLAttributes::ParseAttributes(const char* Text, size_t L, size_t Offset) {
+  ScanAttributes(Text, L, Offset, [this](std::string_view Name, std::string_view Value) {
+    Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{Name, Value}));
+  });
+}
+
+// --- Nodes ---
+
+namespace {
+
+// Fills nodes from a stream, laying what it reads out in Blocks.
+struct TXMLReader {
+  TXMLReader(TMemoryStream& Stream, TXMLArena& Blocks) : Stream(Stream), Blocks(Blocks) {}
+
+  TMemoryStream& Stream;
+  TXMLArena& Blocks;
+  // The names and values of the tag under way, laid out in the blocks.
+  std::vector<const char*> ReadAttributes;
+  // The children read of every element under way, innermost last, until its
+  // close tag gives their count and one exactly sized list takes them.
+  std::vector<TXMLNode*> Pending;
+
+  // Text taken from the stream's bytes.
+  TXMLString Copy(std::string_view Text) { return TXMLStorage::Copy(Blocks, Text, OffsetIn(Stream, Text.data())); }
+
+  // Texts that repeat record after record, the indentation between elements
+  // and the names of elements and attributes: one of the last few laid out
+  // in the blocks is shared instead of copied again. (Texts in blocks are
+  // only ever replaced, never written to.)
+  static constexpr size_t MaxSharedLength = 64;
+  struct TRecentTexts {
+    static constexpr size_t Count = 16;
+    const char* Laid[Count] = {};
+    size_t Used = 0;
+    size_t Next = 0;  // where the search starts: after the last one found, as records repeat in order
+
+    const char* Find(std::string_view Text) {
+      for (size_t I = 0; I < Used; ++I) {
+        const size_t At = (Next + I) % Used;
+        if (std::string_view(TXMLStorage::View(Laid[At])) == Text) {
+          Next = (At + 1) % Used;
+          return Laid[At];
+        }
+      }
+      return nullptr;
+    }
+    void Keep(const char* Text) {
+      if (Used < Count) {
+        Laid[Used++] = Text;
+      } else {
+        Laid[Next] = Text;
+        Next = (Next + 1) % Count;
+      }
+    }
+  };
+  TRecentTexts Blanks = {};
+  TRecentTexts Names = {};
+
+  TXMLString Shared(TRecentTexts& Recent, std::string_view Text) {
+    if (Text.size() > MaxSharedLength) return Copy(Text);
+    const char* Laid = Recent.Find(Text);
+    if (!Laid) {
+      Laid = TXMLStorage::LaidOf(Copy(Text));
+      Recent.Keep(Laid);
+    }
+    return TXMLStorage::View(Laid);
+  }
+
+  // Moves the children read since First into Children, after any it holds.
+  void Adopt(TXMLNodes& Children, size_t First) {
+    const size_t Count = Pending.size() - First;
+    if (Count == 0) return;
+    TXMLPointerList<TXMLNode>& List = TXMLStorage::ListOf(Children);
+    if (List.Size() == 0 && Count <= UINT32_MAX) {
+      List.Clear();
+      TXMLStorage::Place(Blocks, List, Pending.data() + First, Count);
+    } else {
+      for (size_t I = First; I < Pending.size(); ++I) List.Append(Pending[I]);
+    }
+  }
+
+  void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
+    ReadAttributes.clear();
+    ScanAttributes(Text, Length, OffsetIn(Stream, Text), [this](std::string_view Name, std::string_view Value) {
+      ReadAttributes.push_back(TXMLStorage::LaidOf(Shared(Names, Name)));
+      ReadAttributes.push_back(TXMLStorage::LaidOf(Copy(Value)));
+    });
+    TXMLStorage::PlaceAttributes(Blocks, Node.Attributes, ReadAttributes);
+  }
+
+  void ReadNode(TXMLNode& Node) {
+    for (;;) {
+      switch (WhatsNext(Stream)) {
+        case wnComment: ReadComment(Node); return;
+        case wnCData: ReadCData(Node); return;
+        case wnText: ReadText(Node); return;
+        case wnTagOpen:
+        case wnTagUnique: ReadTag(Node); return;
+        case wnTagClose: Fail("Close tag in wrong place!", Stream.GetPosition());
+        case wnSkippable: SkipNode(); break;  // and fill this node from what follows
+      }
+    }
+  }
+
+  void ReadTag(TXMLNode& Node) { ReadElement(Node, 1); }
+
+  void ReadElement(TXMLNode& Node, int Depth) {
+    Node.NodeType = ndTag;
+    const TTagSpan Tag = ReadTagSpan(Stream);
+    if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
+    Node.Name = Shared(Names, std::string_view(Tag.Name, Tag.NameLength));
+    if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
+    if (Tag.Kind == ttUnique) return;
+    const size_t First = Pending.size();
+    try {
+      ReadChildren(Node, Depth);
+    } catch (...) {
+      // What the outermost element had read completely stays in it; the
+      // rest lies in the blocks, holding nothing of its own to free.
+      if (Depth == 1) Adopt(Node.Children, First);
+      Pending.resize(First);
+      throw;
+    }
+    Adopt(Node.Children, First);
+    Pending.resize(First);
+  }
+
+  void ReadChildren(const TXMLNode& Node, int Depth) {
+    for (;;) {
+      const TWhatsNext Next = WhatsNext(Stream);
+      if (Next == wnSkippable) {
+        SkipNode();
+        continue;
+      }
+      if (Next == wnTagClose) {
+        const TTagSpan Close = ReadTagSpan(Stream);
+        // Attributes of a closing tag are read for their errors only.
+        if (Close.AttributeLength > 0)
+          ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetIn(Stream, Close.AttributeText),
+                         [](auto, auto) {});
+        if (std::string_view(Close.Name, Close.NameLength) != std::string_view(Node.Name))
+          Fail("Close tag different from open!", Close.Start);
+        break;
+      }
+      // Made with the kind it is about to become, so its name is set just
+      // once; kept only once read completely, so a failed load leaves no
+      // half-read child.
+      TXMLNode* Child = TXMLStorage::NewNode(
+          Blocks, Next == wnComment ? ndComment : Next == wnCData ? ndCData : Next == wnText ? ndText : ndTag);
+      switch (Next) {
+        case wnComment: ReadComment(*Child); break;
+        case wnCData: ReadCData(*Child); break;
+        case wnText: ReadText(*Child); break;
+        default:
+          if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!", Stream.GetPosition());
+          ReadElement(*Child, Depth + 1);
+          break;
+      }
+      Pending.push_back(Child);
+    }
+  }
+
+  void BecomeKind(TXMLNode& Node, TNodeType Kind) {
+    if (Node.NodeType != Kind || Node.Name != TXMLStorage::NameOfKind(Kind)) Node.Name = TXMLStorage::NameOfKind(Kind);
+    Node.NodeType = Kind;
+  }
+
+  void ReadComment(TXMLNode& Node) {
+    BecomeKind(Node, ndComment);
+    ReadDelimited(Node, '-', "<!--", "Error reading comment!");
+  }
+
+  void ReadCData(TXMLNode& Node) {
+    BecomeKind(Node, ndCData);
+    ReadDelimited(Node, ']', "<![CDATA[", "Error reading cdata!");
+  }
+
+  // Comments and CDATA sections: every byte from the "<" on up to the first
+  // Mark Mark ">" (the terminator, dropped) must begin with Prefix; the rest
+  // is the node's text, not decoded.
+  void ReadDelimited(TXMLNode& Node, char Mark, std::string_view Prefix, const char* Error) {
+    const std::string& Bytes = Stream.Bytes();
+    const size_t Start = Stream.GetPosition();
+    const char* const From = Bytes.data() + Start;
+    const char* const End = Bytes.data() + Bytes.size();
+    const char* Close = From;
+    while ((Close = static_cast<const char*>(std::memchr(Close, Mark, size_t(End - Close)))) &&
+           !(End - Close >= 3 && Close[1] == Mark && Close[2] == '>'))
+      ++Close;
+    if (!Close) {
+      Stream.SetPosition(Bytes.size());
+      Fail("Fine stream!", Bytes.size());
+    }
+    Stream.SetPosition(size_t(Close - Bytes.data()) + 3);
+    const std::string_view Read(From, size_t(Close - From));
+    if (Read.substr(0, Prefix.size()) != Prefix) Fail(Error, Start);
+    Node.Text = Copy(Read.substr(Prefix.size()));
+  }
+
+  void ReadText(TXMLNode& Node) {
+    BecomeKind(Node, ndText);
+    const std::string& Bytes = Stream.Bytes();
+    const size_t Size = Bytes.size();
+    const size_t Pos = Stream.GetPosition();
+    const char* From = Bytes.data() + Pos;
+    const char* End = Pos < Size ? static_cast<const char*>(std::memchr(From, '<', Size - Pos)) : nullptr;
+    if (!End) {
+      // What there is, as read so far; the fault is the end of the input.
+      if (Size - Pos <= TXMLString::MaxLength) Node.Text = Copy(std::string_view(From, Size - Pos));
+      Stream.SetPosition(Size);
+      Fail("Fine stream!", Size);
+    }
+    const std::string_view Text(From, size_t(End - From));
+    Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
+    if (std::memchr(Text.data(), '&', Text.size())) {
+      // Measured first, so that a text too long is refused before any of it is copied.
+      const size_t Length = DecodedLength(Text);
+      if (Length > TXMLString::MaxLength) Fail("Text too long!", Pos);
+      char* Decoded = Blocks.Text(Length);
+      DecodeInto(Decoded, Text);
+      Node.Text = TXMLStorage::View(Decoded);
+    } else if (Text.size() <= MaxSharedLength && std::all_of(Text.begin(), Text.end(), IsBlank)) {
+      Node.Text = Shared(Blanks, Text);
+    } else {
+      Node.Text = Copy(Text);
+    }
+  }
+
+  void SkipNode() {
+    const std::string& Bytes = Stream.Bytes();
+    const size_t Size = Bytes.size();
+    const size_t Pos = Stream.GetPosition();
+    const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
+    Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
+    if (!End) Fail("Fine stream!", Size);
+  }
+};
+
+// A reading step on a node of its own: read in blocks of the step's, then
+// made the node's own copies, also when the step fails part-way.
+template <class F>
+void ReadAlone(TXMLNode& Node, TMemoryStream& Stream, F Step) {
+  TXMLArena Blocks;
+  TXMLReader Reader(Stream, Blocks);
+  try {
+    Step(Reader);
+  } catch (...) {
+    TXMLStorage::OwnAll(Node);
+    throw;
+  }
+  TXMLStorage::OwnAll(Node);
+}
+
+}  // namespace
+
+void TXMLNode::ReadNode(TMemoryStream& Stream) {
+  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadNode(*this); });
+}
+void TXMLNode::ReadTag(TMemoryStream& Stream) {
+  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadTag(*this); });
+}
+void TXMLNode::ReadComment(TMemoryStream& Stream) {
+  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadComment(*this); });
+}
+void TXMLNode::ReadCData(TMemoryStream& Stream) {
+  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadCData(*this); });
+}
+void TXMLNode::ReadText(TMemoryStream& Stream) {
+  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadText(*this); });
+}
+void TXMLNode::SkipNode(TMemoryStream& Stream) {
+  TXMLArena Unused;  // takes no memory: skipping lays nothing out
+  TXMLReader(Stream, Unused).SkipNode();
+}
+
+// --- Document ---
+
+void TXMLDocument::LoadFromStream(TMemoryStream& Stream) {
+  Root.reset();
+  Root.reset(new TXMLNode(std::string(), ndText));
+  TXMLArena* Blocks = new TXMLArena;
+  TXMLStorage::BlocksOf(Root.get()) = Blocks;
+  // Whatever comes before the first element is read into the root in turn.
+  TXMLReader Reader(Stream, *Blocks);
+  while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
+}
+
+void TXMLDocument::LoadFromFile(const std::string& FileName) {
+  TMemoryStream Stream = TMemoryStream::FromFile(FileName);
+  LoadFromStream(Stream);
+}
