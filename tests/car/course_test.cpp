@@ -73,31 +73,47 @@ TEST(Course, FromEveryStartBeforeTheFunnelTheCarGoesRoundTheLoopAndComesOutUprig
   }
 }
 
-// The road: eleven pieces 12 wide centred on x 50, from z -60 to -500.
-TEST(Course, TheRoadDrivesStraightFromTheGroundToItsFarEnd) {
-  TSimulator Sim;
-  PlaceCar(*Sim.Prog.Car, 50, 6, -40, 180);
-  dReal Lowest = 1e9, Highest = -1e9, FastestUpOrDown = 0;
-  TState S = StateOf(*Sim.Prog.Car);
-  for (int I = 0; I < 2000 && S.Z > -485; ++I) {
-    Sim.Hold(hkUp);
-    Sim.Step();
-    S = StateOf(*Sim.Prog.Car);
-    if (S.Z > -62) continue;  // still on the ground or on the lead-in
-    EXPECT_NEAR(S.X, 50, 5) << S.Z;
-    EXPECT_GT(S.UY, 0.98) << S.Z;
-    EXPECT_LT(S.FZ, -0.99) << S.Z;
-    EXPECT_LT(S.VZ, -3.5) << S.Z;  // keeps going
-    Lowest = std::min(Lowest, S.Y);
-    Highest = std::max(Highest, S.Y);
-    FastestUpOrDown = std::max(FastestUpOrDown, std::fabs(S.VY));
+// The road: eleven pieces centred on x 50, from z -60 to -500, a channel
+// whose deck is 8 wide between banks 3 wide. From a standing start at
+// z -40, up to 2 off its centre line and 2 degrees off -Z, the car climbs a
+// bank and is turned back, and never goes over one.
+TEST(Course, FromEveryStartOnItsEntryTheCarStaysOnTheRoadToItsFarEnd) {
+  std::vector<TLine> Lines;
+  for (dReal Offset : {0.0, -2.0, 2.0})
+    for (dReal Degrees : {0.0, -2.0, 2.0}) Lines.push_back({Offset, Degrees});
+  for (const TLine& L : Lines) {
+    SCOPED_TRACE("offset " + std::to_string(L.Offset) + " heading " + std::to_string(L.Degrees));
+    TSimulator Sim;
+    PlaceCar(*Sim.Prog.Car, 50 + L.Offset, 6, -40, 180 + L.Degrees);
+    for (int I = 0; I < 200; ++I) Sim.Step();
+    dReal Lowest = 1e9, Highest = -1e9, FastestUpOrDown = 0, Widest = 0;
+    TState S = StateOf(*Sim.Prog.Car);
+    for (int I = 0; I < 2000 && S.Z > -500; ++I) {
+      Sim.Hold(hkUp);
+      Sim.Step();
+      S = StateOf(*Sim.Prog.Car);
+      if (S.Z > -62) continue;  // still on the ground or on the lead-in
+      Widest = std::max(Widest, std::fabs(S.X - 50));
+      EXPECT_GT(S.UY, 0.9) << S.Z;
+      EXPECT_LT(S.FZ, -0.99) << S.Z;
+      EXPECT_LT(S.VZ, -3.5) << S.Z;  // keeps going
+      Lowest = std::min(Lowest, S.Y);
+      Highest = std::max(Highest, S.Y);
+      FastestUpOrDown = std::max(FastestUpOrDown, std::fabs(S.VY));
+    }
+    EXPECT_LT(S.Z, -500);
+    // Its outer wheels' centres (1.6 out from the chassis') stay inside the
+    // banks' tops, 7 out.
+    EXPECT_LT(Widest, 7 - 1.6);
+    EXPECT_GT(Lowest, resting::ChassisHeight + 0.2);  // up on the deck all the way
+    if (L.Degrees == 0 && L.Offset == 0) {
+      // Straight down the middle the deck swells gently and never throws
+      // the car about.
+      EXPECT_LT(Widest, 1);
+      EXPECT_LT(Highest - Lowest, 0.6);
+      EXPECT_LT(FastestUpOrDown, 0.4);
+    }
   }
-  EXPECT_LT(S.Z, -480);
-  // Up on the deck all the way, which swells gently and never throws the
-  // car about.
-  EXPECT_GT(Lowest, resting::ChassisHeight + 0.2);
-  EXPECT_LT(Highest - Lowest, 0.6);
-  EXPECT_LT(FastestUpOrDown, 0.4);
 }
 
 }  // namespace

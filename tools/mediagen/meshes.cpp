@@ -320,62 +320,103 @@ TMesh MakeObstacle() {
 
 // ---------------------------------------------------------------- road
 
-// 40 long along Z and 12 wide, its base at y = -1 (the ground, as the scene
-// places it). Pieces laid end to end make one road: the deck has the same
-// height and no slope at both ends and swells gently between them, with a
-// curb along each edge. A wedge at each end leads up from the ground onto
-// the deck; between two pieces it lies hidden under the neighbour's deck.
+// 40 long along Z, its base at y = -1 (the ground, as the scene places it).
+// Pieces laid end to end make one road: a channel whose flat bottom, the
+// deck, has the same height and no slope at both ends and swells gently
+// between them. Banks rise from the deck's edges, so that a car drifting
+// aside climbs one and is turned back; behind them a slope leads down to a
+// verge just above the ground on either side. A wedge at each end leads up
+// from the ground onto the channel; between two pieces it lies hidden under
+// the neighbour.
+//
+// Picture layout, u across (mirrored about 0.5), v along, one picture every
+// 10 units: grass up to u 5/32, the bank's kerb band up to 1/4, the deck's
+// asphalt from 1/4 to 3/4.
 TMesh MakeRoad() {
   Builder B("road");
-  const int N = 10;
-  const double HalfWidth = 6, Half = 20, Base = -1;
-  const double Joint = Base + 0.3, Swell = 0.3, Lead = 4;
-  const double CurbWidth = 0.6, CurbHeight = 0.25;
+  const int Rows = 6;
+  const double Half = 20, Base = -1, Lead = 4, Repeat = 10;
+  const double Joint = Base + 0.3, Swell = 0.3;
+  const double Flat = 4;          // half width of the deck
+  const double BankWidth = 3;     // across each bank
+  const double BankHeight = 1.2;  // of a bank's top above the deck
+  const double Back = 3;          // across the slope behind a bank
+  const double Verge = 18;        // from the centre line to a verge's outer edge
+  const double VergeLift = 0.05;  // keeps the verges clear of the drawn floor
   auto Height = [&](double Z) {
     const double T = (Z + Half) / (2 * Half);  // 0 .. 1 along the piece
     return Joint + Swell * 0.5 * (1 - std::cos(2 * Pi * T));
   };
-  const double Kerb = 0.045;  // u of the kerb stripe at each edge of the picture
-  const double Inner = HalfWidth - CurbWidth;
-  for (int I = 0; I < N; ++I) {
-    const double Z0 = -Half + 2 * Half * I / N, Z1 = -Half + 2 * Half * (I + 1) / N;
+  // One side of the cross-section outwards from the deck's edge: x, height
+  // above the deck (or, from the bank's back, above the base) and u. The
+  // bank curves up, a quarter of its height over its first half, so that a
+  // wheel meets it gently and is pushed back the harder the further it goes.
+  struct Point {
+    double X, Rise;
+    bool OnBase;
+    double U;
+  };
+  const double Grass = 5.0 / 32, Kerb = 0.25;
+  const Point Side[] = {{Flat, 0, false, Kerb},
+                        {Flat + BankWidth / 2, BankHeight / 4, false, (Kerb + Grass) / 2},
+                        {Flat + BankWidth, BankHeight, false, Grass},
+                        {Flat + BankWidth + Back, VergeLift, true, Grass * 0.8}};
+  const int Points = int(sizeof(Side) / sizeof(Side[0]));
+  auto At = [&](const Point& P, int Sign, double Z, double Deck) {
+    return V3{P.X * Sign, (P.OnBase ? Base : Deck) + P.Rise, Z};
+  };
+  auto Map = [](double U, int Sign, double V) { return UV{Sign > 0 ? U : 1 - U, V}; };
+  for (int I = 0; I < Rows; ++I) {
+    const double Z0 = -Half + 2 * Half * I / Rows, Z1 = -Half + 2 * Half * (I + 1) / Rows;
     const double Y0 = Height(Z0), Y1 = Height(Z1);
-    const double V0 = (Z0 + Half) / 10, V1 = (Z1 + Half) / 10;
+    const double V0 = (Z0 + Half) / Repeat, V1 = (Z1 + Half) / Repeat;
     // Each half of the deck is split along the diagonal that mirrors the
     // other's, and the diagonals turn the other way from one row to the
     // next: the wheels on both sides meet alike triangles, so the contacts
     // push a car running straight no more to one side than the other.
-    for (int Side = -1; Side <= 1; Side += 2) {
-      const double X = Inner * Side, U = Side > 0 ? Kerb : 1 - Kerb;
+    for (int Sign = -1; Sign <= 1; Sign += 2) {
+      const double X = Flat * Sign, U = Sign > 0 ? Kerb : 1 - Kerb;
       const V3 Corner[4] = {{0, Y0, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {0, Y1, Z1}};
-      const UV Map[4] = {{0.5, V0}, {U, V0}, {U, V1}, {0.5, V1}};
+      const UV Corners[4] = {{0.5, V0}, {U, V0}, {U, V1}, {0.5, V1}};
       const int K = I % 2;
-      B.Quad(Corner[K], Corner[K + 1], Corner[K + 2], Corner[(K + 3) % 4], Map[K], Map[K + 1],
-             Map[K + 2], Map[(K + 3) % 4], {0, 1, 0}, 0);
+      B.Quad(Corner[K], Corner[K + 1], Corner[K + 2], Corner[(K + 3) % 4], Corners[K],
+             Corners[K + 1], Corners[K + 2], Corners[(K + 3) % 4], {0, 1, 0}, 0);
     }
-    for (int Side = -1; Side <= 1; Side += 2) {
-      // Curb: a slope up to the edge, then the skirt down to the base.
-      const double XI = Inner * Side, XO = HalfWidth * Side;
-      const double Ua = Side > 0 ? Kerb : 1 - Kerb, Ub = Side > 0 ? 0 : 1;
-      const V3 Slope = {-double(Side) * CurbHeight, CurbWidth, 0};
-      B.Quad({XI, Y0, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XI, Y1, Z1},
-             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, Slope, Side + 2);
-      B.Quad({XO, Base, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XO, Base, Z1},
-             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, {double(Side), 0, 0}, Side + 8);
-    }
+    // The banks and the slopes behind them, each strip smooth on its own.
+    for (int Sign = -1; Sign <= 1; Sign += 2)
+      for (int K = 0; K + 1 < Points; ++K) {
+        const Point &P = Side[K], &Q = Side[K + 1];
+        const V3 A = At(P, Sign, Z0, Y0), Bq = At(Q, Sign, Z0, Y0);
+        const V3 Front = Cross(V3{0, 0, 1}, Bq - A) * double(Sign);
+        B.Quad(A, Bq, At(Q, Sign, Z1, Y1), At(P, Sign, Z1, Y1), Map(P.U, Sign, V0),
+               Map(Q.U, Sign, V0), Map(Q.U, Sign, V1), Map(P.U, Sign, V1), Front,
+               K < 2 ? Sign + 2 : Sign + 8);
+      }
   }
-  // The wedges, sloping down from the deck's ends to the base.
+  // The verges, flat, in one piece along each side.
+  for (int Sign = -1; Sign <= 1; Sign += 2) {
+    const double XI = Side[Points - 1].X * Sign, XO = Verge * Sign, Y = Base + VergeLift;
+    const double UI = Side[Points - 1].U;
+    B.Quad({XI, Y, -Half}, {XO, Y, -Half}, {XO, Y, Half}, {XI, Y, Half}, Map(UI, Sign, 0),
+           Map(0, Sign, 0), Map(0, Sign, 2 * Half / Repeat), Map(UI, Sign, 2 * Half / Repeat),
+           {0, 1, 0}, Sign + 14);
+  }
+  // The wedges, sloping down from the cross-section at each end of the
+  // channel to the ground.
   for (int End = -1; End <= 1; End += 2) {
     const double ZD = Half * End, ZG = (Half + Lead) * End;
+    const double VD = End > 0 ? 2 * Half / Repeat : 0;
+    const double VG = VD + End * Lead / Repeat;
     const V3 Front = {0, Lead, (Joint - Base) * End};
-    const double VD = End > 0 ? 4 : 0, VG = End > 0 ? 4 + Lead / 10 : -Lead / 10;
-    B.Quad({-HalfWidth, Joint, ZD}, {HalfWidth, Joint, ZD}, {HalfWidth, Base, ZG},
-           {-HalfWidth, Base, ZG}, {1, VD}, {0, VD}, {0, VG}, {1, VG}, Front, 11 + End);
-    for (int Side = -1; Side <= 1; Side += 2) {
-      const double X = HalfWidth * Side;
-      B.Tri({X, Base, ZD}, {X, Joint, ZD}, {X, Base, ZG}, {0, 1}, {Kerb, 1}, {0, 1},
-            {double(Side), 0, 0}, Side + 8);
-    }
+    B.Quad({-Flat, Joint, ZD}, {Flat, Joint, ZD}, {Flat, Base, ZG}, {-Flat, Base, ZG},
+           {1 - Kerb, VD}, {Kerb, VD}, {Kerb, VG}, {1 - Kerb, VG}, Front, 11 + End);
+    for (int Sign = -1; Sign <= 1; Sign += 2)
+      for (int K = 0; K + 1 < Points; ++K) {
+        const Point &P = Side[K], &Q = Side[K + 1];
+        const V3 A = At(P, Sign, ZD, Joint), Bq = At(Q, Sign, ZD, Joint);
+        B.Quad(A, Bq, {Q.X * Sign, Base, ZG}, {P.X * Sign, Base, ZG}, Map(P.U, Sign, VD),
+               Map(Q.U, Sign, VD), Map(Q.U, Sign, VG), Map(P.U, Sign, VG), Front, 11 + End);
+      }
   }
   return B.Finish();
 }

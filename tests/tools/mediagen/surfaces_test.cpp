@@ -130,9 +130,11 @@ TEST_F(Surfaces, BallRestsOnEveryRoadPieceAlongItsLength) {
   for (int I = 0; I < 11; ++I) Place(Road, 50, 1, -80 - 40 * I);
   // Where the deck swells, where it slopes, the joins between pieces with
   // the next piece's wedge hidden below, and near the row's far end (a ball
-  // rolls off the sloping wedges at its ends, so none there).
+  // rolls off the sloping wedges at its ends, so none there); on the deck,
+  // clear of the seam down its middle (a ray along the edge two triangles
+  // share can miss both), and on the verges beyond the banks.
   for (dReal Z : {-70.0, -75.0, -90.0, -99.5, -100.5, -135.0, -479.5})
-    for (dReal X : {45.0, 50.0, 55.0}) {
+    for (dReal X : {35.0, 47.0, 49.5, 53.0, 65.0}) {
       SCOPED_TRACE("x " + std::to_string(X) + " z " + std::to_string(Z));
       ExpectRestsOn({X, 4, Z}, Downwards);
     }
