@@ -428,9 +428,10 @@ namespace {
 struct TrackSample {
   V3 Centre, Up, Across;
   double S;
-  double HalfWidth;  // of the floor, from the centre line to each wall
-  double Dish;       // rise of the floor's edges
-  double Flat;       // half width of the flat middle
+  // Of each side, -X (or the first) and +X: from the centre line to the
+  // floor's edge, where a wall or a bank's top stands; the rise of that
+  // edge; the width of the flat middle.
+  double HalfWidth[2], Dish[2], Flat[2];
   double Wall;       // height of the walls above the floor's edges
   double Out[2];     // of the entry: from the centre line to the outer foot of each bank
 };
@@ -528,18 +529,32 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     const double FromMouth = S - Start;
     const double Walls = Ease((S + P.WallLength) / P.WallLength);
     const double LoopFlat = P.DishStart * P.HalfWidth;
-    double Dish = P.Dish * Ease((End - S) / P.ExitEase);
-    double Flat = LoopFlat, Wall = P.WallHeight;
-    double Outer[2] = {P.HalfWidth, P.HalfWidth};
-    if (S < 0) {
-      Flat = P.MouthFlat + (LoopFlat - P.MouthFlat) * Ease(FromMouth / P.FunnelLength);
-      Dish = P.BankHeight * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
-      Wall = P.WallHeight * Walls;
-      Outer[0] = P.OutMinus + (P.HalfWidth - P.OutMinus) * Walls;
-      Outer[1] = P.OutPlus + (P.HalfWidth - P.OutPlus) * Walls;
+    TrackSample Sample;
+    Sample.Centre = C + V3{0, Lift, 0};
+    Sample.Up = Up;
+    Sample.Across = Across;
+    Sample.S = S;
+    Sample.Wall = P.WallHeight;
+    for (int K = 0; K < 2; ++K) {
+      Sample.HalfWidth[K] = Sample.Out[K] = P.HalfWidth;
+      Sample.Dish[K] = P.Dish * Ease((End - S) / P.ExitEase);
+      Sample.Flat[K] = LoopFlat;
     }
-    const double HalfWidth = P.HalfWidth;
-    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S, HalfWidth, Dish, Flat, Wall, {Outer[0], Outer[1]}});
+    if (S < 0) {
+      const double Flat[2] = {P.MouthFlatMinus, P.MouthFlatPlus};
+      const double Top[2] = {P.TopMinus, P.TopPlus};
+      const double Height[2] = {P.BankHeightMinus, P.BankHeightPlus};
+      const double Outer[2] = {P.OutMinus, P.OutPlus};
+      const double Narrowing = Ease(FromMouth / P.FunnelLength);
+      for (int K = 0; K < 2; ++K) {
+        Sample.Flat[K] = Flat[K] + (LoopFlat - Flat[K]) * Narrowing;
+        Sample.HalfWidth[K] = Top[K] + (P.HalfWidth - Top[K]) * Narrowing;
+        Sample.Dish[K] = Height[K] * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
+        Sample.Out[K] = Sample.HalfWidth[K] + (Outer[K] - Top[K]) * (1 - Walls);
+      }
+      Sample.Wall = P.WallHeight * Walls;
+    }
+    Out.push_back(Sample);
     ++Next;
   }
   // The entry begins on the line z = MouthZ, its centre at EntryX.
@@ -572,8 +587,10 @@ TMesh MakeLoop(const LoopParams& P) {
   auto Floor = [&](const TrackSample& S, double F) {
     const double G = std::fabs(F);
     const double Rise = std::max(G - Knee, 0.0) / (1 - Knee);
-    const double Across = G <= Knee ? G / Knee * S.Flat : S.Flat + Rise * (S.HalfWidth - S.Flat);
-    return At(S, (F < 0 ? -1 : 1) * Across, S.Dish * Rise * Rise);
+    const int K = F > 0;
+    const double Across =
+        G <= Knee ? G / Knee * S.Flat[K] : S.Flat[K] + Rise * (S.HalfWidth[K] - S.Flat[K]);
+    return At(S, (F < 0 ? -1 : 1) * Across, S.Dish[K] * Rise * Rise);
   };
   for (size_t I = 0; I + 1 < T.size(); ++I) {
     const TrackSample& A = T[I];
@@ -613,16 +630,16 @@ TMesh MakeLoop(const LoopParams& P) {
     for (int Side = -1; Side <= 1; Side += 2) {
       const V3 Inward = (A.Across + N.Across) * -double(Side);
       const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
-      const double HA = A.Dish + A.Wall, HN = N.Dish + N.Wall;
-      const double WA = Side * A.HalfWidth, WN = Side * N.HalfWidth;
+      const int K = Side > 0;
+      const double HA = A.Dish[K] + A.Wall, HN = N.Dish[K] + N.Wall;
+      const double WA = Side * A.HalfWidth[K], WN = Side * N.HalfWidth[K];
       // Inner face of the wall: keeps the car on the floor round the loop.
-      B.Quad(At(A, WA, A.Dish), At(A, WA, HA), At(N, WN, HN), At(N, WN, N.Dish), {U0, V0},
+      B.Quad(At(A, WA, A.Dish[K]), At(A, WA, HA), At(N, WN, HN), At(N, WN, N.Dish[K]), {U0, V0},
              {U1, V0}, {U1, V1}, {U0, V1}, Inward, 2 + Side);
       // The outer face, down to the floor's underside; along the entry it
       // slopes to the ground, so a car coming from outside drives over it.
-      const int K = Side > 0;
-      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall / P.WallHeight : A.HalfWidth + Thick;
-      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall / P.WallHeight : N.HalfWidth + Thick;
+      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall / P.WallHeight : A.HalfWidth[K] + Thick;
+      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall / P.WallHeight : N.HalfWidth[K] + Thick;
       B.Quad(At(A, WA, HA), At(A, Side * OA, -Thick), At(N, Side * ON, -Thick), At(N, WN, HN),
              {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front + Inward * -1.0, 5 + Side);
     }

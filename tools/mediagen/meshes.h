@@ -28,10 +28,14 @@ struct LoopParams {
   double MouthZ = -58;           // where the entry's floor begins
   double EntryLength = 76;       // straight before the curve starts
   double EntryStep = 3;          // between cross-sections of the entry
-  double MouthFlat = 3.6;        // half width of the entry's flat bottom at the mouth
-  double OutMinus = 6;           // from the centre line to the outer foot of the -X bank
-  double OutPlus = 9;            // and of the +X bank, which has the room to slope gently
-  double BankHeight = 2.5;       // of the entry's banks at their top
+  // At the entry's mouth, from the centre line out to each side, -X and
+  // +X: to the foot of the bank, to its top, and to the outer foot of the
+  // slope behind it; the height of its top. The -X side ends where the
+  // drawn floor does; the +X side has the room to slope gently.
+  double MouthFlatMinus = 3.6, MouthFlatPlus = 3.6;
+  double TopMinus = 5.5, TopPlus = 7;
+  double OutMinus = 6, OutPlus = 13;
+  double BankHeightMinus = 2.5, BankHeightPlus = 2.5;
   double BankStart = 16;          // over which the banks rise from the ground at the mouth
   double FunnelLength = 50;      // over which the flat narrows to the loop's
   double WallLength = 10;        // before the curve, over which the walls rise
