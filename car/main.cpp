@@ -2,6 +2,7 @@
 // object.
 #include <SDL/SDL.h>
 #include <ode/ode.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,34 @@
 #include "media/mediapreload.h"
 
 namespace {
+
+// The drive being recorded, for an end that skips the usual one: Xlib ends
+// the process with exit() when it loses the X server.
+struct TRecordingAtExit {
+  TRecorder* Recorder = nullptr;
+  const TProg* Prog = nullptr;
+} AtExit;
+
+void EndRecordingAtExit() {
+  if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->Car || AtExit.Recorder->Ended()) return;
+  try {
+    AtExit.Recorder->End(AtExit.Prog->StepCount, PoseOf(AtExit.Prog->Car->ChassisBody));
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "%s\n", Error.what());
+  }
+}
+
+// SDL turns SIGINT and SIGTERM into its quit event, so that the drive ends
+// as on closing the window; a hang-up (the terminal gone) is given the same
+// handler, and a broken pipe (the X server's socket gone) is left to Xlib.
+void EndDriveOnSignals() {
+  struct sigaction Term;
+  if (sigaction(SIGTERM, nullptr, &Term) == 0 && Term.sa_handler != SIG_DFL &&
+      Term.sa_handler != SIG_IGN)
+    sigaction(SIGHUP, &Term, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::atexit(EndRecordingAtExit);
+}
 
 // Runs the program with the window open; the exit status. Media comes
 // from Folder, as far as Preload has read it already. Playback, when set,
@@ -36,12 +65,15 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
     Prog.Hud.Shown = Options.Hud;
     Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+    if (Recorder) AtExit = {Recorder, &Prog};
     Prog.Start();
+    AtExit = {};
     const TPose Final = PoseOf(Prog.Car->ChassisBody);
     if (Recorder) Recorder->End(Prog.StepCount, Final);
     if (Playback)
       Status = ReportReplay(stderr, "car", Options.ReplayFile, *Playback, Prog.StepCount, Final);
   } catch (const std::exception& Error) {
+    AtExit = {};
     // A media file that cannot be read ends start-up: say which and why.
     std::fprintf(stderr, "%s\n", Error.what());
     Status = 1;
@@ -87,6 +119,7 @@ int main(int argc, char** argv) {
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
+      if (Recorder) EndDriveOnSignals();
       Status = Run(Folder, Preload, Options, Options.ReplayFile.empty() ? nullptr : &Playback,
                    Recorder.get());
     } else {

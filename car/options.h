@@ -21,6 +21,10 @@ void SetUpCommandLine(CLI::App& App);
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
                      std::FILE* Err);
 
+// For every option naming a file: an empty name names no file, and would
+// otherwise run as if the option had not been given.
+CLI::Validator FileNameGiven();
+
 struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard

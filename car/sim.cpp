@@ -109,7 +109,7 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       "carsim");
   SetUpCommandLine(App);
   CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
-                           ->check(WholeNumber(1, 100000000))
+                           ->check(WholeNumber(1, int(MaxReplaySteps)))
                            ->type_name("N")
                            ->capture_default_str();
   App.add_option("--every", Options.Every, "print every K-th step and the last")
@@ -149,12 +149,14 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
           ->allow_extra_args(false);
   App.add_option("--map", Options.MapFile,
                  "draw the scene from above with the followed car's path into FILE.png")
-      ->type_name("FILE.png");
+      ->type_name("FILE.png")
+      ->check(FileNameGiven());
   App.add_option("--replay", Options.ReplayFile,
                  "play back a recording of the program (car --record), its steps and changes, "
                  "and compare the driven car's final pose with the recorded one: the verdict "
                  "goes to standard error, status 1 when the poses differ")
       ->type_name("FILE")
+      ->check(FileNameGiven())
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);

@@ -144,7 +144,9 @@ TEST(Carsim, BadArgumentsGiveTheUsageAndStatusTwo) {
        {"--steps 0", "--steps x", "--steps", "--steps 5x", "--steps -3", "--every 0", "--car 5",
         "--car -1", "--car one", "--place 1,2", "--place a,b,c", "--place 1,2,3,4,5",
         "--place 1,,3", "--place 1,2,3,x", "--map", "--hold up:5", "--hold fly:1:2", "--hold up:0:5", "--hold up:5:3",
-        "--hold up++down:1:2", "--hold :1:2", "--frob", "extra", "--steps 3 --car"}) {
+        "--hold up++down:1:2", "--hold :1:2", "--frob", "extra", "--steps 3 --car",
+        // An empty file name names no file.
+        "--replay ''", "--map ''"}) {
     SCOPED_TRACE(Args);
     const TResult R = RunCarsim(Args);
     EXPECT_EQ(R.Status, 2);
