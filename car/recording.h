@@ -15,8 +15,15 @@
 #include <string>
 #include <vector>
 
-// The first line of every recording: the format and its version.
+// The first line of every recording: the format and its version. A drive
+// on the built-in scene is written as version 1; one on a scene file as
+// version 2, whose second line names the scene and the checksum of its
+// bytes ("scene 0123456789abcdef course.xml").
 extern const char* const RecordingHeader;
+extern const char* const RecordingHeader2;
+
+// The checksum a recording keeps of its scene file's bytes (64-bit FNV-1a).
+uint64_t SceneChecksum(const std::string& Bytes);
 
 // The most physics steps a replay runs, as many as a run of carsim (about
 // nine days of driving): a recording naming more is refused as it is read.
@@ -68,6 +75,10 @@ struct TPose {
 TPose PoseOf(dBodyID Body);
 
 struct TRecording {
+  // The scene file the drive was made on, as it was given, and the checksum
+  // of its bytes; empty for the built-in scene.
+  std::string SceneFile;
+  uint64_t SceneSum = 0;
   std::vector<TControlChange> Changes;  // steps strictly rising
   int64_t Steps = 0;                    // physics steps run in all
   TPose Final;                          // of the driven car's chassis
@@ -78,6 +89,7 @@ struct TRecording {
 };
 
 // The lines of a recording, each with its newline.
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum);
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
 // The whole text; without its end line for a recording cut short.
@@ -113,7 +125,10 @@ class TRecorder {
   // or one that cannot be created or written; the message says why. A
   // failing write later is said on Err at once; the drive goes on, and the
   // file keeps every whole line written before it.
-  explicit TRecorder(const std::string& File, std::FILE* Err = stderr);
+  // SceneFile, when given, is the scene file played and SceneSum the
+  // checksum of its bytes.
+  explicit TRecorder(const std::string& File, std::FILE* Err = stderr,
+                     const std::string& SceneFile = "", uint64_t SceneSum = 0);
   ~TRecorder();
   TRecorder(const TRecorder&) = delete;
   TRecorder& operator=(const TRecorder&) = delete;

@@ -122,7 +122,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   WriteFile(Dir / "chassis.mesh", "<MESH NAME=\"chassis\"/>\n");
   WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
   WriteFile(Dir / "empty.rec", "");
-  WriteFile(Dir / "other-version.rec", "car-recording 2\n");
+  WriteFile(Dir / "other-version.rec", "car-recording 3\n");
   struct {
     std::string File;
     std::string Error;  // empty: recorded to
@@ -227,10 +227,19 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
     std::string Error;
   } const Rows[] = {
       {"", "d.rec:0: empty file, not a car recording"},
-      {"car-recording 2\n" + End,
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\""},
+      {"car-recording 3\n" + End,
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
       {"step,x,y,z\n1,2,3,4\n",
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\""},
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
+      // The scene of version 2, in its second line only.
+      {Head + "scene 0123456789abcdef c.xml\n" + End,
+       "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
+      {"car-recording 2\nscene 12345 c.xml\n" + End,
+       "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 12345 c.xml\""},
+      {"car-recording 2\nscene 0123456789abcdef\n" + End,
+       "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 0123456789abcdef\""},
+      {"car-recording 2\nat 5 keys up skin 4\nscene 0123456789abcdef c.xml\n" + End,
+       "d.rec:3: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
       {Head + "at 5 keys up\n" + End,
        "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 5 keys up\""},
       {Head + "at five keys up skin 4\n" + End,
