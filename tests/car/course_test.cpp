@@ -169,15 +169,15 @@ TScene CircuitScene() { return ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.sc
 // The places on it the drives aim at, as the file lays them out.
 namespace ci {
 // The driven car starts on the west road facing +Z; the road leads into the
-// first loop, whose exit lane runs on, shifted towards +X, over the bump.
-const dReal StartX = -64, StartZ = -100;
-const dReal Loop1MouthZ = -10, Loop1ExitX = -52;
-const dReal BumpZ = 60;
-// The east lane runs along -Z: the jump, then the second loop, whose exit
-// lane leads into the slalom.
-const dReal EastX = 64, RampZ[2] = {45, 18};
-const dReal Loop2MouthZ = -15, Loop2ExitX = 52;
-const dReal SlalomZ[3] = {-80, -100, -120};
+// first loop, whose exit lane runs on, shifted towards +X, over the jump.
+// A loop's origin is where it is placed; it rises beyond it.
+const dReal StartX = -64, StartZ = -96;
+const dReal Loop1Z = 0, Loop1ExitX = -52;
+const dReal RampZ[2] = {60, 87};
+// The east lane runs along -Z: the second loop, whose exit lane leads into
+// the slalom.
+const dReal EastX = 64, Loop2Z = 22, Loop2ExitX = 52;
+const dReal SlalomZ[3] = {-40, -60, -80};
 }  // namespace ci
 
 // Up held (after settling, unless told not to) until the car is beyond ToZ
@@ -199,39 +199,33 @@ TState DriveUp(TSimulator& Sim, dReal FromZ, dReal ToZ, dReal Direction, dReal& 
   return End;
 }
 
-TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheBump) {
+TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheJump) {
   TSimulator Sim(CircuitScene());
   const TState Start = StateOf(*Sim.Prog.Car);
   EXPECT_EQ(Start.X, ci::StartX);
   EXPECT_EQ(Start.Z, ci::StartZ);
   dReal InLoop = 0, UpInLoop = 1;
-  const TState ToExit = DriveUp(Sim, ci::Loop1MouthZ, ci::Loop1MouthZ + 45, 1, InLoop, UpInLoop);
+  const TState ToExit = DriveUp(Sim, ci::Loop1Z, ci::Loop1Z + 45, 1, InLoop, UpInLoop);
   EXPECT_GT(InLoop, 10);
   EXPECT_LT(UpInLoop, -0.9);
   EXPECT_NEAR(ToExit.X, ci::Loop1ExitX, 3);
   EXPECT_GT(ToExit.UY, 0.99);
-  // On along the exit lane, over the bump and down again.
-  dReal OverBump = 0, UpOnBump = 1;
-  const TState Past = DriveUp(Sim, ci::BumpZ - 10, ci::BumpZ + 25, 1, OverBump, UpOnBump, false);
-  EXPECT_GT(OverBump, resting::ChassisHeight + 0.5);
-  EXPECT_GT(UpOnBump, 0.8);
-  EXPECT_GT(Past.Z, ci::BumpZ + 25);
-  EXPECT_NEAR(Past.X, ci::Loop1ExitX, 5);
+  // On along the exit lane, over the jump and down again.
+  dReal InAir = 0, UpInAir = 1;
+  const TState Past = DriveUp(Sim, ci::RampZ[0], ci::RampZ[1] + 15, 1, InAir, UpInAir, false);
+  EXPECT_GT(InAir, 6);  // above the ramps' upper ends
+  EXPECT_GT(UpInAir, 0.9);
+  EXPECT_GT(Past.Z, ci::RampZ[1] + 15);
+  EXPECT_NEAR(Past.X, ci::Loop1ExitX, 3);
   EXPECT_GT(Past.UY, 0.99);
   EXPECT_LT(Past.Y, 2.5);
 }
 
-TEST(Circuit, TheEastLaneJumpsThenGoesRoundTheSecondLoop) {
+TEST(Circuit, TheEastLaneGoesRoundTheSecondLoop) {
   TSimulator Sim(CircuitScene());
   PlaceCar(*Sim.Prog.Car, ci::EastX, 4, 95, 180);
-  dReal InAir = 0, UpInAir = 1;
-  const TState Jump = DriveUp(Sim, ci::RampZ[0], ci::RampZ[1] - 15, -1, InAir, UpInAir);
-  EXPECT_GT(InAir, 6);  // above the ramps' upper ends
-  EXPECT_GT(UpInAir, 0.9);
-  EXPECT_NEAR(Jump.X, ci::EastX, 1);
-  EXPECT_GT(Jump.UY, 0.99);
   dReal InLoop = 0, UpInLoop = 1;
-  const TState Exit = DriveUp(Sim, ci::Loop2MouthZ, ci::Loop2MouthZ - 45, -1, InLoop, UpInLoop, false);
+  const TState Exit = DriveUp(Sim, ci::Loop2Z, ci::Loop2Z - 45, -1, InLoop, UpInLoop);
   EXPECT_GT(InLoop, 10);
   EXPECT_LT(UpInLoop, -0.9);
   EXPECT_NEAR(Exit.X, ci::Loop2ExitX, 3);
