@@ -2,6 +2,7 @@
 // and scenes of 100 to 10,000 boxes against bare ODE making the same bodies.
 #include <benchmark/benchmark.h>
 #include <ode/ode.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "car/car.h"
+#include "tests/bench/box_scenes.h"
 
 namespace {
 
@@ -138,29 +140,6 @@ void BM_BareCollide(benchmark::State& State) {
 }
 BENCHMARK(BM_BareCollide)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-// Scenes of many boxes: the ground, the driven car at the built-in scene's
-// start, and Count boxes of the built-in scene's kind (sides 4, mass 0.05)
-// on a square grid 6 apart, made 0.5 above the ground so that they fall
-// onto it; each comes to rest on its own.
-TScene BoxGrid(int Count) {
-  TScene Scene = BuiltInScene();
-  std::vector<TThing> Things;
-  for (const TThing& T : Scene.Things)
-    if (T.Kind == tkGround || T.Driven) Things.push_back(T);
-  TThing Box = *std::find_if(Scene.Things.begin(), Scene.Things.end(),
-                             [](const TThing& T) { return T.Kind == tkBox; });
-  const int Side = int(std::ceil(std::sqrt(double(Count))));
-  for (int I = 0; I < Count; ++I) {
-    Box.Place[0] = 20 + 6 * (I % Side);
-    Box.Place[1] = 2.5;
-    Box.Place[2] = 20 + 6 * (I / Side);
-    Things.push_back(Box);
-  }
-  Scene.Things = Things;
-  Scene.DrawOrder.clear();
-  return Scene;
-}
-
 // Bare ODE making the same bodies as BuildScene does for Scene (the ground,
 // cars and boxes), in the same order, with plain ODE calls, and stepping
 // them with BareCallback's contacts: our code has no part in it.
@@ -277,11 +256,20 @@ double Median(std::vector<double> V) {
   return V[V.size() / 2];
 }
 
+// The thread's own CPU time in microseconds: on a shared machine it does
+// not count the time other processes take the core away.
+double ThreadMicroseconds() {
+  timespec T{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &T);
+  return double(T.tv_sec) * 1e6 + double(T.tv_nsec) * 1e-3;
+}
+
 // Ours (a frame of one step, as carsim and the program run it) and bare ODE
 // on the same boxes, in interleaved rounds of Steps steps each, after the
-// boxes have come to rest; medians of the time per step. The two worlds
-// move in step, so each round they are in the same state; their bodies'
-// places must agree after every round.
+// boxes have come to rest (they take about 25 steps); medians of the time
+// per step, as thread CPU time and as wall-clock time. The two worlds move
+// in step, so each round they are in the same state; their bodies' places
+// must agree after every round.
 void BM_BoxesStep(benchmark::State& State) {
   const int Count = int(State.range(0));
   const TScene Scene = BoxGrid(Count);
@@ -291,7 +279,7 @@ void BM_BoxesStep(benchmark::State& State) {
   TBareScene Bare(Scene);
   const std::vector<dBodyID> OurBodies = BodiesOf(Ours);
   // About the same work per round at every size.
-  const int Steps = std::clamp(100000 / Count, 10, 1000), Rounds = 9, Settle = 60;
+  const int Steps = std::clamp(100000 / Count, 10, 1000), Rounds = 15, Settle = 60;
   const auto OurStep = [&] {
     Ours.PhysicsStep();
     Ours.ApplyControls();
@@ -300,27 +288,33 @@ void BM_BoxesStep(benchmark::State& State) {
     OurStep();
     Bare.Step();
   }
-  std::vector<double> OurTimes, BareTimes;
+  std::vector<double> OurCpu, BareCpu, OurWall, BareWall;
+  const auto Time = [Steps](const auto& Step, std::vector<double>& Cpu, std::vector<double>& Wall) {
+    const double Start = ThreadMicroseconds();
+    const auto WallStart = std::chrono::steady_clock::now();
+    for (int I = 0; I < Steps; ++I) Step();
+    const auto WallEnd = std::chrono::steady_clock::now();
+    Cpu.push_back((ThreadMicroseconds() - Start) / Steps);
+    Wall.push_back(std::chrono::duration<double, std::micro>(WallEnd - WallStart).count() / Steps);
+  };
   bool Same = true;
   for (auto _ : State) {
     for (int Round = 0; Round < Rounds; ++Round) {
-      const auto Time = [Steps](const auto& Step) {
-        const auto Start = std::chrono::steady_clock::now();
-        for (int I = 0; I < Steps; ++I) Step();
-        const auto End = std::chrono::steady_clock::now();
-        return std::chrono::duration<double, std::micro>(End - Start).count() / Steps;
-      };
-      OurTimes.push_back(Time(OurStep));
-      BareTimes.push_back(Time([&] { Bare.Step(); }));
+      // Each goes first every other round, so neither always finds the
+      // caches as the other left them.
+      if (Round % 2 == 0) Time(OurStep, OurCpu, OurWall);
+      Time([&] { Bare.Step(); }, BareCpu, BareWall);
+      if (Round % 2 == 1) Time(OurStep, OurCpu, OurWall);
       Same = Same && PlaceSum(OurBodies) == PlaceSum(Bare.Bodies);
     }
   }
   if (!Same) State.SkipWithError("bare ODE moved the bodies otherwise than ours");
-  const double OurUs = Median(OurTimes), BareUs = Median(BareTimes);
+  const double OurUs = Median(OurCpu), BareUs = Median(BareCpu);
   State.counters["ours_us"] = OurUs;
   State.counters["bare_us"] = BareUs;
   State.counters["ours/bare"] = OurUs / BareUs;
   State.counters["ours_us/box"] = OurUs / Count;
+  State.counters["wall_ours/bare"] = Median(OurWall) / Median(BareWall);
 }
 BENCHMARK(BM_BoxesStep)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
