@@ -2,6 +2,7 @@
 // object.
 #include <SDL/SDL.h>
 #include <ode/ode.h>
+#include <signal.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "car/car.h"
 #include "car/options.h"
 #include "car/recording.h"
+#include "car/scenefile.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
 #include "media/mediafolder.h"
@@ -18,11 +20,39 @@
 
 namespace {
 
+// The drive being recorded, for an end that skips the usual one: Xlib ends
+// the process with exit() when it loses the X server.
+struct TRecordingAtExit {
+  TRecorder* Recorder = nullptr;
+  const TProg* Prog = nullptr;
+} AtExit;
+
+void EndRecordingAtExit() {
+  if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->Car || AtExit.Recorder->Ended()) return;
+  try {
+    AtExit.Recorder->End(AtExit.Prog->StepCount, PoseOf(AtExit.Prog->Car->ChassisBody));
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "%s\n", Error.what());
+  }
+}
+
+// SDL turns SIGINT and SIGTERM into its quit event, so that the drive ends
+// as on closing the window; a hang-up (the terminal gone) is given the same
+// handler, and a broken pipe (the X server's socket gone) is left to Xlib.
+void EndDriveOnSignals() {
+  struct sigaction Term;
+  if (sigaction(SIGTERM, nullptr, &Term) == 0 && Term.sa_handler != SIG_DFL &&
+      Term.sa_handler != SIG_IGN)
+    sigaction(SIGHUP, &Term, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  std::atexit(EndRecordingAtExit);
+}
+
 // Runs the program with the window open; the exit status. Media comes
 // from Folder, as far as Preload has read it already. Playback, when set,
 // drives instead of the keyboard; Recorder, when set, writes the drive.
 int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions& Options,
-        const TRecording* Playback, TRecorder* Recorder) {
+        const TScene& Scene, const TRecording* Playback, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
@@ -31,17 +61,22 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
     // display lists and textures are freed while the window's OpenGL
     // context is still there.
     TProg Prog;
-    Prog.MediaManager = std::make_unique<TFileMediaManager>(Folder, &Preload);
+    Prog.Scene = Scene;
+    Prog.MediaManager = std::make_unique<TFileMediaManager>(
+        Folder, &Preload, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile));
     Prog.Playback = Playback;
     Prog.Hud.Shown = Options.Hud;
     Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+    if (Recorder) AtExit = {Recorder, &Prog};
     Prog.Start();
+    AtExit = {};
     const TPose Final = PoseOf(Prog.Car->ChassisBody);
     if (Recorder) Recorder->End(Prog.StepCount, Final);
     if (Playback)
       Status = ReportReplay(stderr, "car", Options.ReplayFile, *Playback, Prog.StepCount, Final);
   } catch (const std::exception& Error) {
+    AtExit = {};
     // A media file that cannot be read ends start-up: say which and why.
     std::fprintf(stderr, "%s\n", Error.what());
     Status = 1;
@@ -64,17 +99,25 @@ int main(int argc, char** argv) {
   TRecording Playback;
   std::unique_ptr<TRecorder> Recorder;
   std::string Folder;
+  TScene Scene = BuiltInScene();
+  dInitODE2(0);
+  SilenceOdeMessages();
   try {
     Folder = FindMediaFolder();
+    if (!Options.SceneFile.empty()) {
+      // A scene file is read, its media found and its world built once
+      // here: whatever is wrong with it is said before a window opens.
+      Scene = ReadSceneFile(Options.SceneFile);
+      CheckScenePlayable(Scene, Options.SceneFile, Folder);
+    }
     if (!Options.ReplayFile.empty()) Playback = ReadRecording(Options.ReplayFile);
     if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
+    dCloseODE();
     return 1;
   }
 
-  dInitODE2(0);
-  SilenceOdeMessages();
   // The program reads keys, never text, so the input method SDL opens has
   // nothing to compose: an empty compose table spares Xlib parsing the
   // locale's whole one (half a megabyte) while the window opens.
@@ -83,12 +126,13 @@ int main(int argc, char** argv) {
   {
     // What start-up reads needs no window: it is read while the window
     // opens, and its errors still come where start-up asks for the file.
-    TMediaPreload Preload(Folder, StartMeshes, StartTextures);
+    TMediaPreload Preload(Folder, SceneMeshes(Scene), FrameTextures(Scene));
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
-      Status = Run(Folder, Preload, Options, Options.ReplayFile.empty() ? nullptr : &Playback,
-                   Recorder.get());
+      if (Recorder) EndDriveOnSignals();
+      Status = Run(Folder, Preload, Options, Scene,
+                   Options.ReplayFile.empty() ? nullptr : &Playback, Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -5,6 +5,12 @@ void SetUpCommandLine(CLI::App& App) {
   App.set_version_flag("--version", App.get_name() + " " CAR_VERSION);
 }
 
+CLI::Validator FileNameGiven() {
+  return CLI::Validator(
+      [](std::string& Text) { return Text.empty() ? std::string("the file name is empty") : std::string(); },
+      "", "");
+}
+
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
                      std::FILE* Err) {
   try {
@@ -48,12 +54,19 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
       App.add_option("--record", Options.RecordFile,
                      "play as usual and write the drive to FILE: every change of the held keys "
                      "or the skin with its physics step, then the steps run and the final pose")
-          ->type_name("FILE");
+          ->type_name("FILE")
+          ->check(FileNameGiven());
   App.add_option("--replay", Options.ReplayFile,
                  "play a recorded drive back on screen (only Escape, P, H and closing the "
                  "window are read from the keyboard), then compare the final pose with the recorded one")
       ->type_name("FILE")
+      ->check(FileNameGiven())
       ->excludes(Record);
+  App.add_option("--scene", Options.SceneFile,
+                 "play the scene file FILE instead of the built-in scene; its meshes and "
+                 "textures are looked for in the obj/ folder beside it first")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
   std::string Size;
   CLI::Option* SizeOption =
       App.add_option("--size", Size,

@@ -21,9 +21,14 @@ void SetUpCommandLine(CLI::App& App);
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
                      std::FILE* Err);
 
+// For every option naming a file: an empty name names no file, and would
+// otherwise run as if the option had not been given.
+CLI::Validator FileNameGiven();
+
 struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard
+  std::string SceneFile;   // empty: the built-in scene
   // The window: --size WxH, or --fullscreen (its size is then the screen's,
   // which the caller finds); --hud shows the head-up display from the start.
   int32_t Width = 800;

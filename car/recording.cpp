@@ -1,13 +1,17 @@
 #include "car/recording.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstring>
-#include <sstream>
+#include <string_view>
 
 #include "xml/error.h"
-#include "xml/streams.h"
 
 const char* const RecordingHeader = "car-recording 1";
 
@@ -25,28 +29,6 @@ std::string Exact(double Value) {
   char Buffer[32];
   const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
   return std::string(Buffer, R.ptr);
-}
-
-bool ReadWhole(const std::string& Word, int64_t& Value) {
-  if (Word.empty() || Word[0] == '+') return false;
-  const char* End = Word.data() + Word.size();
-  const std::from_chars_result R = std::from_chars(Word.data(), End, Value);
-  return R.ec == std::errc() && R.ptr == End;
-}
-
-// Also "inf" and "nan": a drive that ended in a blown-up pose is still one.
-bool ReadReal(const std::string& Word, double& Value) {
-  const char* End = Word.data() + Word.size();
-  const std::from_chars_result R = std::from_chars(Word.data(), End, Value);
-  return R.ec == std::errc() && R.ptr == End;
-}
-
-std::vector<std::string> Words(const std::string& Line) {
-  std::vector<std::string> Result;
-  std::istringstream In(Line);
-  std::string Word;
-  while (In >> Word) Result.push_back(Word);
-  return Result;
 }
 
 }  // namespace
@@ -116,72 +98,236 @@ std::string EndLine(int64_t Steps, const TPose& Final) {
 std::string RecordingText(const TRecording& Recording) {
   std::string Text = std::string(RecordingHeader) + "\n";
   for (const TControlChange& Change : Recording.Changes) Text += ChangeLine(Change);
-  return Text + EndLine(Recording.Steps, Recording.Final);
+  return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
 
-TRecording ParseRecording(const std::string& Text, const std::string& File) {
-  TRecording Recording;
-  int LineNumber = 0;
-  bool Ended = false;
-  auto Fail = [&](const std::string& What) {
-    throw TError(File + ":" + std::to_string(LineNumber) + ": " + What);
-  };
-  std::istringstream In(Text);
-  std::string Line;
-  while (std::getline(In, Line)) {
+std::string QuotedLine(const std::string& Line) {
+  const size_t Shown = std::min<size_t>(Line.size(), 80);
+  std::string Text = "\"";
+  for (size_t I = 0; I < Shown; ++I) {
+    const unsigned char C = static_cast<unsigned char>(Line[I]);
+    if (C == '\\' || C == '"') {
+      Text += '\\';
+      Text += char(C);
+    } else if (C < 32 || C > 126) {
+      char Escaped[5];
+      std::snprintf(Escaped, sizeof Escaped, "\\x%02x", unsigned(C));
+      Text += Escaped;
+    } else {
+      Text += char(C);
+    }
+  }
+  Text += '"';
+  if (Shown < Line.size())
+    Text += " (the first 80 of its " + std::to_string(Line.size()) + " bytes)";
+  return Text;
+}
+
+namespace {
+
+bool IsBlank(char C) {
+  return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
+}
+
+// The words of a line split at blanks, as views into it.
+size_t SplitWords(std::string_view Line, std::string_view* Words, size_t Most) {
+  size_t Count = 0, At = 0;
+  while (At < Line.size()) {
+    while (At < Line.size() && IsBlank(Line[At])) ++At;
+    if (At == Line.size()) break;
+    const size_t Begin = At;
+    while (At < Line.size() && !IsBlank(Line[At])) ++At;
+    // One word more than wanted is enough to tell a line too long.
+    if (Count == Most) return Count + 1;
+    Words[Count++] = Line.substr(Begin, At - Begin);
+  }
+  return Count;
+}
+
+bool ReadWhole(std::string_view Word, int64_t& Value) {
+  if (Word.empty() || Word[0] == '+') return false;
+  const char* End = Word.data() + Word.size();
+  const std::from_chars_result R = std::from_chars(Word.data(), End, Value);
+  return R.ec == std::errc() && R.ptr == End;
+}
+
+// Also "inf" and "nan": a drive that ended in a blown-up pose is still one.
+bool ReadReal(std::string_view Word, double& Value) {
+  const char* End = Word.data() + Word.size();
+  const std::from_chars_result R = std::from_chars(Word.data(), End, Value);
+  return R.ec == std::errc() && R.ptr == End;
+}
+
+// A recording read a line at a time; each line is looked at once and not
+// kept, so reading is linear in the file's size.
+class TRecordingReader {
+ public:
+  explicit TRecordingReader(const std::string& File) : File(File) {}
+
+  void Line(std::string_view Line) {
     ++LineNumber;
-    if (!Line.empty() && Line.back() == '\r') Line.pop_back();
+    if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
     if (LineNumber == 1) {
       if (Line != RecordingHeader)
         Fail("not a car recording: the first line must be \"" + std::string(RecordingHeader) +
              "\"");
-      continue;
+      return;
     }
-    const std::vector<std::string> W = Words(Line);
-    if (W.empty()) continue;
+    std::string_view W[17];
+    const size_t Count = SplitWords(Line, W, 16);
+    if (Count == 0) return;
     if (Ended) Fail("nothing may follow the \"end\" line");
-    if (W[0] == "at") {
-      TControlChange Change;
-      int64_t Skin = -1;
-      if (W.size() != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
-          !ReadWhole(W[5], Skin))
-        Fail("expected \"at STEP keys KEYS skin SKIN\", not \"" + Line + "\"");
-      if (W[3] != "none" && !ParseKeys(W[3], Change.Controls.Keys))
-        Fail("unknown keys \"" + W[3] + "\" (up, down, left, right, tab, shift joined by +, or none)");
-      if (Skin < 0 || Skin > 7) Fail("skin " + W[5] + " is not 0 to 7");
-      Change.Controls.Skin = int32_t(Skin);
-      if (Change.Step < 1) Fail("step " + W[1] + " is before the first step, 1");
-      if (!Recording.Changes.empty() && Change.Step <= Recording.Changes.back().Step)
-        Fail("step " + W[1] + " does not come after step " +
-             std::to_string(Recording.Changes.back().Step));
-      Recording.Changes.push_back(Change);
-    } else if (W[0] == "end") {
-      bool Good = W.size() == 16 && W[2] == "position" && W[6] == "rotation" &&
-                  ReadWhole(W[1], Recording.Steps) && Recording.Steps >= 0;
-      for (int I = 0; Good && I < 3; ++I) Good = ReadReal(W[3 + I], Recording.Final.Position[I]);
-      for (int I = 0; Good && I < 9; ++I) Good = ReadReal(W[7 + I], Recording.Final.Rotation[I]);
-      if (!Good)
-        Fail("expected \"end STEPS position X Y Z rotation\" and nine numbers, not \"" + Line +
-             "\"");
-      // A change made in the last frame acts on no step; one later is wrong.
-      if (!Recording.Changes.empty() && Recording.Changes.back().Step > Recording.Steps + 1)
-        Fail("the run ends at step " + W[1] + ", before the change at step " +
-             std::to_string(Recording.Changes.back().Step));
-      Ended = true;
-    } else {
-      Fail("expected a line \"at ...\" or \"end ...\", not \"" + Line + "\"");
+    if (W[0] == "at")
+      At(Line, W, Count);
+    else if (W[0] == "end")
+      End(Line, W, Count);
+    else
+      Fail("expected a line \"at ...\" or \"end ...\", not " + Quoted(Line));
+  }
+
+  TRecording Finish() {
+    if (LineNumber == 0) Fail("empty file, not a car recording");
+    if (!Ended) {
+      // Cut short: the program never wrote its end. What it holds still plays.
+      Recording.Ended = false;
+      Recording.Steps = Recording.Changes.empty() ? 0 : Recording.Changes.back().Step;
     }
+    return std::move(Recording);
   }
-  if (LineNumber == 0) Fail("empty file, not a car recording");
-  if (!Ended) {
-    ++LineNumber;
-    Fail("the recording stops without its \"end\" line");
+
+ private:
+  [[noreturn]] void Fail(const std::string& What) const {
+    throw TError(File + ":" + std::to_string(LineNumber) + ": " + What);
   }
-  return Recording;
+  static std::string Quoted(std::string_view Text) { return QuotedLine(std::string(Text)); }
+  static std::string Bound() {
+    return "beyond the " + std::to_string(MaxReplaySteps) + " steps a replay runs at most";
+  }
+
+  void At(std::string_view Line, const std::string_view* W, size_t Count) {
+    TControlChange Change;
+    int64_t Skin = -1;
+    if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
+        !ReadWhole(W[5], Skin))
+      Fail("expected \"at STEP keys KEYS skin SKIN\", not " + Quoted(Line));
+    if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
+      Fail("unknown keys " + Quoted(W[3]) +
+           " (up, down, left, right, tab, shift joined by +, or none)");
+    if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
+    Change.Controls.Skin = int32_t(Skin);
+    const std::string Step = std::to_string(Change.Step);
+    if (Change.Step < 1) Fail("step " + Step + " is before the first step, 1");
+    // A change may name the step after the last one run (made in the last
+    // frame, it acts on none), so one more than the bound.
+    if (Change.Step > MaxReplaySteps + 1) Fail("step " + Step + " is " + Bound());
+    if (!Recording.Changes.empty() && Change.Step <= Recording.Changes.back().Step)
+      Fail("step " + Step + " does not come after step " +
+           std::to_string(Recording.Changes.back().Step));
+    Recording.Changes.push_back(Change);
+  }
+
+  void End(std::string_view Line, const std::string_view* W, size_t Count) {
+    bool Good = Count == 16 && W[2] == "position" && W[6] == "rotation" &&
+                ReadWhole(W[1], Recording.Steps) && Recording.Steps >= 0;
+    for (int I = 0; Good && I < 3; ++I) Good = ReadReal(W[3 + I], Recording.Final.Position[I]);
+    for (int I = 0; Good && I < 9; ++I) Good = ReadReal(W[7 + I], Recording.Final.Rotation[I]);
+    if (!Good)
+      Fail("expected \"end STEPS position X Y Z rotation\" and nine numbers, not " +
+           Quoted(Line));
+    const std::string Steps = std::to_string(Recording.Steps);
+    if (Recording.Steps > MaxReplaySteps) Fail(Steps + " steps are " + Bound());
+    // Both within the bound: the sum cannot overflow. A change made in the
+    // last frame acts on no step; one later is wrong.
+    if (!Recording.Changes.empty() && Recording.Changes.back().Step > Recording.Steps + 1)
+      Fail("the run ends at step " + Steps + ", before the change at step " +
+           std::to_string(Recording.Changes.back().Step));
+    Ended = true;
+  }
+
+  const std::string& File;
+  TRecording Recording;
+  int64_t LineNumber = 0;
+  bool Ended = false;
+};
+
+// Why a file could not be opened, in the words of the texture warnings.
+std::string OpenFailure(int Error) {
+  switch (Error) {
+    case ENOENT: return "no such file";
+    case EACCES:
+    case EPERM: return "permission denied";
+    case EISDIR: return "a folder";
+    default: return std::strerror(Error);
+  }
+}
+
+// The same for a file that opened or exists, from its kind.
+std::string KindFailure(const struct stat& Status) {
+  return S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file";
+}
+
+// Closes a descriptor when it goes.
+struct TDescriptor {
+  int Fd;
+  ~TDescriptor() {
+    if (Fd >= 0) close(Fd);
+  }
+};
+
+}  // namespace
+
+TRecording ParseRecording(const std::string& Text, const std::string& File) {
+  TRecordingReader Reader(File);
+  const std::string_view All(Text);
+  size_t Begin = 0;
+  while (Begin < All.size()) {
+    const size_t End = std::min(All.find('\n', Begin), All.size());
+    Reader.Line(All.substr(Begin, End - Begin));
+    Begin = End + 1;
+  }
+  return Reader.Finish();
 }
 
 TRecording ReadRecording(const std::string& File) {
-  return ParseRecording(TMemoryStream::FromFile(File).Bytes(), File);
+  const std::string Unable = "Unable to open file \"" + File + "\": ";
+  // Non-blocking: a FIFO opens at once and is then refused with the rest.
+  const TDescriptor In{open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+  if (In.Fd < 0) throw TError(Unable + OpenFailure(errno));
+  struct stat Status;
+  if (fstat(In.Fd, &Status) != 0) throw TError(Unable + OpenFailure(errno));
+  if (!S_ISREG(Status.st_mode)) throw TError(Unable + KindFailure(Status));
+  if (Status.st_size > MaxRecordingBytes)
+    throw TError(Unable + std::to_string(Status.st_size) + " bytes, more than the " +
+                 std::to_string(MaxRecordingBytes) + " (64 MB) a recording may hold");
+  TRecordingReader Reader(File);
+  std::string Pending;  // a line begun in an earlier block
+  char Block[65536];
+  int64_t Total = 0;
+  for (;;) {
+    const ssize_t Count = read(In.Fd, Block, sizeof Block);
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count < 0) throw TError("Unable to read file \"" + File + "\": " + std::strerror(errno));
+    if (Count == 0) break;
+    // A file that grows while it is read is still held to the bound.
+    Total += Count;
+    if (Total > MaxRecordingBytes)
+      throw TError(Unable + "more than the " + std::to_string(MaxRecordingBytes) +
+                   " bytes (64 MB) a recording may hold");
+    std::string_view Rest(Block, size_t(Count));
+    for (size_t Newline; (Newline = Rest.find('\n')) != std::string_view::npos;) {
+      if (Pending.empty()) {
+        Reader.Line(Rest.substr(0, Newline));
+      } else {
+        Pending.append(Rest.data(), Newline);
+        Reader.Line(Pending);
+        Pending.clear();
+      }
+      Rest.remove_prefix(Newline + 1);
+    }
+    Pending.append(Rest.data(), Rest.size());
+  }
+  if (!Pending.empty()) Reader.Line(Pending);
+  return Reader.Finish();
 }
 
 std::string PoseDifference(const TPose& Replayed, const TPose& Recorded) {
@@ -195,32 +341,96 @@ std::string PoseDifference(const TPose& Replayed, const TPose& Recorded) {
          "\nlargest difference " + Exact(Largest);
 }
 
-TRecorder::TRecorder(const std::string& FileName) : Name(FileName) {
-  File = std::fopen(FileName.c_str(), "w");
-  if (!File) throw TError("Unable to create file \"" + FileName + "\"");
-  Put(std::string(RecordingHeader) + "\n");
+TRecorder::TRecorder(const std::string& FileName, std::FILE* Err) : Name(FileName), Err(Err) {
+  const std::string Unable = "Unable to create file \"" + Name + "\": ";
+  // Looked at before it is opened: opening a FIFO for writing would wait for
+  // a reader, and opening a device may do things of its own.
+  struct stat Status;
+  const bool Exists = stat(Name.c_str(), &Status) == 0;
+  if (Exists && !S_ISREG(Status.st_mode)) throw TError(Unable + KindFailure(Status));
+  if (!Exists && errno != ENOENT) throw TError(Unable + OpenFailure(errno));
+  // Read and write, not truncated: what is there is looked at first. Still
+  // non-blocking, should a FIFO take the file's place meanwhile.
+  TDescriptor File{open(Name.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666)};
+  if (File.Fd < 0)
+    throw TError(Unable + (errno == ENOENT ? std::string("no such folder") : OpenFailure(errno)));
+  if (fstat(File.Fd, &Status) != 0) throw TError(Unable + OpenFailure(errno));
+  if (!S_ISREG(Status.st_mode)) throw TError(Unable + KindFailure(Status));
+  if (Status.st_size > 0) {
+    // An earlier recording may go; anything else stays as it is.
+    const std::string Header = std::string(RecordingHeader) + "\n";
+    std::string Start(Header.size(), '\0');
+    const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
+    Start.resize(Count > 0 ? size_t(Count) : 0);
+    if (Start != Header && Start != Header.substr(0, Header.size() - 1) &&
+        Start != std::string(RecordingHeader) + "\r")
+      throw TError("\"" + Name + "\" is not a recording; not overwritten");
+    if (ftruncate(File.Fd, 0) != 0)
+      throw TError(Unable + std::strerror(errno));
+  }
+  Descriptor = File.Fd;
+  File.Fd = -1;
+  if (!Put(std::string(RecordingHeader) + "\n", "its first line")) {
+    close(Descriptor);
+    Descriptor = -1;
+    throw TError("Unable to write the recording \"" + Name + "\": " + Failure);
+  }
 }
 
 TRecorder::~TRecorder() {
-  if (File) std::fclose(File);
+  if (Descriptor >= 0) close(Descriptor);
 }
 
-void TRecorder::Put(const std::string& Line) {
-  if (std::fputs(Line.c_str(), File) == EOF || std::fflush(File) != 0) Failed = true;
+bool TRecorder::Put(const std::string& Line, const std::string& Where) {
+  if (!Failure.empty() || Descriptor < 0) return false;
+  size_t Done = 0;
+  while (Done < Line.size()) {
+    const ssize_t Count = write(Descriptor, Line.data() + Done, Line.size() - Done);
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count <= 0) {
+      // A line written in part is taken back: the file keeps only whole
+      // lines, and so still reads as a recording cut short.
+      Failure = std::string(Count < 0 ? std::strerror(errno) : "nothing written") + ", at " + Where;
+      if (ftruncate(Descriptor, Written) != 0) Failure += ", a part of the line left in";
+      return false;
+    }
+    Done += size_t(Count);
+  }
+  Written += int64_t(Line.size());
+  return true;
 }
 
-void TRecorder::Change(const TControlChange& Change) { Put(ChangeLine(Change)); }
+void TRecorder::Change(const TControlChange& Change) {
+  const bool Failed = !Failure.empty();
+  if (Put(ChangeLine(Change), "the change of step " + std::to_string(Change.Step)) || Failed)
+    return;
+  std::fprintf(Err,
+               "Warning: cannot write the recording \"%s\": %s; it keeps the drive up to there, "
+               "the drive goes on\n",
+               Name.c_str(), Failure.c_str());
+  std::fflush(Err);
+}
 
 void TRecorder::End(int64_t Steps, const TPose& Final) {
-  Put(EndLine(Steps, Final));
-  const bool Closed = std::fclose(File) == 0;
-  File = nullptr;
-  if (Failed || !Closed) throw TError("Unable to write the recording \"" + Name + "\"");
+  if (Descriptor < 0) return;
+  Put(EndLine(Steps, Final), "its end line");
+  if (close(Descriptor) != 0 && Failure.empty()) Failure = std::strerror(errno);
+  Descriptor = -1;
+  if (!Failure.empty())
+    throw TError("Unable to write the recording \"" + Name + "\": " + Failure +
+                 "; it replays as a drive cut short");
 }
 
 int ReportReplay(std::FILE* Err, const char* Program, const std::string& File,
                  const TRecording& Recording, int64_t StepsRun, const TPose& Final) {
   const long long Steps = Recording.Steps;
+  if (StepsRun >= Recording.Steps && !Recording.Ended) {
+    std::fprintf(Err,
+                 "%s: the recording \"%s\" was cut short (no \"end\" line): replayed its %lld "
+                 "steps, there is no final pose to compare\n",
+                 Program, File.c_str(), Steps);
+    return 0;
+  }
   if (StepsRun < Recording.Steps) {
     std::fprintf(Err, "%s: the replay of \"%s\" was stopped after %lld of %lld steps\n", Program,
                  File.c_str(), (long long)StepsRun, Steps);

@@ -18,6 +18,13 @@
 // The first line of every recording: the format and its version.
 extern const char* const RecordingHeader;
 
+// The most physics steps a replay runs, as many as a run of carsim (about
+// nine days of driving): a recording naming more is refused as it is read.
+const int64_t MaxReplaySteps = 100000000;
+// The largest recording file read, 64 MB: far more than a drive of
+// MaxReplaySteps writes with a change on every step of a day.
+const int64_t MaxRecordingBytes = int64_t(64) << 20;
+
 // Keys the controls read, as bits.
 enum THeldKey : unsigned {
   hkUp = 1,
@@ -64,47 +71,72 @@ struct TRecording {
   std::vector<TControlChange> Changes;  // steps strictly rising
   int64_t Steps = 0;                    // physics steps run in all
   TPose Final;                          // of the driven car's chassis
+  // False for a drive cut short (the program killed, the file left without
+  // its "end" line): Steps is then the step of its last change, so that each
+  // change acts on a step, and Final is unknown.
+  bool Ended = true;
 };
 
 // The lines of a recording, each with its newline.
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
+// The whole text; without its end line for a recording cut short.
 std::string RecordingText(const TRecording& Recording);
 
 // Reads a recording from Text; File names it in the messages of the TError
 // thrown for a bad one ("FILE:LINE: what is wrong").
 TRecording ParseRecording(const std::string& Text, const std::string& File);
-// Reads the file File; a file that cannot be read throws too.
+// Reads the file File line by line. A file that cannot be opened throws
+// ("Unable to open file "FILE": " and the reason: no such file, permission
+// denied, a folder, not a regular file), and so does one larger than
+// MaxRecordingBytes, before anything of it is read.
 TRecording ReadRecording(const std::string& File);
+
+// A bad line for a message: at most its first 80 bytes, in quotes, with
+// control bytes, bytes above 126, the backslash and the quote escaped
+// ("\x1b", "\\", "\""), then the whole length when it was cut.
+std::string QuotedLine(const std::string& Line);
 
 // Empty when Replayed is Recorded bit for bit; otherwise both and the
 // largest difference, in words.
 std::string PoseDifference(const TPose& Replayed, const TPose& Recorded);
 
 // A drive written to its file as it happens: the header at once, each
-// change as it comes (flushed, so a crash loses none), the end line last.
+// change as it comes (handed to the system line by line, so a crash loses
+// none), the end line last.
 class TRecorder {
  public:
-  // Throws TError when File cannot be created.
-  explicit TRecorder(const std::string& File);
+  // Creates File, or replaces an earlier recording or an empty file, and
+  // writes the header there and then. Throws TError, touching nothing, for
+  // a file that is not a regular one (a folder, a FIFO, a device: never
+  // opened, so nothing blocks), an existing file that is not a recording,
+  // or one that cannot be created or written; the message says why. A
+  // failing write later is said on Err at once; the drive goes on, and the
+  // file keeps every whole line written before it.
+  explicit TRecorder(const std::string& File, std::FILE* Err = stderr);
   ~TRecorder();
   TRecorder(const TRecorder&) = delete;
   TRecorder& operator=(const TRecorder&) = delete;
 
   void Change(const TControlChange& Change);
-  // Writes the end line and closes the file; throws TError when anything
-  // written could not be stored.
+  // Writes the end line and closes the file; throws TError when a line
+  // could not be written (the file then replays as cut short). Only once:
+  // later calls do nothing.
   void End(int64_t Steps, const TPose& Final);
+  bool Ended() const { return Descriptor < 0; }
 
  private:
-  void Put(const std::string& Line);
+  bool Put(const std::string& Line, const std::string& Where);
   std::string Name;
-  std::FILE* File = nullptr;
-  bool Failed = false;
+  std::FILE* Err;
+  int Descriptor = -1;
+  int64_t Written = 0;    // bytes of whole lines in the file
+  std::string Failure;    // empty while every line was written
 };
 
 // Says on Err how a replay of File went: every recorded step run with the
-// driven car at Final ("matches", 0; or the difference, 1), or stopped after
-// StepsRun of them (0: the user ended it). Program names the speaker.
+// driven car at Final ("matches", 0; or the difference, 1), all steps of a
+// drive cut short run (0: no pose to compare), or stopped after StepsRun of
+// them (0: the user ended it). Program names the speaker.
 int ReportReplay(std::FILE* Err, const char* Program, const std::string& File,
                  const TRecording& Recording, int64_t StepsRun, const TPose& Final);

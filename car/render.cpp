@@ -22,7 +22,7 @@ void SetUpLight() {
 
 void TProg::CompileMeshes() {
   // "test" is scaled already: a display list would not see a later change.
-  // A scene without an obstacle or a road has no such mesh.
+  // A scene without an obstacle or road has no such mesh.
   for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh})
     if (Mesh) MeshLists.Compile(*Mesh);
 }

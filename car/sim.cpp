@@ -108,8 +108,11 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       "and up axes). Reads the meshes from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "carsim");
   SetUpCommandLine(App);
-  CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
-                           ->check(WholeNumber(1, 100000000))
+  CLI::Option* Steps = App.add_option("--steps", Options.Steps,
+                                      "physics steps to run; 0 checks the scene (its file, media "
+                                      "and world) and says what it holds in one line, status 1 "
+                                      "and the reason when it cannot be played")
+                           ->check(WholeNumber(0, int(MaxReplaySteps)))
                            ->type_name("N")
                            ->capture_default_str();
   App.add_option("--every", Options.Every, "print every K-th step and the last")
@@ -149,15 +152,27 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
           ->allow_extra_args(false);
   App.add_option("--map", Options.MapFile,
                  "draw the scene from above with the followed car's path into FILE.png")
-      ->type_name("FILE.png");
+      ->type_name("FILE.png")
+      ->check(FileNameGiven());
   App.add_option("--replay", Options.ReplayFile,
                  "play back a recording of the program (car --record), its steps and changes, "
                  "and compare the driven car's final pose with the recorded one: the verdict "
                  "goes to standard error, status 1 when the poses differ")
       ->type_name("FILE")
+      ->check(FileNameGiven())
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);
+  App.add_option("--scene", Options.SceneFile,
+                 "play the scene file FILE instead of the built-in scene; its meshes and "
+                 "textures are looked for in the obj/ folder beside it first")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
+  App.add_option("--write-scene", Options.WriteSceneFile,
+                 "write the scene in use (the built-in one without --scene) as a scene file "
+                 "to FILE and end")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
   return ParseCommandLine(App, Args, Out, Err);
 }
 
@@ -188,6 +203,11 @@ void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal Roll
 }
 
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
+  Prog.Prepare(std::move(Media));
+}
+
+TSimulator::TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media) {
+  Prog.Scene = Scene;
   Prog.Prepare(std::move(Media));
 }
 

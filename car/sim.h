@@ -26,6 +26,8 @@ struct TSimOptions {
   std::vector<THold> Holds;
   std::string MapFile;     // empty: no map
   std::string ReplayFile;  // empty: no replay
+  std::string SceneFile;   // empty: the built-in scene
+  std::string WriteSceneFile;  // empty: none written
 };
 
 // Reads carsim's arguments (without the program name) into Options.
@@ -46,6 +48,8 @@ void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal Roll
 class TSimulator {
  public:
   explicit TSimulator(std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  // The same in Scene.
+  TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media);
 
   // Sets the held keys through the key handlers, as key events would.
   void Hold(unsigned Keys);

@@ -1,17 +1,61 @@
 // The recording format, its reader's errors, and the controls it records.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
+#include <optional>
 
 #include "car/recording.h"
 #include "tests/car/scene_fixture.h"
 #include "tests/error_of.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
 
 namespace {
+
+// What Action returns, run by a user who may not read or write what others
+// may not: root may do anything, so for root it runs in a child process as
+// the user nobody. Nothing when that cannot be arranged.
+std::optional<std::string> AsUnprivileged(const std::function<std::string()>& Action) {
+  if (geteuid() != 0) return Action();
+  int Pipe[2];
+  if (pipe(Pipe) != 0) return std::nullopt;
+  const pid_t Child = fork();
+  if (Child == 0) {
+    close(Pipe[0]);
+    if (setgid(65534) != 0 || setuid(65534) != 0) _exit(3);
+    const std::string Said = Action();
+    const bool Sent = write(Pipe[1], Said.data(), Said.size()) == ssize_t(Said.size());
+    _exit(Sent ? 0 : 4);
+  }
+  close(Pipe[1]);
+  std::string Said;
+  char Block[512];
+  for (ssize_t Count; (Count = read(Pipe[0], Block, sizeof Block)) > 0;) Said.append(Block, size_t(Count));
+  close(Pipe[0]);
+  int Status = 0;
+  if (Child < 0 || waitpid(Child, &Status, 0) != Child || !WIFEXITED(Status) ||
+      WEXITSTATUS(Status) != 0)
+    return std::nullopt;
+  return Said;
+}
+
+// A scratch folder that other users may enter, as the unprivileged runs must.
+struct TOpenScratch {
+  TOpenScratch() { fs::permissions(Scratch.Path, fs::perms(0755)); }
+  fs::path operator/(const std::string& Name) const { return Scratch.Path / Name; }
+  TScratch Scratch{"car-recording"};
+};
 
 TRecording Sample() {
   TRecording R;
@@ -19,8 +63,8 @@ TRecording Sample() {
                {41, {hkUp | hkLeft, 4}},
                {97, {0, 2}},
                {98, {hkUp | hkDown | hkLeft | hkRight | hkTab | hkShift, 7}},
-               {1000000000000, {hkTab, 0}}};
-  R.Steps = 1000000000000;
+               {MaxReplaySteps + 1, {hkTab, 0}}};
+  R.Steps = MaxReplaySteps;
   // Values whose every bit counts: signed zero, the smallest subnormal,
   // neighbours of 1, a third, an infinity.
   const double Tiny = std::numeric_limits<double>::denorm_min();
@@ -68,13 +112,111 @@ TEST(Recording, RecorderWritesAFileTheReaderTakes) {
   std::remove(File.c_str());
 }
 
-TEST(Recording, FilesThatCannotBeWrittenAreReported) {
-  EXPECT_EQ(ErrorOf([] { TRecorder("/no/such/folder/drive.rec"); }),
-            "Unable to create file \"/no/such/folder/drive.rec\"");
-  // A full disc: the header fits the buffer, the failure shows at the end.
-  TRecorder Full("/dev/full");
-  Full.Change({5, {hkUp, 4}});
-  EXPECT_EQ(ErrorOf([&] { Full.End(10, TPose{}); }), "Unable to write the recording \"/dev/full\"");
+// Every place to record to is looked at before anything is written: what
+// is refused stays as it was, and nothing waits on a FIFO.
+TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
+  const TOpenScratch Dir;
+  const std::string Fifo = (Dir / "fifo").string();
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0666), 0);
+  fs::create_directory(Dir / "folder");
+  WriteFile(Dir / "chassis.mesh", "<MESH NAME=\"chassis\"/>\n");
+  WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
+  WriteFile(Dir / "empty.rec", "");
+  WriteFile(Dir / "other-version.rec", "car-recording 2\n");
+  struct {
+    std::string File;
+    std::string Error;  // empty: recorded to
+  } const Rows[] = {
+      {(Dir / "new.rec").string(), ""},
+      {(Dir / "old.rec").string(), ""},
+      {(Dir / "empty.rec").string(), ""},
+      {(Dir / "no/such/drive.rec").string(), ": no such folder"},
+      {(Dir / "folder").string(), ": a folder"},
+      {Fifo, ": not a regular file"},
+      {"/dev/full", ": not a regular file"},
+      {"/dev/null", ": not a regular file"},
+      {(Dir / "chassis.mesh").string(), " is not a recording; not overwritten"},
+      {(Dir / "other-version.rec").string(), " is not a recording; not overwritten"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.File);
+    const bool Regular = fs::is_regular_file(Row.File);
+    const std::string Before = Regular ? ReadFile(Row.File) : "";
+    const std::string Said = ErrorOf([&] {
+      TRecorder Recorder(Row.File);
+      Recorder.End(0, TPose{});
+    });
+    if (Row.Error.empty()) {
+      EXPECT_EQ(Said, "");
+      EXPECT_EQ(ReadRecording(Row.File).Steps, 0);
+      continue;
+    }
+    const std::string Expected = Row.Error[0] == ':'
+                                     ? "Unable to create file \"" + Row.File + "\"" + Row.Error
+                                     : "\"" + Row.File + "\"" + Row.Error;
+    EXPECT_EQ(Said, Expected);
+    if (Regular) {
+      EXPECT_EQ(ReadFile(Row.File), Before);
+    }
+  }
+  EXPECT_FALSE(fs::exists(Dir / "no"));
+
+  // What only permissions forbid.
+  fs::create_directory(Dir / "read-only");
+  fs::permissions(Dir / "read-only", fs::perms(0555));
+  WriteFile(Dir / "locked.rec", "car-recording 1\n");
+  fs::permissions(Dir / "locked.rec", fs::perms(0444));
+  const std::optional<std::string> Said = AsUnprivileged([&] {
+    return ErrorOf([&] { TRecorder((Dir / "read-only/drive.rec").string()); }) + "\n" +
+           ErrorOf([&] { TRecorder((Dir / "locked.rec").string()); });
+  });
+  if (!Said) GTEST_SKIP() << "cannot run as a user without root's rights here";
+  EXPECT_EQ(*Said, "Unable to create file \"" + (Dir / "read-only/drive.rec").string() +
+                       "\": permission denied\nUnable to create file \"" +
+                       (Dir / "locked.rec").string() + "\": permission denied");
+}
+
+// A write that fails mid-drive (here the file size limit, as a full disc
+// would) is said at once; the file keeps its whole lines and replays as a
+// drive cut short.
+TEST(Recording, AWriteFailingMidDriveIsSaidAtOnce) {
+  const TOpenScratch Dir;
+  const std::string File = (Dir / "drive.rec").string();
+  // In memory: a file would be held to the size limit too.
+  char* Said = nullptr;
+  size_t SaidSize = 0;
+  std::FILE* Err = open_memstream(&Said, &SaidSize);
+  ASSERT_NE(Err, nullptr);
+  rlimit Old{};
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &Old), 0);
+  // The header and the first change fit (36 bytes); the second only in part.
+  const rlimit Small{40, Old.rlim_max};
+  signal(SIGXFSZ, SIG_IGN);
+  std::string AtEnd;
+  {
+    TRecorder Recorder(File, Err);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &Small), 0);
+    Recorder.Change({5, {hkUp, 4}});
+    Recorder.Change({9, {hkUp | hkLeft, 4}});
+    Recorder.Change({12, {0, 4}});
+    AtEnd = ErrorOf([&] { Recorder.End(20, TPose{}); });
+  }
+  setrlimit(RLIMIT_FSIZE, &Old);
+  signal(SIGXFSZ, SIG_DFL);
+  std::fclose(Err);
+  const std::string Warning(Said, SaidSize);
+  std::free(Said);
+  // Once, not at every change.
+  EXPECT_EQ(Warning, "Warning: cannot write the recording \"" + File +
+                                   "\": File too large, at the change of step 9; it keeps the "
+                                   "drive up to there, the drive goes on\n");
+  EXPECT_EQ(AtEnd, "Unable to write the recording \"" + File +
+                       "\": File too large, at the change of step 9; it replays as a drive cut "
+                       "short");
+  EXPECT_EQ(ReadFile(File), "car-recording 1\nat 5 keys up skin 4\n");
+  const TRecording Kept = ReadRecording(File);
+  EXPECT_FALSE(Kept.Ended);
+  EXPECT_EQ(Kept.Steps, 5);
 }
 
 TEST(Recording, BadRecordingsSayFileLineAndWhat) {
@@ -108,8 +250,27 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
        "d.rec:3: step 5 does not come after step 5"},
       {Head + "at 102 keys up skin 4\n" + End,
        "d.rec:3: the run ends at step 100, before the change at step 102"},
-      {Head + "at 5 keys up skin 4\n", "d.rec:3: the recording stops without its \"end\" line"},
-      {Head, "d.rec:2: the recording stops without its \"end\" line"},
+      {Head + "at 5 keys up skin 4\nend 1000000000000 position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\n",
+       "d.rec:3: 1000000000000 steps are beyond the 100000000 steps a replay runs at most"},
+      {Head + "at 3 keys up skin 4\nend 9223372036854775807 position 0 1 2 rotation 1 0 0 0 1 0 0 "
+              "0 1\n",
+       "d.rec:3: 9223372036854775807 steps are beyond the 100000000 steps a replay runs at most"},
+      {Head + "at 100000002 keys up skin 4\n",
+       "d.rec:2: step 100000002 is beyond the 100000000 steps a replay runs at most"},
+      {Head + "at 9223372036854775808 keys up skin 4\n",
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 9223372036854775808 keys up "
+       "skin 4\""},
+      {Head + "at 1 keys up skin 9223372036854775807\n",
+       "d.rec:2: skin 9223372036854775807 is not 0 to 7"},
+      // What the file holds reaches the terminal escaped, and no more than 80 bytes of it.
+      {Head + "\033]0;X\007\n", "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"\\x1b]0;X\\x07\""},
+      {Head + std::string("jump\0\xff\\\"", 8) + "\n",
+       "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"jump\\x00\\xff\\\\\\\"\""},
+      {Head + "at 5 keys up+\033[2J skin 4\n",
+       "d.rec:2: unknown keys \"up+\\x1b[2J\" (up, down, left, right, tab, shift joined by +, or none)"},
+      {Head + std::string(10000000, 'x') + "\n",
+       "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"" + std::string(80, 'x') +
+           "\" (the first 80 of its 10000000 bytes)"},
       {Head + End + "at 200 keys up skin 4\n", "d.rec:3: nothing may follow the \"end\" line"},
       {Head + "end 100 position 0 1 rotation 1 0 0 0 1 0 0 0 1\n",
        "d.rec:2: expected \"end STEPS position X Y Z rotation\" and nine numbers, not \"end 100 "
@@ -126,8 +287,85 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
     SCOPED_TRACE(Row.Text);
     EXPECT_EQ(ErrorOf([&] { ParseRecording(Row.Text, "d.rec"); }), Row.Error);
   }
-  EXPECT_EQ(ErrorOf([] { ReadRecording("no/such/drive.rec"); }),
-            "Unable to open file \"no/such/drive.rec\"");
+}
+
+// A recording cut short (the program killed before its end line) holds its
+// changes, and plays up to the last of them.
+TEST(Recording, ACutShortRecordingReadsAsFarAsItGoes) {
+  struct {
+    std::string Text;
+    int64_t Steps;
+    size_t Changes;
+  } const Rows[] = {
+      {"car-recording 1\n", 0, 0},
+      {"car-recording 1", 0, 0},
+      {"car-recording 1\nat 5 keys up skin 4\n\n", 5, 1},
+      {"car-recording 1\r\nat 5 keys up skin 4\r\nat 90 keys none skin 2", 90, 2},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Text);
+    const TRecording R = ParseRecording(Row.Text, "d.rec");
+    EXPECT_FALSE(R.Ended);
+    EXPECT_EQ(R.Steps, Row.Steps);
+    EXPECT_EQ(R.Changes.size(), Row.Changes);
+    // Written again, it is still cut short, and the same.
+    const TRecording Again = ParseRecording(RecordingText(R), "d.rec");
+    EXPECT_FALSE(Again.Ended);
+    EXPECT_EQ(Again.Changes, R.Changes);
+  }
+}
+
+// Files read line by line, whatever the blocks they are read in; what cannot
+// be opened says why, and a file too large is refused before it is read.
+TEST(Recording, FilesAreReadLineByLineWithinBounds) {
+  const TOpenScratch Dir;
+  // Lines across the reader's blocks.
+  TRecording Long = Sample();
+  Long.Changes.clear();
+  for (int64_t Step = 1; Step <= 20000; ++Step)
+    Long.Changes.push_back({Step * 997, {unsigned(Step % 64), int32_t(Step % 8)}});
+  Long.Steps = 20000 * 997;
+  WriteFile(Dir / "long.rec", RecordingText(Long));
+  ExpectSame(ReadRecording((Dir / "long.rec").string()), Long);
+  // Many blank lines are only many lines.
+  WriteFile(Dir / "blank.rec", "car-recording 1\n" + std::string(3000000, '\n') + "jump\n");
+  EXPECT_EQ(ErrorOf([&] { ReadRecording((Dir / "blank.rec").string()); }),
+            (Dir / "blank.rec").string() +
+                ":3000002: expected a line \"at ...\" or \"end ...\", not \"jump\"");
+
+  const std::string Fifo = (Dir / "fifo").string();
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0666), 0);
+  fs::create_directory(Dir / "folder");
+  {
+    std::ofstream Large(Dir / "large.rec");
+    Large << "car-recording 1\n";
+  }
+  fs::resize_file(Dir / "large.rec", 200 << 20);  // sparse: costs no disc
+  struct {
+    std::string File;
+    std::string Reason;
+  } const Rows[] = {
+      {(Dir / "none.rec").string(), "no such file"},
+      {(Dir / "none/drive.rec").string(), "no such file"},
+      {(Dir / "folder").string(), "a folder"},
+      {Fifo, "not a regular file"},
+      {"/dev/zero", "not a regular file"},
+      {(Dir / "large.rec").string(),
+       "209715200 bytes, more than the 67108864 (64 MB) a recording may hold"},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.File);
+    EXPECT_EQ(ErrorOf([&] { ReadRecording(Row.File); }),
+              "Unable to open file \"" + Row.File + "\": " + Row.Reason);
+  }
+
+  WriteFile(Dir / "unreadable.rec", "car-recording 1\n");
+  fs::permissions(Dir / "unreadable.rec", fs::perms(0200));
+  const std::optional<std::string> Said = AsUnprivileged(
+      [&] { return ErrorOf([&] { ReadRecording((Dir / "unreadable.rec").string()); }); });
+  if (!Said) GTEST_SKIP() << "cannot run as a user without root's rights here";
+  EXPECT_EQ(*Said,
+            "Unable to open file \"" + (Dir / "unreadable.rec").string() + "\": permission denied");
 }
 
 TEST(Recording, PosesCompareBitForBit) {

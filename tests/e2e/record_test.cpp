@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -57,6 +59,23 @@ class RecordTest : public ::testing::Test {
     Argv.insert(Argv.end(), Args.begin(), Args.end());
     TChild Tool(Argv, CAR_SOURCE_DIR, CarEnv(Display), Temp / "xdotool");
     return Tool.WaitExit(20) == std::optional<int>(0);
+  }
+
+  // Starts car recording to File on the server, holds Up and changes the
+  // skin, then ends it with End; false when the window did not come.
+  bool DriveAndEnd(const std::string& File, const std::function<void(TChild&)>& End) {
+    TChild Car({kCar, "--record", File}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    if (!Xdotool({"search", "--sync", "--name", "Zembrak by"}) ||
+        !Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}))
+      return false;
+    Sleep(1000);
+    Xdotool({"keydown", "Up"});
+    Sleep(1200);
+    Xdotool({"key", "3"});
+    Sleep(300);
+    End(Car);
+    Err = Car.Stderr();
+    return true;
   }
 
   const TScratch Scratch{"car-record"};
@@ -115,6 +134,13 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
 TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
   const std::string Bad = (Temp / "bad.rec").string();
   std::ofstream(Bad) << "car-recording 1\nat 4 keys up skin 4\nat 2 keys none skin 4\n";
+  const std::string Escapes = (Temp / "escapes.rec").string();
+  std::ofstream(Escapes) << "car-recording 1\n\033]0;X\007\n";
+  const std::string Fifo = (Temp / "fifo").string();
+  ASSERT_EQ(mkfifo(Fifo.c_str(), 0666), 0);
+  const std::string Mesh = (Temp / "chassis.mesh").string();
+  const std::string MeshText = ReadFile(fs::path(CAR_SOURCE_DIR) / "obj" / "chassis.mesh");
+  WriteFile(Mesh, MeshText);
   struct {
     std::vector<std::string> Args;
     int Status;
@@ -122,11 +148,22 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
     std::string OutStart;
   } const Rows[] = {
       {{"--replay", Bad}, 1, Bad + ":3: step 2 does not come after step 4\n", ""},
-      {{"--replay", Bad + ".none"}, 1, "Unable to open file \"" + Bad + ".none\"\n", ""},
+      {{"--replay", Bad + ".none"}, 1, "Unable to open file \"" + Bad + ".none\": no such file\n", ""},
+      {{"--replay", Temp.string()}, 1, "Unable to open file \"" + Temp.string() + "\": a folder\n", ""},
+      {{"--replay", Fifo}, 1, "Unable to open file \"" + Fifo + "\": not a regular file\n", ""},
+      {{"--replay", Escapes}, 1, Escapes + ":2: expected a line \"at ...\" or \"end ...\", not \"\\x1b]0;X\\x07\"\n", ""},
+      // Where a drive cannot be recorded is said before the window opens
+      // (no display here), and nothing is touched.
       {{"--record", (Temp / "no/such/drive.rec").string()},
        1,
-       "Unable to create file \"" + (Temp / "no/such/drive.rec").string() + "\"\n",
+       "Unable to create file \"" + (Temp / "no/such/drive.rec").string() + "\": no such folder\n",
        ""},
+      {{"--record", Temp.string()}, 1, "Unable to create file \"" + Temp.string() + "\": a folder\n", ""},
+      {{"--record", Fifo}, 1, "Unable to create file \"" + Fifo + "\": not a regular file\n", ""},
+      {{"--record", "/dev/full"}, 1, "Unable to create file \"/dev/full\": not a regular file\n", ""},
+      {{"--record", Mesh}, 1, "\"" + Mesh + "\" is not a recording; not overwritten\n", ""},
+      {{"--record", ""}, 2, "car: --record: the file name is empty\n", ""},
+      {{"--replay", ""}, 2, "car: --replay: the file name is empty\n", ""},
       {{"--frob"}, 2, "car: The following argument was not expected: --frob\n", ""},
       {{"extra"}, 2, "car: The following argument was not expected: extra\n", ""},
       {{"--record"}, 2, "car: --record: 1 required FILE missing\n", ""},
@@ -150,6 +187,65 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
     }
   }
   EXPECT_NE(Out.find("--record FILE"), std::string::npos) << Out;
+  EXPECT_EQ(ReadFile(Mesh), MeshText);
+}
+
+// However the program is made to close mid-drive, the recording ends with
+// its end line and replays exactly.
+TEST_F(RecordTest, AClosedDriveKeepsItsEnd) {
+  struct {
+    const char* How;
+    std::function<void(TChild&)> End;
+  } const Rows[] = {
+      {"SIGTERM", [](TChild& Car) { EXPECT_EQ(Car.Quit(20), std::optional<int>(0)); }},
+      {"SIGINT", [](TChild& Car) {
+         kill(Car.Pid, SIGINT);
+         EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0));
+       }},
+      {"SIGHUP", [](TChild& Car) {
+         kill(Car.Pid, SIGHUP);
+         EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0));
+       }},
+      // Xlib ends the process when its server goes.
+      {"the X server lost", [this](TChild& Car) {
+         Server.reset();
+         EXPECT_TRUE(Car.WaitExit(20).has_value());
+       }},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.How);
+    StartServer();
+    const std::string Drive = (Temp / "drive.rec").string();
+    ASSERT_TRUE(DriveAndEnd(Drive, Row.End)) << Err;
+    const std::string Text = ReadFile(Drive);
+    EXPECT_NE(Text.find(" keys up skin 3\nend "), std::string::npos) << Text << Err;
+    EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+    EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+    Server.reset();
+  }
+}
+
+// Killed outright, the program leaves every change but no end: the drive
+// still replays, in carsim and in the program, and says it was cut short.
+TEST_F(RecordTest, ADriveCutShortReplaysWhatItHolds) {
+  StartServer();
+  const std::string Drive = (Temp / "drive.rec").string();
+  ASSERT_TRUE(DriveAndEnd(Drive, [](TChild& Car) {
+    kill(Car.Pid, SIGKILL);
+    Car.WaitExit(20);
+  }));
+  const std::string Text = ReadFile(Drive);
+  ASSERT_EQ(Text.find("\nend "), std::string::npos) << Text;
+  const size_t Last = Text.rfind("\nat ") + 4;
+  const std::string Steps = Text.substr(Last, Text.find(' ', Last) - Last);
+  const std::string Said = "the recording \"" + Drive +
+                           "\" was cut short (no \"end\" line): replayed its " + Steps +
+                           " steps, there is no final pose to compare\n";
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_EQ(Err, "carsim: " + Said);
+  EXPECT_EQ(Out.substr(Out.rfind('\n', Out.size() - 2) + 1, Steps.size() + 1), Steps + ",");
+  EXPECT_EQ(RunToEnd({kCar, "--replay", Drive}, Display), 0) << Err;
+  EXPECT_EQ(Err, "car: " + Said);
 }
 
 // The step of the first change in a recording's text that ends with Keys.

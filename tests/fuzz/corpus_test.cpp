@@ -1,5 +1,5 @@
-// Replays the fuzzing corpus through the reader and the mesh loader, and the
-// scene's own inputs through the physics scene: every input either loads or
+// Replays the fuzzing corpus through the reader, the mesh loader and the
+// recording reader, and the scene's own inputs through the physics scene: every input either loads or
 // fails with a TError, never anything worse. That much only the sanitizer
 // build can prove (an overread or a leak passes a plain build); in every
 // build the replay also checks what a load promises.
@@ -114,4 +114,30 @@ TEST(FuzzCorpus, EverySceneInputBuildsAndStepsOrFailsCleanly) {
     SCOPED_TRACE(Path.string());
     FeedScene(ReadFile(Path));
   }
+}
+
+// The recording reader on every input: the recordings found for it, and the
+// others, which it must refuse in words fit for a terminal.
+TEST(FuzzCorpus, EveryRecordingReadsBackOrIsRefusedCleanly) {
+  int Recordings = 0;
+  for (const auto& Path : CorpusFiles()) {
+    SCOPED_TRACE(Path.string());
+    const std::string Bytes = ReadFile(Path);
+    EXPECT_EQ(FeedRecording(Bytes), "");
+    if (ErrorOf([&] { ParseRecording(Bytes, "f.rec"); }).empty()) ++Recordings;
+  }
+  EXPECT_GT(Recordings, 0);
+}
+
+// The scene file reader on every input: the scene files found for it read,
+// write back and build; the rest are refused in one short printable line.
+TEST(FuzzCorpus, EverySceneFileReadsBackOrIsRefusedCleanly) {
+  int Scenes = 0;
+  for (const auto& Path : CorpusFiles("scenefile")) {
+    SCOPED_TRACE(Path.string());
+    const std::string Bytes = ReadFile(Path);
+    EXPECT_EQ(FeedSceneFile(Bytes), "");
+    if (ErrorOf([&] { ParseScene(Bytes, "f.xml"); }).empty()) ++Scenes;
+  }
+  EXPECT_GT(Scenes, 0);
 }

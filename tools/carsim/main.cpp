@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "car/scenefile.h"
 #include "car/sim.h"
+#include "media/mediafolder.h"
+#include "xml/error.h"
 
 #ifdef CARSIM_MAP
 #include "tools/carsim/map.h"
@@ -30,8 +33,24 @@ int RunCarsim(const std::vector<std::string>& Args) {
   std::unique_ptr<TSimulator> Sim;
   TRecording Recording;
   try {
+    const TScene Scene = Options.SceneFile.empty() ? BuiltInScene() : ReadSceneFile(Options.SceneFile);
+    if (!Options.WriteSceneFile.empty()) {
+      WriteSceneFile(Scene, Options.WriteSceneFile);
+      return 0;
+    }
     if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
-    Sim = std::make_unique<TSimulator>();
+    const std::string Folder = FindMediaFolder();
+    if (Options.ReplayFile.empty() && Options.Steps == 0) {
+      const std::string Name = Options.SceneFile.empty() ? "the built-in scene" : Options.SceneFile;
+      CheckScenePlayable(Scene, Name, Folder);
+      std::printf("%s: %s\n", Name.c_str(), SceneSummary(Scene).c_str());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    Sim = std::make_unique<TSimulator>(
+        Scene, std::make_unique<TFileMediaManager>(
+                   Folder, nullptr, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile)));
+    if (Options.CarIndex > 0 && !Sim->Prog.OtherCars[size_t(Options.CarIndex - 1)])
+      throw TError("the scene has no car " + std::to_string(Options.CarIndex));
   } catch (const std::exception& E) {
     std::fprintf(stderr, "carsim: %s\n", E.what());
     return 1;

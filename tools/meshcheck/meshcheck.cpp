@@ -72,7 +72,11 @@ int main(int argc, char** argv) {
                "Also check each mesh, scaled by SCALE (--surface=SCALE, 1 if not given), as a "
                "collision surface");
   std::vector<std::string> Files;
-  App.add_option("FILE", Files, "Mesh files to check")->required();
+  App.add_option("FILE", Files, "Mesh files to check")
+      ->required()
+      ->check(CLI::Validator(
+          [](std::string& Name) { return Name.empty() ? std::string("the file name is empty") : std::string(); },
+          "", ""));
   try {
     App.parse(argc, argv);
   } catch (const CLI::CallForHelp& Help) {

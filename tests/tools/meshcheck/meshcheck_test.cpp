@@ -79,7 +79,8 @@ TEST_F(MeshCheckTool, WithoutFilesPrintsUsage) {
   EXPECT_EQ(Run.Status, 2);
   EXPECT_EQ(Run.Out, "");
   EXPECT_EQ(Run.Err, "usage: meshcheck [--surface[=SCALE]] FILE...\n");
-  for (const char* Bad : {"--surface", "--surface=ten good.mesh", "--surfaces good.mesh"}) {
+  for (const char* Bad : {"--surface", "--surface=ten good.mesh", "--surfaces good.mesh", "''",
+                          "good.mesh ''"}) {
     SCOPED_TRACE(Bad);
     EXPECT_EQ(MeshCheck(Bad).Status, 2);
   }
