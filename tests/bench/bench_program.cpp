@@ -12,7 +12,6 @@
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
-#include "tests/bench/box_scenes.h"
 
 namespace {
 
@@ -71,36 +70,6 @@ void BM_StartToFirstFrame(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_StartToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-
-// The same with the scene of 10,000 boxes set in code. As in the program's
-// loop, a first call that finds more than a second gone since SDL started
-// is dropped; the next one, 10 ms on, draws.
-void BM_StartToFirstFrameTenThousandBoxes(benchmark::State& State) {
-  int Steps = 0;
-  for (auto _ : State) {
-    TWindow Window;
-    std::unique_ptr<TProg> Prog;
-    if (!Window.Open()) {
-      State.SkipWithError("no display");
-      break;
-    }
-    Prog = std::make_unique<TProg>();
-    Prog->Scene = BoxGrid(10000);
-    Prog->Prepare();
-    Prog->CompileMeshes();
-    LastTicks = 0;
-    StepAccumulator = 0;
-    while (Prog->AdvanceClock(SDL_GetTicks()) < 0) SDL_Delay(10);
-    Prog->Render();
-    glFinish();
-    State.PauseTiming();
-    Steps = int(Prog->StepCount);
-    Prog.reset();
-    State.ResumeTiming();
-  }
-  State.counters["steps"] = Steps;  // run before the frame, of the last start
-}
-BENCHMARK(BM_StartToFirstFrameTenThousandBoxes)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 
 // One Render of the settled scene seen from behind the car, swap included.
 void RenderScene(benchmark::State& State) {

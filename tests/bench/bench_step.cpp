@@ -265,14 +265,16 @@ double ThreadMicroseconds() {
 }
 
 // Ours (a frame of one step, as carsim and the program run it) and bare ODE
-// on the same boxes, in interleaved rounds of Steps steps each, after the
+// on the same scene of Count things read from its file, in interleaved rounds of Steps steps each, after the
 // boxes have come to rest (they take about 25 steps); medians of the time
 // per step, as thread CPU time and as wall-clock time. The two worlds move
 // in step, so each round they are in the same state; their bodies' places
 // must agree after every round.
 void BM_BoxesStep(benchmark::State& State) {
   const int Count = int(State.range(0));
-  const TScene Scene = BoxGrid(Count);
+  // Through a file, as a player's scene comes.
+  const TScene Scene = ReadSceneFile(TBoxSceneFile(Count).Path);
+  const int Boxes = Count - 2;
   TProg Ours;
   Ours.Scene = Scene;
   Ours.Prepare();
@@ -313,7 +315,7 @@ void BM_BoxesStep(benchmark::State& State) {
   State.counters["ours_us"] = OurUs;
   State.counters["bare_us"] = BareUs;
   State.counters["ours/bare"] = OurUs / BareUs;
-  State.counters["ours_us/box"] = OurUs / Count;
+  State.counters["ours_us/box"] = OurUs / Boxes;
   State.counters["wall_ours/bare"] = Median(OurWall) / Median(BareWall);
 }
 BENCHMARK(BM_BoxesStep)->Arg(100)->Arg(1000)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
