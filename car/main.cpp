@@ -98,7 +98,10 @@ int main(int argc, char** argv) {
   std::string Folder;
   try {
     Folder = FindMediaFolder();
-    if (!Options.ReplayFile.empty()) Playback = ReadRecording(Options.ReplayFile);
+    if (!Options.ReplayFile.empty()) {
+      Playback = ReadRecording(Options.ReplayFile);
+      CheckRecordedPlaces(Playback, BuiltInScene(), Options.ReplayFile);
+    }
     if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());

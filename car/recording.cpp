@@ -13,7 +13,8 @@
 
 #include "xml/error.h"
 
-const char* const RecordingHeader = "car-recording 1";
+const char* const RecordingHeader = "car-recording 2";
+const char* const RecordingHeaderV1 = "car-recording 1";
 
 namespace {
 
@@ -74,8 +75,14 @@ TPose PoseOf(dBodyID Body) {
 }
 
 std::string ChangeLine(const TControlChange& Change) {
-  return "at " + std::to_string(Change.Step) + " keys " + KeysText(Change.Controls.Keys) +
-         " skin " + std::to_string(Change.Controls.Skin) + "\n";
+  const std::string At = "at " + std::to_string(Change.Step);
+  switch (Change.Kind) {
+    case ckReset: return At + " reset\n";
+    case ckPlace: return At + " place " + std::to_string(Change.Place) + "\n";
+    case ckControls: break;
+  }
+  return At + " keys " + KeysText(Change.Controls.Keys) + " skin " +
+         std::to_string(Change.Controls.Skin) + "\n";
 }
 
 namespace {
@@ -168,9 +175,9 @@ class TRecordingReader {
     ++LineNumber;
     if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
     if (LineNumber == 1) {
-      if (Line != RecordingHeader)
+      if (Line != RecordingHeader && Line != RecordingHeaderV1)
         Fail("not a car recording: the first line must be \"" + std::string(RecordingHeader) +
-             "\"");
+             "\" (or \"" + RecordingHeaderV1 + "\" of earlier versions)");
       return;
     }
     std::string_view W[17];
@@ -206,23 +213,40 @@ class TRecordingReader {
 
   void At(std::string_view Line, const std::string_view* W, size_t Count) {
     TControlChange Change;
-    int64_t Skin = -1;
-    if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
-        !ReadWhole(W[5], Skin))
-      Fail("expected \"at STEP keys KEYS skin SKIN\", not " + Quoted(Line));
-    if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
-      Fail("unknown keys " + Quoted(W[3]) +
-           " (up, down, left, right, tab, shift joined by +, or none)");
-    if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
-    Change.Controls.Skin = int32_t(Skin);
+    int64_t Skin = -1, Place = -1;
+    if (Count == 3 && W[2] == "reset" && ReadWhole(W[1], Change.Step)) {
+      Change.Kind = ckReset;
+    } else if (Count == 4 && W[2] == "place" && ReadWhole(W[1], Change.Step) &&
+               ReadWhole(W[3], Place)) {
+      if (Place < 1 || Place > MaxRecordedPlace)
+        Fail("place " + std::to_string(Place) + " is not 1 to " +
+             std::to_string(MaxRecordedPlace));
+      Change.Kind = ckPlace;
+      Change.Place = int32_t(Place);
+    } else {
+      if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
+          !ReadWhole(W[5], Skin))
+        Fail("expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+             "N\", not " + Quoted(Line));
+      if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
+        Fail("unknown keys " + Quoted(W[3]) +
+             " (up, down, left, right, tab, shift joined by +, or none)");
+      if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
+      Change.Controls.Skin = int32_t(Skin);
+    }
     const std::string Step = std::to_string(Change.Step);
     if (Change.Step < 1) Fail("step " + Step + " is before the first step, 1");
     // A change may name the step after the last one run (made in the last
     // frame, it acts on none), so one more than the bound.
     if (Change.Step > MaxReplaySteps + 1) Fail("step " + Step + " is " + Bound());
-    if (!Recording.Changes.empty() && Change.Step <= Recording.Changes.back().Step)
+    // The car may be moved more than once before a step, and in the frame
+    // whose controls changed; the controls change once a step at most.
+    if (!Recording.Changes.empty() && Change.Step < Recording.Changes.back().Step)
       Fail("step " + Step + " does not come after step " +
            std::to_string(Recording.Changes.back().Step));
+    if (Change.Kind == ckControls && LastControls > 0 && Change.Step <= LastControls)
+      Fail("step " + Step + " does not come after step " + std::to_string(LastControls));
+    if (Change.Kind == ckControls) LastControls = Change.Step;
     Recording.Changes.push_back(Change);
   }
 
@@ -247,6 +271,7 @@ class TRecordingReader {
   const std::string& File;
   TRecording Recording;
   int64_t LineNumber = 0;
+  int64_t LastControls = 0;  // the step of the last change of the controls
   bool Ended = false;
 };
 
@@ -362,9 +387,11 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err) : Name(FileNam
     std::string Start(Header.size(), '\0');
     const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
     Start.resize(Count > 0 ? size_t(Count) : 0);
-    if (Start != Header && Start != Header.substr(0, Header.size() - 1) &&
-        Start != std::string(RecordingHeader) + "\r")
-      throw TError("\"" + Name + "\" is not a recording; not overwritten");
+    bool Recording = false;
+    // Both headers are as long: one look tells either.
+    for (const std::string First : {RecordingHeader, RecordingHeaderV1})
+      Recording = Recording || Start == First + "\n" || Start == First || Start == First + "\r";
+    if (!Recording) throw TError("\"" + Name + "\" is not a recording; not overwritten");
     if (ftruncate(File.Fd, 0) != 0)
       throw TError(Unable + std::strerror(errno));
   }

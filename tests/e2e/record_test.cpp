@@ -113,7 +113,7 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
     EXPECT_EQ(Car.Stderr(), "");
   }
   const std::string Text = ReadFile(Drive);
-  ASSERT_EQ(Text.rfind("car-recording 1\n", 0), 0u) << Text;
+  ASSERT_EQ(Text.rfind("car-recording 2\n", 0), 0u) << Text;
   for (const char* Seen : {" keys up skin 4\n", " keys up+left skin 4\n", " keys down skin 4\n",
                            " keys none skin 3\n", " keys tab skin 3\n", " keys up+right skin 3\n",
                            "\nend "})

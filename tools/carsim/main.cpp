@@ -32,6 +32,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
   try {
     if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
     Sim = std::make_unique<TSimulator>();
+    CheckRecordedPlaces(Recording, Sim->Prog.Scene, Options.ReplayFile);
   } catch (const std::exception& E) {
     std::fprintf(stderr, "carsim: %s\n", E.what());
     return 1;
@@ -66,6 +67,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
   }
+  if (Replaying) Sim->Prog.PlayRecordedChange();  // what was done after the last step
   if (std::fflush(stdout) != 0) return 1;
 #ifdef CARSIM_MAP
   if (Map) {
