@@ -477,6 +477,12 @@ TEST(Recording, APlaybackIgnoresTheKeyboardButEscape) {
   Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
   Prog->HandleKeyDown(KeyEvent(SDLK_1, true));
   EXPECT_EQ(Prog->Controls(), (TControls{0, 4}));
+  Prog->PhysicsStep();
+  const TPose Before = PoseOf(Prog->Car->ChassisBody);
+  Prog->HandleKeyDown(KeyEvent(SDLK_r, true));
+  Prog->HandleKeyDown(KeyEvent(SDLK_F2, true));
+  EXPECT_TRUE(PoseOf(Prog->Car->ChassisBody) == Before);
+  Prog->StepCount = 0;
   for (int I = 0; I < 2; ++I) {
     Prog->PlayRecordedChange();
     Prog->PhysicsStep();
