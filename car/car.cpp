@@ -66,7 +66,6 @@ void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal Roll
   }
 }
 
-
 const double SimTimePerSecond = StepSize / (StepBudgetMs / 1000.0);
 
 int StepsFor(uint32_t Elapsed, float& Accumulator) {
