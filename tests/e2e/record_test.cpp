@@ -61,13 +61,19 @@ class RecordTest : public ::testing::Test {
     return Tool.WaitExit(20) == std::optional<int>(0);
   }
 
+  // Waits for the program's window to be shown, then gives it the keyboard.
+  // Named is not enough: a window named but not yet mapped (a slow start,
+  // the sanitizer build) cannot take the focus.
+  bool FocusCar() {
+    return Xdotool({"search", "--sync", "--onlyvisible", "--name", "Zembrak by"}) &&
+           Xdotool({"search", "--onlyvisible", "--name", "Zembrak by", "windowfocus", "--sync"});
+  }
+
   // Starts car recording to File on the server, holds Up and changes the
   // skin, then ends it with End; false when the window did not come.
   bool DriveAndEnd(const std::string& File, const std::function<void(TChild&)>& End) {
     TChild Car({kCar, "--record", File}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    if (!Xdotool({"search", "--sync", "--name", "Zembrak by"}) ||
-        !Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}))
-      return false;
+    if (!FocusCar()) return false;
     Sleep(1000);
     Xdotool({"keydown", "Up"});
     Sleep(1200);
@@ -91,8 +97,7 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
   const std::string Drive = (Temp / "drive.rec").string();
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1500);
     struct {
       const char* Action;
@@ -266,8 +271,7 @@ TEST_F(RecordTest, ADriveWithAPauseCountsNoStepsForItAndReplaysExactly) {
   double DrivenMs = 0;
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1500);
     const Clock::time_point Up = Clock::now();
     ASSERT_TRUE(Xdotool({"keydown", "Up"}));
@@ -329,8 +333,7 @@ TEST_F(RecordTest, RPutsTheCarBackAtItsStartToSettleThere) {
   const std::string Drive = (Temp / "reset.rec").string();
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1000);
     for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"keydown", "Up"}, 800}, {{"keydown", "Left"}, 700}, {{"keyup", "Left"}, 0},
@@ -378,8 +381,7 @@ TEST_F(RecordTest, F2ThenUpFliesTheJump) {
   const std::string Drive = (Temp / "jump.rec").string();
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1000);
     for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
              {{"key", "F2"}, 600}, {{"keydown", "Up"}, 5500}, {{"keyup", "Up"}, 0},
