@@ -108,7 +108,8 @@ TScene MakeBuiltInScene() {
 
   // At the start's height, so that the car drops onto its wheels as it does
   // at the start. The jump's run-up leaves some 60 units to gather speed
-  // before the first ramp, the loop's lane 60 to the funnel's mouth.
+  // before the first ramp; from the loop's lane and the road's entry at
+  // z -40 a car standing still goes round the loop or down the road with Up.
   S.Places = {Place("start", 0, 6, 0, 0), Place("jump", -60, 6, 30, 90),
               Place("loop", -74, 6, -40, 0), Place("road", 50, 6, -40, 180)};
   return S;

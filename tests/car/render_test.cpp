@@ -14,6 +14,7 @@
 
 #include "car/car.h"
 #include "car/hud.h"
+#include "car/sim.h"
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
@@ -470,6 +471,46 @@ TEST_F(FrameTest, WheelsAreDiscsAcrossTheAxleWithTheirOwnTexture) {
     // Beyond the rim the wheel ends.
     EXPECT_NE(TextureSeenAt(Plus(Hub, {0, 0, 1.3})), "ruota");
   }
+}
+
+// Driven through the loop from a standing start on its entry lane, with Up
+// held, the car stays in sight of the chase camera: round the curve the
+// loop's floor is made of slats, and the camera, which lags outside the
+// loop for a while, sees the car through the gaps. The car's body 25 to 40
+// units away covers some 1000 to 2500 pixels seen whole; 150 is what shows
+// through the gaps, more than a stray edge could give. For a few frames at
+// a time a slat or a wall still stands between them.
+TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
+  PlaceCar(*Prog->Car, -74, 6, -40, 0);
+  Prog->CameraPos = TVector{-74, 16, -65};
+  for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
+  Prog->UpPressed = true;
+  const TPixel Body = TColourMedia::ColourOf("car6");
+  std::vector<unsigned char> Frame(size_t(kWidth * kHeight * 3));
+  int Fewest = kWidth * kHeight, FewestAt = -1, Frames = 0, Hidden = 0;
+  dReal Highest = 0;
+  for (int Step = 0; Step < 900; ++Step) {
+    Prog->ApplyControls();
+    Prog->PhysicsStep();
+    const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
+    Highest = std::max(Highest, P[1]);
+    if (P[2] < 20 || P[2] > 60) continue;  // the loop lies between z 20 and 60
+    Prog->Render();
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, Frame.data());
+    int Count = 0;
+    for (size_t K = 0; K < Frame.size(); K += 3)
+      Count += std::abs(Frame[K] - Body[0]) <= 12 && std::abs(Frame[K + 1] - Body[1]) <= 12 &&
+               std::abs(Frame[K + 2] - Body[2]) <= 12;
+    ++Frames;
+    if (Count < 150) ++Hidden;
+    if (Count < Fewest) Fewest = Count, FewestAt = Step;
+  }
+  EXPECT_GT(Highest, 10) << "did not go round";
+  EXPECT_GT(Frames, 100);
+  EXPECT_LE(Hidden, Frames / 5) << "of " << Frames << " frames; fewest " << Fewest << " pixels at step "
+                       << FewestAt;
 }
 
 // One white light at a fixed place relative to the eye, wherever the camera

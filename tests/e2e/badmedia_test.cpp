@@ -94,9 +94,9 @@ const std::string Bound = ", beyond \u00b1100000, the bound of a collision surfa
 TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
   const std::string Many =
       "<MESH><NAME>road</NAME><FACECOUNT>4194304</FACECOUNT><POINTCOUNT>3</POINTCOUNT><POINTS/><FACES/></MESH>";
-  // The road cut off halfway, inside a number.
+  // The road cut off halfway, inside a number: just after a decimal point.
   const std::string Road = Slurp(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh");
-  const size_t Cut = Road.find("<X>", Road.size() / 2) + 4;
+  const size_t Cut = Road.find('.', Road.size() / 2) + 1;
   const struct {
     const char* What;
     std::function<void(const fs::path&)> Spoil;

@@ -320,62 +320,103 @@ TMesh MakeObstacle() {
 
 // ---------------------------------------------------------------- road
 
-// 40 long along Z and 12 wide, its base at y = -1 (the ground, as the scene
-// places it). Pieces laid end to end make one road: the deck has the same
-// height and no slope at both ends and swells gently between them, with a
-// curb along each edge. A wedge at each end leads up from the ground onto
-// the deck; between two pieces it lies hidden under the neighbour's deck.
+// 40 long along Z, its base at y = -1 (the ground, as the scene places it).
+// Pieces laid end to end make one road: a channel whose flat bottom, the
+// deck, has the same height and no slope at both ends and swells gently
+// between them. Banks rise from the deck's edges, so that a car drifting
+// aside climbs one and is turned back; behind them a slope leads down to a
+// verge just above the ground on either side. A wedge at each end leads up
+// from the ground onto the channel; between two pieces it lies hidden under
+// the neighbour.
+//
+// Picture layout, u across (mirrored about 0.5), v along, one picture every
+// 10 units: grass up to u 5/32, the bank's kerb band up to 1/4, the deck's
+// asphalt from 1/4 to 3/4.
 TMesh MakeRoad() {
   Builder B("road");
-  const int N = 10;
-  const double HalfWidth = 6, Half = 20, Base = -1;
-  const double Joint = Base + 0.3, Swell = 0.3, Lead = 4;
-  const double CurbWidth = 0.6, CurbHeight = 0.25;
+  const int Rows = 6;
+  const double Half = 20, Base = -1, Lead = 4, Repeat = 10;
+  const double Joint = Base + 0.3, Swell = 0.3;
+  const double Flat = 4;          // half width of the deck
+  const double BankWidth = 3;     // across each bank
+  const double BankHeight = 1.2;  // of a bank's top above the deck
+  const double Back = 3;          // across the slope behind a bank
+  const double Verge = 18;        // from the centre line to a verge's outer edge
+  const double VergeLift = 0.05;  // keeps the verges clear of the drawn floor
   auto Height = [&](double Z) {
     const double T = (Z + Half) / (2 * Half);  // 0 .. 1 along the piece
     return Joint + Swell * 0.5 * (1 - std::cos(2 * Pi * T));
   };
-  const double Kerb = 0.045;  // u of the kerb stripe at each edge of the picture
-  const double Inner = HalfWidth - CurbWidth;
-  for (int I = 0; I < N; ++I) {
-    const double Z0 = -Half + 2 * Half * I / N, Z1 = -Half + 2 * Half * (I + 1) / N;
+  // One side of the cross-section outwards from the deck's edge: x, height
+  // above the deck (or, from the bank's back, above the base) and u. The
+  // bank curves up, a quarter of its height over its first half, so that a
+  // wheel meets it gently and is pushed back the harder the further it goes.
+  struct Point {
+    double X, Rise;
+    bool OnBase;
+    double U;
+  };
+  const double Grass = 5.0 / 32, Kerb = 0.25;
+  const Point Side[] = {{Flat, 0, false, Kerb},
+                        {Flat + BankWidth / 2, BankHeight / 4, false, (Kerb + Grass) / 2},
+                        {Flat + BankWidth, BankHeight, false, Grass},
+                        {Flat + BankWidth + Back, VergeLift, true, Grass * 0.8}};
+  const int Points = int(sizeof(Side) / sizeof(Side[0]));
+  auto At = [&](const Point& P, int Sign, double Z, double Deck) {
+    return V3{P.X * Sign, (P.OnBase ? Base : Deck) + P.Rise, Z};
+  };
+  auto Map = [](double U, int Sign, double V) { return UV{Sign > 0 ? U : 1 - U, V}; };
+  for (int I = 0; I < Rows; ++I) {
+    const double Z0 = -Half + 2 * Half * I / Rows, Z1 = -Half + 2 * Half * (I + 1) / Rows;
     const double Y0 = Height(Z0), Y1 = Height(Z1);
-    const double V0 = (Z0 + Half) / 10, V1 = (Z1 + Half) / 10;
+    const double V0 = (Z0 + Half) / Repeat, V1 = (Z1 + Half) / Repeat;
     // Each half of the deck is split along the diagonal that mirrors the
     // other's, and the diagonals turn the other way from one row to the
     // next: the wheels on both sides meet alike triangles, so the contacts
     // push a car running straight no more to one side than the other.
-    for (int Side = -1; Side <= 1; Side += 2) {
-      const double X = Inner * Side, U = Side > 0 ? Kerb : 1 - Kerb;
+    for (int Sign = -1; Sign <= 1; Sign += 2) {
+      const double X = Flat * Sign, U = Sign > 0 ? Kerb : 1 - Kerb;
       const V3 Corner[4] = {{0, Y0, Z0}, {X, Y0, Z0}, {X, Y1, Z1}, {0, Y1, Z1}};
-      const UV Map[4] = {{0.5, V0}, {U, V0}, {U, V1}, {0.5, V1}};
+      const UV Corners[4] = {{0.5, V0}, {U, V0}, {U, V1}, {0.5, V1}};
       const int K = I % 2;
-      B.Quad(Corner[K], Corner[K + 1], Corner[K + 2], Corner[(K + 3) % 4], Map[K], Map[K + 1],
-             Map[K + 2], Map[(K + 3) % 4], {0, 1, 0}, 0);
+      B.Quad(Corner[K], Corner[K + 1], Corner[K + 2], Corner[(K + 3) % 4], Corners[K],
+             Corners[K + 1], Corners[K + 2], Corners[(K + 3) % 4], {0, 1, 0}, 0);
     }
-    for (int Side = -1; Side <= 1; Side += 2) {
-      // Curb: a slope up to the edge, then the skirt down to the base.
-      const double XI = Inner * Side, XO = HalfWidth * Side;
-      const double Ua = Side > 0 ? Kerb : 1 - Kerb, Ub = Side > 0 ? 0 : 1;
-      const V3 Slope = {-double(Side) * CurbHeight, CurbWidth, 0};
-      B.Quad({XI, Y0, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XI, Y1, Z1},
-             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, Slope, Side + 2);
-      B.Quad({XO, Base, Z0}, {XO, Y0 + CurbHeight, Z0}, {XO, Y1 + CurbHeight, Z1}, {XO, Base, Z1},
-             {Ua, V0}, {Ub, V0}, {Ub, V1}, {Ua, V1}, {double(Side), 0, 0}, Side + 8);
-    }
+    // The banks and the slopes behind them, each strip smooth on its own.
+    for (int Sign = -1; Sign <= 1; Sign += 2)
+      for (int K = 0; K + 1 < Points; ++K) {
+        const Point &P = Side[K], &Q = Side[K + 1];
+        const V3 A = At(P, Sign, Z0, Y0), Bq = At(Q, Sign, Z0, Y0);
+        const V3 Front = Cross(V3{0, 0, 1}, Bq - A) * double(Sign);
+        B.Quad(A, Bq, At(Q, Sign, Z1, Y1), At(P, Sign, Z1, Y1), Map(P.U, Sign, V0),
+               Map(Q.U, Sign, V0), Map(Q.U, Sign, V1), Map(P.U, Sign, V1), Front,
+               K < 2 ? Sign + 2 : Sign + 8);
+      }
   }
-  // The wedges, sloping down from the deck's ends to the base.
+  // The verges, flat, in one piece along each side.
+  for (int Sign = -1; Sign <= 1; Sign += 2) {
+    const double XI = Side[Points - 1].X * Sign, XO = Verge * Sign, Y = Base + VergeLift;
+    const double UI = Side[Points - 1].U;
+    B.Quad({XI, Y, -Half}, {XO, Y, -Half}, {XO, Y, Half}, {XI, Y, Half}, Map(UI, Sign, 0),
+           Map(0, Sign, 0), Map(0, Sign, 2 * Half / Repeat), Map(UI, Sign, 2 * Half / Repeat),
+           {0, 1, 0}, Sign + 14);
+  }
+  // The wedges, sloping down from the cross-section at each end of the
+  // channel to the ground.
   for (int End = -1; End <= 1; End += 2) {
     const double ZD = Half * End, ZG = (Half + Lead) * End;
+    const double VD = End > 0 ? 2 * Half / Repeat : 0;
+    const double VG = VD + End * Lead / Repeat;
     const V3 Front = {0, Lead, (Joint - Base) * End};
-    const double VD = End > 0 ? 4 : 0, VG = End > 0 ? 4 + Lead / 10 : -Lead / 10;
-    B.Quad({-HalfWidth, Joint, ZD}, {HalfWidth, Joint, ZD}, {HalfWidth, Base, ZG},
-           {-HalfWidth, Base, ZG}, {1, VD}, {0, VD}, {0, VG}, {1, VG}, Front, 11 + End);
-    for (int Side = -1; Side <= 1; Side += 2) {
-      const double X = HalfWidth * Side;
-      B.Tri({X, Base, ZD}, {X, Joint, ZD}, {X, Base, ZG}, {0, 1}, {Kerb, 1}, {0, 1},
-            {double(Side), 0, 0}, Side + 8);
-    }
+    B.Quad({-Flat, Joint, ZD}, {Flat, Joint, ZD}, {Flat, Base, ZG}, {-Flat, Base, ZG},
+           {1 - Kerb, VD}, {Kerb, VD}, {Kerb, VG}, {1 - Kerb, VG}, Front, 11 + End);
+    for (int Sign = -1; Sign <= 1; Sign += 2)
+      for (int K = 0; K + 1 < Points; ++K) {
+        const Point &P = Side[K], &Q = Side[K + 1];
+        const V3 A = At(P, Sign, ZD, Joint), Bq = At(Q, Sign, ZD, Joint);
+        B.Quad(A, Bq, {Q.X * Sign, Base, ZG}, {P.X * Sign, Base, ZG}, Map(P.U, Sign, VD),
+               Map(Q.U, Sign, VD), Map(Q.U, Sign, VG), Map(P.U, Sign, VG), Front, 11 + End);
+      }
   }
   return B.Finish();
 }
@@ -387,23 +428,16 @@ namespace {
 struct TrackSample {
   V3 Centre, Up, Across;
   double S;
-  double HalfWidth;  // of the floor, from the centre line to each wall
-  double Dish;       // rise of the floor's edges
+  // Of each side, -X (or the first) and +X: from the centre line to the
+  // floor's edge, where a wall or a bank's top stands; the rise of that
+  // edge; the width of the flat middle.
+  double HalfWidth[2], Dish[2], Flat[2];
+  double Wall;       // height of the walls above the floor's edges
+  double Out[2];     // of the entry: from the centre line to the outer foot of each bank
 };
 
 // 0 up to T = 0, rising smoothly, with no slope at either end, to 1 from T = 1.
 double Ease(double T) { return 0.5 * (1 - std::cos(Pi * std::min(std::max(T, 0.0), 1.0))); }
-
-// Half width of the floor at Z along the entry: the funnel closes in from
-// the mouth to the throat, which holds the car on the centre line; then the
-// floor widens to the loop's width. Every change eases in and out, so the
-// walls have no kink a wheel could catch on.
-double EntryHalfWidth(const LoopParams& P, double Z) {
-  const double Throat = P.FunnelLength + P.ThroatLength;
-  if (Z < Throat)
-    return P.MouthHalfWidth + (P.ThroatHalfWidth - P.MouthHalfWidth) * Ease(Z / P.FunnelLength);
-  return P.ThroatHalfWidth + (P.HalfWidth - P.ThroatHalfWidth) * Ease((Z - Throat) / P.WidenLength);
-}
 
 // The centre line of the floor sampled along its length. Heading angle
 // Theta climbs from 0 to 2 pi; the curvature ramps in and out linearly.
@@ -441,8 +475,8 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
   const double Start = -P.EntryLength, End = Curve + P.ExitLength;
   Marks.push_back(Start);
   Marks.push_back(Start + P.LiftLength);
-  // The entry every unit and a half or so, for the shape of its walls.
-  const int EntrySteps = int(std::ceil((P.EntryLength - P.LiftLength) / 1.5));
+  // The entry every few units, for the shape of its banks.
+  const int EntrySteps = int(std::ceil((P.EntryLength - P.LiftLength) / P.EntryStep));
   for (int I = 1; I < EntrySteps; ++I)
     Marks.push_back(Start + P.LiftLength + (P.EntryLength - P.LiftLength) * I / EntrySteps);
   const int CurveSteps = 48;
@@ -488,15 +522,43 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     double Lift = P.Lift;
     if (S < Start + P.LiftLength) Lift = P.Lift * (S - Start) / P.LiftLength;
     if (S > End - P.LiftLength) Lift = P.Lift * (End - S) / P.LiftLength;
-    // The edges rise over the funnel and flatten out again at the far end,
-    // so a wheel meets no step where the floor begins or ends.
-    const double Dish = P.Dish * Ease((S - Start) / P.FunnelLength) * Ease((End - S) / P.FunnelLength);
-    const double HalfWidth = S < 0 ? EntryHalfWidth(P, S - Start) : P.HalfWidth;
-    Out.push_back({C + V3{0, Lift, 0}, Up, Across, S, HalfWidth, Dish});
+    // Along the entry the banks rise from the ground at the mouth and the
+    // flat between them narrows to the loop's; before the curve the banks
+    // give way to the floor's dish and its walls. The exit's dish flattens
+    // out at its far end, so a wheel meets no step where the floor ends.
+    const double FromMouth = S - Start;
+    const double Walls = Ease((S + P.WallLength) / P.WallLength);
+    const double LoopFlat = P.DishStart * P.HalfWidth;
+    TrackSample Sample;
+    Sample.Centre = C + V3{0, Lift, 0};
+    Sample.Up = Up;
+    Sample.Across = Across;
+    Sample.S = S;
+    Sample.Wall = P.WallHeight;
+    for (int K = 0; K < 2; ++K) {
+      Sample.HalfWidth[K] = Sample.Out[K] = P.HalfWidth;
+      Sample.Dish[K] = P.Dish * Ease((End - S) / P.ExitEase);
+      Sample.Flat[K] = LoopFlat;
+    }
+    if (S < 0) {
+      const double Flat[2] = {P.MouthFlatMinus, P.MouthFlatPlus};
+      const double Top[2] = {P.TopMinus, P.TopPlus};
+      const double Height[2] = {P.BankHeightMinus, P.BankHeightPlus};
+      const double Outer[2] = {P.OutMinus, P.OutPlus};
+      const double Narrowing = Ease(FromMouth / P.FunnelLength);
+      for (int K = 0; K < 2; ++K) {
+        Sample.Flat[K] = Flat[K] + (LoopFlat - Flat[K]) * Narrowing;
+        Sample.HalfWidth[K] = Top[K] + (P.HalfWidth - Top[K]) * Narrowing;
+        Sample.Dish[K] = Height[K] * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
+        Sample.Out[K] = Sample.HalfWidth[K] + (Outer[K] - Top[K]) * (1 - Walls);
+      }
+      Sample.Wall = P.WallHeight * Walls;
+    }
+    Out.push_back(Sample);
     ++Next;
   }
-  // The entry begins on the line z = 0, its centre at EntryX.
-  const V3 Origin = Out.front().Centre - V3{P.EntryX, 0, 0};
+  // The entry begins on the line z = MouthZ, its centre at EntryX.
+  const V3 Origin = Out.front().Centre - V3{P.EntryX, 0, P.MouthZ};
   for (TrackSample& T : Out) T.Centre = T.Centre - Origin;
   return Out;
 }
@@ -504,61 +566,82 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
 }  // namespace
 
 // Picture layout of the track: u across the floor (kerbs at both edges),
-// v along the track, one picture every 8 units; the walls use the kerb band.
+// v along the track, one picture every 8 units; walls and banks use the
+// kerb band.
 TMesh MakeLoop(const LoopParams& P) {
   Builder B("loop");
   const std::vector<TrackSample> T = LoopTrack(P);
   const double Thick = 0.25, Repeat = 8;
+  const double Curve = T.back().S - P.ExitLength;
+  // A point Across to one side of the centre line (negative: the other
+  // side) and H above the floor's plane.
+  auto At = [](const TrackSample& S, double Across, double H) {
+    return S.Centre + S.Across * Across + S.Up * H;
+  };
+  // The floor at F across it (-1 at one wall, 1 at the other): flat in the
+  // middle, curving up towards the walls, so that a car drifting aside,
+  // pressed onto the floor, is pushed back before it reaches a wall. The
+  // flat's edge lies at F = DishStart whatever its width, so the strips
+  // follow it as it narrows along the entry.
+  const double Knee = P.DishStart;
+  auto Floor = [&](const TrackSample& S, double F) {
+    const double G = std::fabs(F);
+    const double Rise = std::max(G - Knee, 0.0) / (1 - Knee);
+    const int K = F > 0;
+    const double Across =
+        G <= Knee ? G / Knee * S.Flat[K] : S.Flat[K] + Rise * (S.HalfWidth[K] - S.Flat[K]);
+    return At(S, (F < 0 ? -1 : 1) * Across, S.Dish[K] * Rise * Rise);
+  };
   for (size_t I = 0; I + 1 < T.size(); ++I) {
     const TrackSample& A = T[I];
     const TrackSample& N = T[I + 1];
     const double V0 = (A.S + P.EntryLength) / Repeat, V1 = (N.S + P.EntryLength) / Repeat;
-    const int Group = 0;
-    // A point Out beyond the floor's edge on side Side (-1 or 1), H above it.
-    auto Edge = [&](const TrackSample& S, int Side, double Out, double H) {
-      return S.Centre + S.Across * (Side * (S.HalfWidth + Out)) + S.Up * H;
-    };
-    // The floor at F across it (-1 at one wall, 1 at the other): flat in
-    // the middle, curving up towards the walls, so that a car drifting
-    // aside, pressed onto the floor, is pushed back before it hits a wall.
-    auto Floor = [&](const TrackSample& S, double F) {
-      const double Rise = std::max(std::fabs(F) - P.DishStart, 0.0) / (1 - P.DishStart);
-      return S.Centre + S.Across * (F * S.HalfWidth) + S.Up * (S.Dish * Rise * Rise);
-    };
-    // Floor, driven on from the Up side: one strip over the flat middle,
-    // narrow ones over each curved edge.
-    std::vector<double> Across = {-P.DishStart, P.DishStart};
-    for (int K = 1; K <= P.FloorStrips; ++K) {
-      const double F = P.DishStart + (1 - P.DishStart) * K / P.FloorStrips;
-      Across.insert(Across.begin(), -F);
-      Across.push_back(F);
-    }
     const V3 Front = A.Up + N.Up;
-    for (size_t K = 0; K + 1 < Across.size(); ++K) {
-      const double F0 = Across[K], F1 = Across[K + 1];
+    // Across the floor: the flat middle, the curved edges in narrow strips.
+    // Round the curve, slats with gaps between them instead; the straights
+    // lie on the ground and keep a whole floor.
+    const bool Slatted = A.S >= 0 && N.S <= Curve;
+    std::vector<std::pair<double, double>> Strips;
+    std::vector<double> Knees = {-Knee, Knee};
+    for (int K = 1; K <= P.FloorStrips; ++K) {
+      const double F = Knee + (1 - Knee) * K / P.FloorStrips;
+      Knees.insert(Knees.begin(), -F);
+      Knees.push_back(F);
+    }
+    if (Slatted) {
+      // Each slat bends where it crosses a knee of the floor.
+      const double Pitch = 2.0 / P.Slats, Gap = P.SlatGap / P.HalfWidth;
+      for (int K = 0; K < P.Slats; ++K) {
+        double Lo = -1 + Pitch * K + (K > 0 ? Gap / 2 : 0);
+        const double Hi = -1 + Pitch * (K + 1) - (K + 1 < P.Slats ? Gap / 2 : 0);
+        for (double F : Knees)
+          if (F > Lo + 1e-6 && F < Hi - 1e-6) Strips.push_back({Lo, F}), Lo = F;
+        Strips.push_back({Lo, Hi});
+      }
+    } else {
+      for (size_t K = 0; K + 1 < Knees.size(); ++K) Strips.push_back({Knees[K], Knees[K + 1]});
+    }
+    for (const auto& Strip : Strips) {
+      const double F0 = Strip.first, F1 = Strip.second;
       const double U0 = (F0 + 1) / 2, U1 = (F1 + 1) / 2;
       B.Quad(Floor(A, F0), Floor(A, F1), Floor(N, F1), Floor(N, F0), {U0, V0}, {U1, V0},
-             {U1, V1}, {U0, V1}, Front, Group);
+             {U1, V1}, {U0, V1}, Front, 0);
     }
-    // Underside of the floor slab: a plain band of the picture, clear of
-    // the arrows and lines.
-    B.Quad(Edge(A, -1, 0, -Thick), Edge(A, 1, 0, -Thick), Edge(N, 1, 0, -Thick),
-           Edge(N, -1, 0, -Thick), {0.76, V0}, {0.8, V0}, {0.8, V1}, {0.76, V1}, Front * -1,
-           Group + 1);
     for (int Side = -1; Side <= 1; Side += 2) {
       const V3 Inward = (A.Across + N.Across) * -double(Side);
       const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
-      const double HA = A.Dish + P.WallHeight, HN = N.Dish + P.WallHeight;
-      // Inner face of the wall: keeps the car on the floor.
-      B.Quad(Edge(A, Side, 0, A.Dish), Edge(A, Side, 0, HA), Edge(N, Side, 0, HN),
-             Edge(N, Side, 0, N.Dish), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward,
-             Group + 2 + Side);
-      // Top and outer face, and the edge of the floor slab.
-      B.Quad(Edge(A, Side, 0, HA), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
-             Edge(N, Side, 0, HN), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front, Group + 5 + Side);
-      B.Quad(Edge(A, Side, Thick, -Thick), Edge(A, Side, Thick, HA), Edge(N, Side, Thick, HN),
-             Edge(N, Side, Thick, -Thick), {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Inward * -1,
-             Group + 8 + Side);
+      const int K = Side > 0;
+      const double HA = A.Dish[K] + A.Wall, HN = N.Dish[K] + N.Wall;
+      const double WA = Side * A.HalfWidth[K], WN = Side * N.HalfWidth[K];
+      // Inner face of the wall: keeps the car on the floor round the loop.
+      B.Quad(At(A, WA, A.Dish[K]), At(A, WA, HA), At(N, WN, HN), At(N, WN, N.Dish[K]), {U0, V0},
+             {U1, V0}, {U1, V1}, {U0, V1}, Inward, 2 + Side);
+      // The outer face, down to the floor's underside; along the entry it
+      // slopes to the ground, so a car coming from outside drives over it.
+      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall / P.WallHeight : A.HalfWidth[K] + Thick;
+      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall / P.WallHeight : N.HalfWidth[K] + Thick;
+      B.Quad(At(A, WA, HA), At(A, Side * OA, -Thick), At(N, Side * ON, -Thick), At(N, WN, HN),
+             {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front + Inward * -1.0, 5 + Side);
     }
   }
   return B.Finish();

@@ -4,12 +4,15 @@
 
 #include "media/meshunit.h"
 
-// The shape of the loop-the-loop, in mesh units. The entry lane starts at
-// z = 0 and runs along +Z; the exit comes down beside it, shifted towards +X.
-// The floor is flat in the middle and curves up towards the walls. The entry
-// opens into a funnel whose walls close in to a throat and then widen
-// again to the loop's width, so a car arriving a little off the centre line
-// or a little askew goes round all the same.
+// The shape of the loop-the-loop, in mesh units. The entry lane runs along
+// +Z on x = EntryX from z = MouthZ; the exit comes down beside it, shifted
+// towards +X. The entry is a channel: a flat bottom between banks that rise
+// from the floor, with no wall a car could meet head on; the flat narrows
+// towards the throat, so a car arriving off the centre line or askew climbs
+// a bank, is turned in and reaches the loop on the lane. The loop's floor
+// is flat in the middle and curves up towards the walls; round the curve it
+// is made of slats along the track, so that the chase camera sees the car
+// through it from outside.
 struct LoopParams {
   double Radius = 7;             // of the circular part, at the floor
   double RampLength = 8;         // track over which the curvature grows to 1 / Radius
@@ -19,14 +22,25 @@ struct LoopParams {
   double Dish = 1;               // rise of the floor's edges up to the walls
   double DishStart = 0.35;       // share of the half width that is flat
   int FloorStrips = 2;           // across each curved edge
+  int Slats = 5;                 // across the floor round the curve
+  double SlatGap = 0.6;          // between slats: a wheel of radius 1 sinks 0.05 into it
   double EntryX = 6;             // centre line of the entry lane
-  double EntryLength = 18;       // straight before the curve starts
-  double MouthHalfWidth = 5.75;  // of the floor where the funnel opens, at z = 0
-  double FunnelLength = 10;      // over which the walls close in to the throat
-  double ThroatHalfWidth = 5;
-  double ThroatLength = 4;
-  double WidenLength = 4;        // from the throat out to HalfWidth
+  double MouthZ = -58;           // where the entry's floor begins
+  double EntryLength = 76;       // straight before the curve starts
+  double EntryStep = 3;          // between cross-sections of the entry
+  // At the entry's mouth, from the centre line out to each side, -X and
+  // +X: to the foot of the bank, to its top, and to the outer foot of the
+  // slope behind it; the height of its top. The -X side ends where the
+  // drawn floor does; the +X side has the room to slope gently.
+  double MouthFlatMinus = 3.6, MouthFlatPlus = 3.6;
+  double TopMinus = 5.5, TopPlus = 7;
+  double OutMinus = 6, OutPlus = 13;
+  double BankHeightMinus = 2.5, BankHeightPlus = 2.5;
+  double BankStart = 16;          // over which the banks rise from the ground at the mouth
+  double FunnelLength = 50;      // over which the flat narrows to the loop's
+  double WallLength = 10;        // before the curve, over which the walls rise
   double ExitLength = 16;        // straight after the curve ends
+  double ExitEase = 10;          // over which the exit's dish flattens out at its end
   double Lift = 0.15;            // height of the straights above the ground
   double LiftLength = 2;         // wedge from the ground up to the straights
   double DesignSpeed = 6;        // speed at the entry the banking is worked out for

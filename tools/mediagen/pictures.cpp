@@ -463,30 +463,47 @@ Picture MakeTrack() {
   return Img.Finish();
 }
 
+// Mirrored about the middle column: asphalt across the middle half (the
+// deck, 8 units), then the banks' kerb band, then grass for the slopes
+// behind the banks and the verges; v runs 10 units along the road.
 Picture MakeRoadPicture() {
   Canvas Img(256, 256, Grey(0));
   const uint32_t Seed = 91;
   for (int Y = 0; Y < 256; ++Y)
     for (int X = 0; X < 256; ++X) {
       const double U = (X + 0.5) / 256, V = (Y + 0.5) / 256;
-      // 12 units across, 10 along.
+      const double Across = std::fabs(U - 0.5) * 256;  // pixels from the middle
       const double Patch = Fbm(U, V, 4, 4, Seed);
-      const double Stone = Random01(X, Y, Seed);
-      double G = 0.26 + 0.1 * Patch + 0.08 * (Stone - 0.5);
-      if (Stone > 0.97) G += 0.12;
-      // Darker bands where the wheels run.
-      const double Lane = std::fabs(std::fabs(U - 0.5) - 0.25) * 12;
-      G *= 1 - 0.1 * std::exp(-std::pow((Lane - 0.8) / 0.35, 2)) - 0.08 * std::exp(-std::pow(Lane / 0.5, 2)) * 0;
-      Col C = Grey(G) + Col{0.0, 0.0, 0.015};
-      const double Paint = 0.85 + 0.1 * Patch;
-      const double Across = std::fabs(U - 0.5) * 256;
-      C = Mix(C, Grey(Paint), Cover(std::fabs(Across - 108) - 3));
-      const bool Dash = V < 0.5;
-      const double DashEnds = std::min(std::fabs(V * 256 - 0), std::fabs(V * 256 - 128));
-      if (Dash || DashEnds < 1) C = Mix(C, Col{0.95, 0.80, 0.20} * Paint, Cover(Across - 2.5));
-      if (Across > 116.5) {
-        const bool Red = int(std::floor(V * 4)) % 2 == 0;
-        C = (Red ? Col{0.8, 0.08, 0.06} : Grey(0.92)) * (0.9 + 0.1 * Patch);
+      Col C{};
+      if (Across < 64) {
+        // 16 pixels a unit across, 25.6 along.
+        const double Stone = Random01(X, Y, Seed);
+        double G = 0.26 + 0.1 * Patch + 0.08 * (Stone - 0.5);
+        if (Stone > 0.97) G += 0.12;
+        // Darker bands where the wheels run, 1.6 off the middle.
+        const double Lane = std::fabs(Across / 16 - 1.6);
+        G *= 1 - 0.1 * std::exp(-std::pow(Lane / 0.35, 2));
+        C = Grey(G) + Col{0.0, 0.0, 0.015};
+        const double Paint = 0.85 + 0.1 * Patch;
+        C = Mix(C, Grey(Paint), Cover(std::fabs(Across - 57) - 2.5));
+        const bool Dash = V < 0.5;
+        const double DashEnds = std::min(std::fabs(V * 256 - 0), std::fabs(V * 256 - 128));
+        if (Dash || DashEnds < 1) C = Mix(C, Col{0.95, 0.80, 0.20} * Paint, Cover(Across - 2.5));
+        // Darkening where the deck meets the bank.
+        C = C * (0.85 + 0.15 * SmoothStep(64, 61, Across));
+      } else if (Across < 88) {
+        const bool Red = int(std::floor(V * 8)) % 2 == 0;
+        const double Bevel = 0.85 + 0.15 * SmoothStep(64, 70, Across);
+        C = (Red ? Col{0.8, 0.08, 0.06} : Grey(0.92)) * Bevel * (0.9 + 0.1 * Patch);
+      } else {
+        // Grass, its noise in units along the ground: 40 pixels cover the
+        // 11 across a verge and the slope before it, 256 the 10 along.
+        const double GU = (128 - Across) / 40 * 11 / 10, GV = V;
+        const double Tufts = Fbm(GU, GV, 16, 3, Seed + 7);
+        const double Blades = Random01(X, Y, Seed + 3);
+        Col Grass = Mix(Col{0.16, 0.33, 0.10}, Col{0.30, 0.48, 0.16}, SmoothStep(0.3, 0.7, Tufts));
+        Grass = Grass * (0.88 + 0.2 * Blades);
+        C = Mix(Grass, Col{0.36, 0.33, 0.22}, 0.5 * SmoothStep(92, 88, Across));
       }
       Img.At(X, Y) = C;
     }

@@ -92,8 +92,8 @@ TEST(MediaFiles, MeshesHaveTheSizesTheSceneExpects) {
 TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
   const TMesh Road = LoadMedia("road");
   const Bounds B = BoundsOf(Road);
-  EXPECT_NEAR(B.Low[0], -6, 1e-4);
-  EXPECT_NEAR(B.High[0], 6, 1e-4);
+  EXPECT_NEAR(B.Low[0], -18, 1e-4);  // verges on both sides
+  EXPECT_NEAR(B.High[0], 18, 1e-4);
   EXPECT_NEAR(B.Low[1], -1, 1e-4);  // the base, on the ground
   // The deck's centre line, along the 40 of one piece.
   std::vector<std::pair<float, float>> Deck;
@@ -120,21 +120,52 @@ TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
   for (size_t I = 0; I + 1 < Slopes.size(); ++I)
     Inside = std::max(Inside, std::fabs(Slopes[I + 1] - Slopes[I]));
   EXPECT_LE(std::fabs(Slopes.front() - Slopes.back()), Inside + 1e-4f);
-  // Curbs stand along both edges, above the deck.
-  for (float Side : {-6.0f, 6.0f}) {
-    float Top = -1;
+  // Across a joint the piece is a channel: out from the centre line the
+  // deck stays flat, then a bank rises well above it; behind the bank the
+  // piece falls to verges on the ground that reach its outer edges.
+  for (float Sign : {-1.0f, 1.0f}) {
+    SCOPED_TRACE(Sign);
+    std::vector<std::pair<float, float>> Across;
     for (const TVertex& P : Road.Points)
-      if (std::fabs(P.X - Side) < 1e-4f && std::fabs(P.Z) <= 20) Top = std::max(Top, P.Y);
-    EXPECT_GT(Top, High + 0.1f) << Side;
+      if (std::fabs(P.Z + 20) < 1e-4f && P.X * Sign >= -1e-4f) Across.push_back({P.X * Sign, P.Y});
+    std::sort(Across.begin(), Across.end());
+    Across.erase(std::unique(Across.begin(), Across.end()), Across.end());
+    size_t Top = 0;
+    for (size_t I = 0; I < Across.size(); ++I)
+      if (Across[I].second > Across[Top].second) Top = I;
+    EXPECT_GT(Across[Top].second, Joint + 1);
+    EXPECT_GT(Across[Top].first, 6);
+    for (size_t I = 0; I + 1 <= Top; ++I) EXPECT_GE(Across[I + 1].second, Across[I].second);
+    for (size_t I = Top; I + 1 < Across.size(); ++I)
+      EXPECT_LE(Across[I + 1].second, Across[I].second);
+    for (const auto& A : Across)
+      if (A.first < 3.5f) EXPECT_NEAR(A.second, Joint, 1e-4) << A.first;  // the deck
+    EXPECT_NEAR(Across.back().first, 18, 1e-4);
+    EXPECT_NEAR(Across.back().second, -1, 0.1);
+  }
+  // No face is steeper than 40 degrees: a car meets slopes a wheel climbs,
+  // not walls, wherever it comes from.
+  for (const TFace& F : Road.Faces) {
+    const TVertex& A = Road.Points[size_t(F.A)];
+    const TVertex& C = Road.Points[size_t(F.B)];
+    const TVertex& D = Road.Points[size_t(F.C)];
+    const float U[3] = {C.X - A.X, C.Y - A.Y, C.Z - A.Z}, V[3] = {D.X - A.X, D.Y - A.Y, D.Z - A.Z};
+    const float N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                        U[0] * V[1] - U[1] * V[0]};
+    const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    if (Length < 1e-6f) continue;
+    EXPECT_GT(std::fabs(N[1]) / Length, std::cos(40 * 3.14159f / 180))
+        << "face at x " << A.X << " z " << A.Z;
   }
   // The wedges beyond each end reach down to the ground within a few
-  // units, and stay below the deck of the neighbouring piece they lie under.
+  // units: what lies beyond the ends lies on the ground, below the
+  // neighbouring piece.
   bool Leads[2] = {};
   for (const TVertex& P : Road.Points) {
     if (std::fabs(P.Z) <= 20 + 1e-4f) continue;
     EXPECT_LE(std::fabs(P.Z), 26) << P.Z;
-    EXPECT_LE(P.Y, Joint + 1e-4f) << P.Z;
-    if (std::fabs(P.Y + 1) < 1e-4f) Leads[P.Z > 0] = true;
+    EXPECT_NEAR(P.Y, -1, 1e-4) << P.Z;
+    Leads[P.Z > 0] = true;
   }
   EXPECT_TRUE(Leads[0] && Leads[1]);
 }
@@ -142,26 +173,42 @@ TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
 TEST(MediaFiles, LoopLiesOverTheFloorWithAFunnelIntoItsEntryLane) {
   const TMesh Loop = LoadMedia("loop");
   const Bounds B = BoundsOf(Loop);
-  EXPECT_GE(B.Low[0], -1e-4);  // placed at x -80, the floor's edge
-  EXPECT_NEAR(B.Low[2], 0, 1e-4);
+  // Placed at (-80, 0, 20), it lies over the drawn floor, which ends at
+  // x -80 and z -80.
+  EXPECT_GE(B.Low[0], -1e-4);
+  EXPECT_GE(B.Low[2], -100);
   EXPECT_LE(B.High[2], 50);
   EXPECT_GT(B.High[1], 12);  // a loop, not a hump
   // The floor's first edge lies on the ground across the funnel's mouth,
-  // centred on x 6 and wide enough for a car (2.6 each side of its centre)
-  // 3 off the lane's centre line.
+  // well before the loop, and takes a car (2.6 each side of its centre)
+  // 3 off the lane's centre line on x 6 either way.
+  EXPECT_LT(B.Low[2], -30);
   float MouthLow = 1e9f, MouthHigh = -1e9f;
   for (const TVertex& P : Loop.Points)
-    if (std::fabs(P.Z) < 1e-4f && std::fabs(P.Y) < 1e-4f) {
+    if (std::fabs(P.Z - B.Low[2]) < 1e-4f && P.Y < 1e-4f) {
       MouthLow = std::min(MouthLow, P.X);
       MouthHigh = std::max(MouthHigh, P.X);
     }
-  EXPECT_NEAR((MouthLow + MouthHigh) / 2, 6, 1e-3);
   EXPECT_LE(MouthLow, 6 - 3 - 2.6f);
   EXPECT_GE(MouthHigh, 6 + 3 + 2.6f);
-  // The exit's far end lies wholly beside the mouth, towards +X.
+  // Along the entry no face stands up square to the way in: a wheel meets
+  // slopes it can climb, not walls, until the walls of the loop itself.
+  for (const TFace& F : Loop.Faces) {
+    const TVertex& A = Loop.Points[size_t(F.A)];
+    const TVertex& C = Loop.Points[size_t(F.B)];
+    const TVertex& D = Loop.Points[size_t(F.C)];
+    if (std::max({A.Z, C.Z, D.Z}) > 8) continue;
+    const float U[3] = {C.X - A.X, C.Y - A.Y, C.Z - A.Z}, V[3] = {D.X - A.X, D.Y - A.Y, D.Z - A.Z};
+    const float N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2],
+                        U[0] * V[1] - U[1] * V[0]};
+    const float Length = std::sqrt(N[0] * N[0] + N[1] * N[1] + N[2] * N[2]);
+    if (Length < 1e-6f) continue;
+    EXPECT_LT(std::fabs(N[2]) / Length, 0.5f) << "face facing along the lane at z " << A.Z;
+  }
+  // The exit's far end lies wholly beside the entry lane, towards +X.
   for (const TVertex& P : Loop.Points) {
     if (P.Z > B.High[2] - 1e-4f) {
-      EXPECT_GT(P.X, MouthHigh) << P.X;
+      EXPECT_GT(P.X, 6 + 5.5f) << P.X;
     }
   }
 }

@@ -130,9 +130,11 @@ TEST_F(Surfaces, BallRestsOnEveryRoadPieceAlongItsLength) {
   for (int I = 0; I < 11; ++I) Place(Road, 50, 1, -80 - 40 * I);
   // Where the deck swells, where it slopes, the joins between pieces with
   // the next piece's wedge hidden below, and near the row's far end (a ball
-  // rolls off the sloping wedges at its ends, so none there).
+  // rolls off the sloping wedges at its ends, so none there); on the deck,
+  // clear of the seam down its middle (a ray along the edge two triangles
+  // share can miss both), and on the verges beyond the banks.
   for (dReal Z : {-70.0, -75.0, -90.0, -99.5, -100.5, -135.0, -479.5})
-    for (dReal X : {45.0, 50.0, 55.0}) {
+    for (dReal X : {35.0, 47.0, 49.5, 53.0, 65.0}) {
       SCOPED_TRACE("x " + std::to_string(X) + " z " + std::to_string(Z));
       ExpectRestsOn({X, 4, Z}, Downwards);
     }
@@ -153,10 +155,10 @@ TEST_F(Surfaces, BallRestsOnTheObstacleScaledAsTheSceneDoes) {
 TEST_F(Surfaces, BallRestsOnTheLoopEntryAndExitFloors) {
   const TMesh Loop = LoadMedia("loop");
   Place(Loop, -80, 0, 20);
-  // The entry lane on x -74: the funnel's mouth across its whole width, the
-  // throat, and the lane just before the curve.
-  for (Vec Start : {Vec{-78.5, 3, 23}, Vec{-74, 3, 23}, Vec{-69.5, 3, 23}, Vec{-76, 3, 32},
-                    Vec{-72, 3, 32}, Vec{-74, 3, 37}}) {
+  // The entry lane on x -74: the funnel's flat across its width near the
+  // mouth, the lane on the way in and just before the curve.
+  for (Vec Start : {Vec{-77, 3, -34}, Vec{-74, 3, -34}, Vec{-71, 3, -34}, Vec{-74, 3, 0},
+                    Vec{-75, 3, 30}, Vec{-73, 3, 30}, Vec{-74, 3, 37}}) {
     SCOPED_TRACE("x " + std::to_string(Start.X) + " z " + std::to_string(Start.Z));
     ExpectRestsOn(Start, Downwards);
   }
@@ -189,17 +191,33 @@ TEST_F(Surfaces, BallPressedOutwardsRestsOnTheLoopFloorAllRound) {
     SCOPED_TRACE("direction " + std::to_string(Degrees) + " degrees from +Z towards +Y");
     const Vec Out = {0, std::sin(Degrees * Pi / 180), std::cos(Degrees * Pi / 180)};
     // Find the floor across X there: the distance changes smoothly over
-    // it and jumps where the walls stand inwards.
+    // it and jumps where the walls stand inwards. A ray through a gap
+    // between the slats takes the distance of its neighbours.
     const dReal Step = 0.1;
     std::vector<dReal> Scan;
     for (int I = -80; I <= 80; ++I) Scan.push_back(Cast(Centre + Vec{I * Step, 0, 0}, Out));
+    const std::vector<dReal> Hits = Scan;
+    for (size_t I = 1; I < Scan.size(); ++I) {
+      if (Scan[I] >= 0 || Scan[I - 1] < 0) continue;
+      size_t J = I;
+      while (J < Scan.size() && Scan[J] < 0) ++J;
+      if (J < Scan.size() && (J - I) * Step < 1)
+        for (size_t K = I; K < J; ++K) Scan[K] = Scan[I - 1];
+    }
     const size_t Deepest = size_t(std::max_element(Scan.begin(), Scan.end()) - Scan.begin());
     size_t Low = Deepest, High = Deepest;
     while (Low > 0 && Scan[Low - 1] > 0 && std::fabs(Scan[Low - 1] - Scan[Low]) < 0.3) --Low;
     while (High + 1 < Scan.size() && Scan[High + 1] > 0 && std::fabs(Scan[High + 1] - Scan[High]) < 0.3)
       ++High;
     ASSERT_GT((High - Low) * Step, 6) << "floor narrower than the track";
-    const size_t Middle = (Low + High) / 2;
+    // The slat nearest the middle.
+    size_t Middle = (Low + High) / 2;
+    for (size_t D = 0; D < 20; ++D) {
+      if (Hits[Middle + D] >= 0 || Hits[Middle - D] >= 0) {
+        Middle = Hits[Middle + D] >= 0 ? Middle + D : Middle - D;
+        break;
+      }
+    }
     const dReal Far = Scan[Middle];
     const Vec Mid = Centre + Vec{(dReal(Middle) - 80) * Step, 0, 0};
     ExpectRestsOn(Mid + Out * (Far - 3), Out);
