@@ -406,7 +406,9 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
     case SDLK_RSHIFT:
     case SDLK_LSHIFT: ShiftPressed = true; break;
     default:
-      if (Key >= SDLK_0 && Key <= SDLK_7) CarSkin = int32_t(Key) - int32_t(SDLK_0);
+      // Only the skins the scene has.
+      if (Key >= SDLK_0 && Key <= SDLK_7 && int32_t(Key) - int32_t(SDLK_0) < Scene.SkinCount)
+        CarSkin = int32_t(Key) - int32_t(SDLK_0);
       break;
   }
 }

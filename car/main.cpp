@@ -12,6 +12,7 @@
 #include "car/car.h"
 #include "car/options.h"
 #include "car/recording.h"
+#include "car/scenefile.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
 #include "media/mediafolder.h"
@@ -51,7 +52,7 @@ void EndDriveOnSignals() {
 // from Folder, as far as Preload has read it already. Playback, when set,
 // drives instead of the keyboard; Recorder, when set, writes the drive.
 int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions& Options,
-        const TRecording* Playback, TRecorder* Recorder) {
+        const TScene& Scene, const TRecording* Playback, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
@@ -60,7 +61,9 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
     // display lists and textures are freed while the window's OpenGL
     // context is still there.
     TProg Prog;
-    Prog.MediaManager = std::make_unique<TFileMediaManager>(Folder, &Preload);
+    Prog.Scene = Scene;
+    Prog.MediaManager = std::make_unique<TFileMediaManager>(
+        Folder, &Preload, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile));
     Prog.Playback = Playback;
     Prog.Hud.Shown = Options.Hud;
     Prog.Hud.Recording = Recorder != nullptr;
@@ -96,20 +99,30 @@ int main(int argc, char** argv) {
   TRecording Playback;
   std::unique_ptr<TRecorder> Recorder;
   std::string Folder;
+  TScene Scene = BuiltInScene();
+  dInitODE2(0);
+  SilenceOdeMessages();
   try {
     Folder = FindMediaFolder();
+    // A scene file is read, its media found and its world built once here:
+    // whatever is wrong with it is said before a window opens.
+    uint64_t Sum = 0;
     if (!Options.ReplayFile.empty()) {
       Playback = ReadRecording(Options.ReplayFile);
-      CheckRecordedPlaces(Playback, BuiltInScene(), Options.ReplayFile);
+      Scene = ReplayScene(Playback, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+      CheckRecordedPlaces(Playback, Scene, Options.ReplayFile);
+    } else if (!Options.SceneFile.empty()) {
+      Scene = ReadSceneFile(Options.SceneFile, &Sum);
     }
-    if (!Options.RecordFile.empty()) Recorder = std::make_unique<TRecorder>(Options.RecordFile);
+    if (!Options.SceneFile.empty()) CheckScenePlayable(Scene, Options.SceneFile, Folder);
+    if (!Options.RecordFile.empty())
+      Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Options.SceneFile, Sum);
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
+    dCloseODE();
     return 1;
   }
 
-  dInitODE2(0);
-  SilenceOdeMessages();
   // The program reads keys, never text, so the input method SDL opens has
   // nothing to compose: an empty compose table spares Xlib parsing the
   // locale's whole one (half a megabyte) while the window opens.
@@ -118,13 +131,13 @@ int main(int argc, char** argv) {
   {
     // What start-up reads needs no window: it is read while the window
     // opens, and its errors still come where start-up asks for the file.
-    TMediaPreload Preload(Folder, StartMeshes, StartTextures);
+    TMediaPreload Preload(Folder, SceneMeshes(Scene), FrameTextures(Scene));
     // Gone before ODE and SDL close down.
     TScreen Screen("Zembrak by {Quorl}!", Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       if (Recorder) EndDriveOnSignals();
-      Status = Run(Folder, Preload, Options, Options.ReplayFile.empty() ? nullptr : &Playback,
-                   Recorder.get());
+      Status = Run(Folder, Preload, Options, Scene,
+                   Options.ReplayFile.empty() ? nullptr : &Playback, Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -64,6 +64,11 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
       ->type_name("FILE")
       ->check(FileNameGiven())
       ->excludes(Record);
+  App.add_option("--scene", Options.SceneFile,
+                 "play the scene file FILE instead of the built-in scene; its meshes and "
+                 "textures are looked for in the obj/ folder beside it first")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
   std::string Size;
   CLI::Option* SizeOption =
       App.add_option("--size", Size,

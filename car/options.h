@@ -28,6 +28,7 @@ CLI::Validator FileNameGiven();
 struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard
+  std::string SceneFile;   // empty: the built-in scene
   // The window: --size WxH, or --fullscreen (its size is then the screen's,
   // which the caller finds); --hud shows the head-up display from the start.
   int32_t Width = 800;

@@ -8,13 +8,27 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string_view>
 
 #include "xml/error.h"
 
-const char* const RecordingHeader = "car-recording 2";
-const char* const RecordingHeaderV1 = "car-recording 1";
+const char* const RecordingHeader = "car-recording 1";
+const char* const RecordingHeader2 = "car-recording 2";
+
+uint64_t SceneChecksum(const std::string& Bytes) {
+  uint64_t Sum = 0xcbf29ce484222325u;
+  for (char C : Bytes) Sum = (Sum ^ uint8_t(C)) * 0x100000001b3u;
+  return Sum;
+}
+
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum) {
+  if (SceneFile.empty()) return std::string(RecordingHeader2) + "\n";
+  char Sum[24];
+  std::snprintf(Sum, sizeof Sum, "%016llx", static_cast<unsigned long long>(SceneSum));
+  return std::string(RecordingHeader2) + "\nscene " + Sum + " " + SceneFile + "\n";
+}
 
 namespace {
 
@@ -103,7 +117,7 @@ std::string EndLine(int64_t Steps, const TPose& Final) {
 }
 
 std::string RecordingText(const TRecording& Recording) {
-  std::string Text = std::string(RecordingHeader) + "\n";
+  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum);
   for (const TControlChange& Change : Recording.Changes) Text += ChangeLine(Change);
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
@@ -175,19 +189,26 @@ class TRecordingReader {
     ++LineNumber;
     if (!Line.empty() && Line.back() == '\r') Line.remove_suffix(1);
     if (LineNumber == 1) {
-      if (Line != RecordingHeader && Line != RecordingHeaderV1)
+      if (Line == RecordingHeader2) {
+        Version = 2;
+      } else if (Line != RecordingHeader) {
         Fail("not a car recording: the first line must be \"" + std::string(RecordingHeader) +
-             "\" (or \"" + RecordingHeaderV1 + "\" of earlier versions)");
+             "\" or \"" + RecordingHeader2 + "\"");
+      }
       return;
     }
     std::string_view W[17];
     const size_t Count = SplitWords(Line, W, 16);
     if (Count == 0) return;
     if (Ended) Fail("nothing may follow the \"end\" line");
+    const bool First = !Begun;
+    Begun = true;
     if (W[0] == "at")
       At(Line, W, Count);
     else if (W[0] == "end")
       End(Line, W, Count);
+    else if (W[0] == "scene" && Version >= 2 && First)
+      Scene(Line, W, Count);
     else
       Fail("expected a line \"at ...\" or \"end ...\", not " + Quoted(Line));
   }
@@ -250,6 +271,19 @@ class TRecordingReader {
     Recording.Changes.push_back(Change);
   }
 
+  // "scene SUM FILE": the file's name is the rest of the line.
+  void Scene(std::string_view Line, const std::string_view* W, size_t Count) {
+    uint64_t Sum = 0;
+    const char* End = W[1].data() + W[1].size();
+    const bool Good = Count >= 3 && W[1].size() == 16 &&
+                      std::from_chars(W[1].data(), End, Sum, 16).ptr == End;
+    if (!Good) Fail("expected \"scene CHECKSUM FILE\", not " + Quoted(Line));
+    std::string_view Name = Line.substr(size_t(W[2].data() - Line.data()));
+    while (!Name.empty() && IsBlank(Name.back())) Name.remove_suffix(1);
+    Recording.SceneFile = std::string(Name);
+    Recording.SceneSum = Sum;
+  }
+
   void End(std::string_view Line, const std::string_view* W, size_t Count) {
     bool Good = Count == 16 && W[2] == "position" && W[6] == "rotation" &&
                 ReadWhole(W[1], Recording.Steps) && Recording.Steps >= 0;
@@ -272,6 +306,8 @@ class TRecordingReader {
   TRecording Recording;
   int64_t LineNumber = 0;
   int64_t LastControls = 0;  // the step of the last change of the controls
+  int Version = 1;
+  bool Begun = false;  // a line after the header read
   bool Ended = false;
 };
 
@@ -366,7 +402,11 @@ std::string PoseDifference(const TPose& Replayed, const TPose& Recorded) {
          "\nlargest difference " + Exact(Largest);
 }
 
-TRecorder::TRecorder(const std::string& FileName, std::FILE* Err) : Name(FileName), Err(Err) {
+TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::string& SceneFile,
+                     uint64_t SceneSum)
+    : Name(FileName), Err(Err) {
+  if (SceneFile.find_first_of("\n\r") != std::string::npos)
+    throw TError("Unable to create file \"" + Name + "\": its scene's name holds a line break");
   const std::string Unable = "Unable to create file \"" + Name + "\": ";
   // Looked at before it is opened: opening a FIFO for writing would wait for
   // a reader, and opening a device may do things of its own.
@@ -388,8 +428,7 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err) : Name(FileNam
     const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
     Start.resize(Count > 0 ? size_t(Count) : 0);
     bool Recording = false;
-    // Both headers are as long: one look tells either.
-    for (const std::string First : {RecordingHeader, RecordingHeaderV1})
+    for (const std::string& First : {std::string(RecordingHeader), std::string(RecordingHeader2)})
       Recording = Recording || Start == First + "\n" || Start == First || Start == First + "\r";
     if (!Recording) throw TError("\"" + Name + "\" is not a recording; not overwritten");
     if (ftruncate(File.Fd, 0) != 0)
@@ -397,7 +436,7 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err) : Name(FileNam
   }
   Descriptor = File.Fd;
   File.Fd = -1;
-  if (!Put(std::string(RecordingHeader) + "\n", "its first line")) {
+  if (!Put(HeaderLines(SceneFile, SceneSum), "its first line")) {
     close(Descriptor);
     Descriptor = -1;
     throw TError("Unable to write the recording \"" + Name + "\": " + Failure);

@@ -10,8 +10,6 @@
 //   at 350 reset
 //   at 612 place 2
 //   end 1534 position X Y Z rotation R00 R01 R02 R10 R11 R12 R20 R21 R22
-//
-// Version 1 knew only the key changes; its files read as ever.
 #pragma once
 
 #include <ode/ode.h>
@@ -21,13 +19,19 @@
 #include <string>
 #include <vector>
 
-// The first line of every recording written: the format and its version.
+// The first line of every recording: the format and its version. Drives
+// are written as version 2, which adds the reset and place lines and, for a
+// drive on a scene file, a second line naming the scene and the checksum of
+// its bytes ("scene 0123456789abcdef course.xml"). Version 1, key changes
+// only, is still read.
 extern const char* const RecordingHeader;
-// The first line of the earlier recordings, still read.
-extern const char* const RecordingHeaderV1;
+extern const char* const RecordingHeader2;
 
 // The places a recording may take the car to: those of the keys F1 to F4.
 const int32_t MaxRecordedPlace = 4;
+
+// The checksum a recording keeps of its scene file's bytes (64-bit FNV-1a).
+uint64_t SceneChecksum(const std::string& Bytes);
 
 // The most physics steps a replay runs, as many as a run of carsim (about
 // nine days of driving): a recording naming more is refused as it is read.
@@ -86,6 +90,10 @@ struct TPose {
 TPose PoseOf(dBodyID Body);
 
 struct TRecording {
+  // The scene file the drive was made on, as it was given, and the checksum
+  // of its bytes; empty for the built-in scene.
+  std::string SceneFile;
+  uint64_t SceneSum = 0;
   // Steps never falling, those of the controls strictly rising; changes of
   // one step take effect in their order.
   std::vector<TControlChange> Changes;
@@ -98,6 +106,7 @@ struct TRecording {
 };
 
 // The lines of a recording, each with its newline.
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum);
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
 // The whole text; without its end line for a recording cut short.
@@ -133,7 +142,10 @@ class TRecorder {
   // or one that cannot be created or written; the message says why. A
   // failing write later is said on Err at once; the drive goes on, and the
   // file keeps every whole line written before it.
-  explicit TRecorder(const std::string& File, std::FILE* Err = stderr);
+  // SceneFile, when given, is the scene file played and SceneSum the
+  // checksum of its bytes.
+  explicit TRecorder(const std::string& File, std::FILE* Err = stderr,
+                     const std::string& SceneFile = "", uint64_t SceneSum = 0);
   ~TRecorder();
   TRecorder(const TRecorder&) = delete;
   TRecorder& operator=(const TRecorder&) = delete;

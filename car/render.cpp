@@ -22,7 +22,9 @@ void SetUpLight() {
 
 void TProg::CompileMeshes() {
   // "test" is scaled already: a display list would not see a later change.
-  for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh}) MeshLists.Compile(*Mesh);
+  // A scene without an obstacle or road has no such mesh.
+  for (TMesh* Mesh : {ChassisMesh, WheelMesh, TestMesh, RoadMesh})
+    if (Mesh) MeshLists.Compile(*Mesh);
 }
 
 void TProg::Start() {

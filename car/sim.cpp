@@ -102,8 +102,11 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       "and up axes). Reads the meshes from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "carsim");
   SetUpCommandLine(App);
-  CLI::Option* Steps = App.add_option("--steps", Options.Steps, "physics steps to run")
-                           ->check(WholeNumber(1, int(MaxReplaySteps)))
+  CLI::Option* Steps = App.add_option("--steps", Options.Steps,
+                                      "physics steps to run; 0 checks the scene (its file, media "
+                                      "and world) and says what it holds in one line, status 1 "
+                                      "and the reason when it cannot be played")
+                           ->check(WholeNumber(0, int(MaxReplaySteps)))
                            ->type_name("N")
                            ->capture_default_str();
   App.add_option("--every", Options.Every, "print every K-th step and the last")
@@ -154,10 +157,25 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);
+  App.add_option("--scene", Options.SceneFile,
+                 "play the scene file FILE instead of the built-in scene; its meshes and "
+                 "textures are looked for in the obj/ folder beside it first")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
+  App.add_option("--write-scene", Options.WriteSceneFile,
+                 "write the scene in use (the built-in one without --scene) as a scene file "
+                 "to FILE and end")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
   return ParseCommandLine(App, Args, Out, Err);
 }
 
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
+  Prog.Prepare(std::move(Media));
+}
+
+TSimulator::TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media) {
+  Prog.Scene = Scene;
   Prog.Prepare(std::move(Media));
 }
 

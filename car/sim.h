@@ -26,6 +26,8 @@ struct TSimOptions {
   std::vector<THold> Holds;
   std::string MapFile;     // empty: no map
   std::string ReplayFile;  // empty: no replay
+  std::string SceneFile;   // empty: the built-in scene
+  std::string WriteSceneFile;  // empty: none written
 };
 
 // Reads carsim's arguments (without the program name) into Options.
@@ -40,6 +42,8 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
 class TSimulator {
  public:
   explicit TSimulator(std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  // The same in Scene.
+  TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media);
 
   // Sets the held keys through the key handlers, as key events would.
   void Hold(unsigned Keys);

@@ -1,5 +1,7 @@
 #include "media/mediamanagerunit.h"
 
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "media/mediafolder.h"
@@ -28,11 +30,39 @@ TTexture* TCachedMediaManager::GetTexture(const std::string& Name) {
 
 TFileMediaManager::TFileMediaManager() : Folder(FindMediaFolder()) {}
 
+namespace {
+
+bool Exists(const std::string& Path) {
+  struct stat Status;
+  return stat(Path.c_str(), &Status) == 0;
+}
+
+}  // namespace
+
+std::string TFileMediaManager::FileName(const std::string& Name, const std::string& Extension) const {
+  if (!SceneFolder.empty() && Exists(SceneFolder + Name + Extension)) return SceneFolder + Name + Extension;
+  return Folder + Name + Extension;
+}
+
+bool TFileMediaManager::Has(const std::string& Name, const std::string& Extension,
+                            std::string& Missing) const {
+  const std::string Path = FileName(Name, Extension);
+  if (Exists(Path)) return true;
+  Missing = "looked in ";
+  if (!SceneFolder.empty()) Missing += "\"" + SceneFolder + Name + Extension + "\" and ";
+  Missing += "\"" + Path + "\"";
+  return false;
+}
+
 std::unique_ptr<TMesh> TFileMediaManager::LoadMesh(const std::string& Name) {
   const std::string Path = MeshFileName(Name);
+  std::string Missing;
+  if (!SceneFolder.empty() && !Has(Name, ".mesh", Missing))
+    throw TError("Unable to find the mesh \"" + Name + "\": " + Missing);
   std::unique_ptr<TMesh> Mesh;
   try {
-    if (Preload) Mesh = Preload->TakeMesh(Name);
+    // A preload read from Folder only.
+    if (Preload && Path == Folder + Name + ".mesh") Mesh = Preload->TakeMesh(Name);
     if (!Mesh) {
       Mesh.reset(new TMesh);
       Mesh->LoadFromFile(Path);
@@ -55,9 +85,13 @@ std::unique_ptr<TTexture> TFileMediaManager::LoadTexture(const std::string& Name
   const std::string Path = TextureFileName(Name);
   std::string Reason;
   TImageRGB Image;
-  const bool Loaded = Preload && Preload->TakeImage(Name, Image) ? Texture->LoadFromImage(Image, Reason)
-                                                                 : Texture->LoadFromFile(Path, Reason);
-  if (!Loaded)
+  const bool Preloaded =
+      Preload && Path == Folder + Name + ".png" && Preload->TakeImage(Name, Image);
+  const bool Loaded = Preloaded ? Texture->LoadFromImage(Image, Reason) : Texture->LoadFromFile(Path, Reason);
+  std::string Missing;
+  if (!Loaded && !SceneFolder.empty() && !Has(Name, ".png", Missing))
+    std::fprintf(stderr, "Warning: cannot find texture \"%s\": %s\n", Name.c_str(), Missing.c_str());
+  else if (!Loaded)
     std::fprintf(stderr, "Warning: cannot load texture \"%s\": %s\n", Path.c_str(), Reason.c_str());
   Texture->Name = Name;
   return Texture;

@@ -59,20 +59,28 @@ class TFileMediaManager : public TCachedMediaManager {
   TFileMediaManager();
   // Reads from Folder, which ends in "/". Preload, when given, read from the
   // same folder and must outlive the manager.
-  explicit TFileMediaManager(std::string Folder, TMediaPreload* Preload = nullptr)
-      : Folder(std::move(Folder)), Preload(Preload) {}
+  // SceneFolder, when given, is looked in first (the obj/ beside a scene
+  // file); a file found there hides the one of that name in Folder.
+  explicit TFileMediaManager(std::string Folder, TMediaPreload* Preload = nullptr,
+                             std::string SceneFolder = "")
+      : Folder(std::move(Folder)), SceneFolder(std::move(SceneFolder)), Preload(Preload) {}
 
   const std::string Folder;
+  const std::string SceneFolder;
 
-  // The files read for a name.
-  std::string MeshFileName(const std::string& Name) const { return Folder + Name + ".mesh"; }
-  std::string TextureFileName(const std::string& Name) const { return Folder + Name + ".png"; }
+  // The files read for a name: in SceneFolder when it has one, else in Folder.
+  std::string MeshFileName(const std::string& Name) const { return FileName(Name, ".mesh"); }
+  std::string TextureFileName(const std::string& Name) const { return FileName(Name, ".png"); }
   std::string MeshSource(const std::string& Name) const override { return MeshFileName(Name); }
+  // Whether the file of a name is in one of the folders; otherwise Missing
+  // says where it was looked for.
+  bool Has(const std::string& Name, const std::string& Extension, std::string& Missing) const;
 
  protected:
   std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override;
   std::unique_ptr<TTexture> LoadTexture(const std::string& Name) override;
 
  private:
+  std::string FileName(const std::string& Name, const std::string& Extension) const;
   TMediaPreload* Preload = nullptr;
 };

@@ -141,7 +141,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   WriteFile(Dir / "chassis.mesh", "<MESH NAME=\"chassis\"/>\n");
   WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
   WriteFile(Dir / "empty.rec", "");
-  WriteFile(Dir / "version-1.rec", "car-recording 1\nat 5 keys up skin 4\n");
+  WriteFile(Dir / "version-2.rec", "car-recording 2\nat 5 reset\n");
   WriteFile(Dir / "other-version.rec", "car-recording 3\n");
   struct {
     std::string File;
@@ -149,7 +149,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   } const Rows[] = {
       {(Dir / "new.rec").string(), ""},
       {(Dir / "old.rec").string(), ""},
-      {(Dir / "version-1.rec").string(), ""},
+      {(Dir / "version-2.rec").string(), ""},
       {(Dir / "empty.rec").string(), ""},
       {(Dir / "no/such/drive.rec").string(), ": no such folder"},
       {(Dir / "folder").string(), ": a folder"},
@@ -249,11 +249,18 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
   } const Rows[] = {
       {"", "d.rec:0: empty file, not a car recording"},
       {"car-recording 3\n" + End,
-       "d.rec:1: not a car recording: the first line must be \"car-recording 2\" (or "
-       "\"car-recording 1\" of earlier versions)"},
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
       {"step,x,y,z\n1,2,3,4\n",
-       "d.rec:1: not a car recording: the first line must be \"car-recording 2\" (or "
-       "\"car-recording 1\" of earlier versions)"},
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
+      // The scene of version 2, in its second line only.
+      {"car-recording 1\nscene 0123456789abcdef c.xml\n" + End,
+       "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
+      {"car-recording 2\nscene 12345 c.xml\n" + End,
+       "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 12345 c.xml\""},
+      {"car-recording 2\nscene 0123456789abcdef\n" + End,
+       "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 0123456789abcdef\""},
+      {"car-recording 2\nat 5 keys up skin 4\nscene 0123456789abcdef c.xml\n" + End,
+       "d.rec:3: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
       {Head + "at 5 keys up\n" + End,
        "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place N\", not \"at 5 keys up\""},
       {Head + "at five keys up skin 4\n" + End,

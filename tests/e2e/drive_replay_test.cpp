@@ -33,4 +33,35 @@ TEST(DriveReplay, TheProgramAndCarsimReachTheRecordedPose) {
   EXPECT_EQ(Sim.Stderr(), "carsim: " + Matches);
 }
 
+// The built-in scene written as a file and played by the program: the same
+// drive, the same pose.
+TEST(DriveReplay, TheProgramPlaysTheBuiltInSceneWrittenAsAFile) {
+  const TScratch Scratch{"car-scene-replay"};
+  ASSERT_FALSE(Scratch.Path.empty());
+  const std::string Scene = (Scratch.Path / "built-in.xml").string();
+  TChild Write({CAR_BINARY_DIR "/tools/carsim/carsim", "--write-scene", Scene}, CAR_SOURCE_DIR,
+               CarEnv(""), Scratch.Path / "write");
+  ASSERT_EQ(Write.WaitExit(30), std::optional<int>(0)) << Write.Stderr();
+  const TXServer Server;
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  TChild Car({CAR_BINARY_DIR "/car/car", "--scene", Scene, "--replay", kDrive}, CAR_SOURCE_DIR,
+             CarEnv(Server.Name), Scratch.Path / "car");
+  EXPECT_EQ(Car.WaitExit(120), std::optional<int>(0)) << Car.Stderr();
+  EXPECT_EQ(Car.Stderr(), std::string("car: the replay of \"") + kDrive +
+                              "\" matches: 1100 steps, the same final pose\n");
+}
+
+// A scene file that cannot be played is said before a window is asked for:
+// with no display at all, the scene's line still comes, not the window's.
+TEST(DriveReplay, ABadSceneFileEndsTheProgramBeforeItsWindow) {
+  const TScratch Scratch{"car-bad-scene"};
+  ASSERT_FALSE(Scratch.Path.empty());
+  const std::string Scene = (Scratch.Path / "bad.xml").string();
+  WriteFile(Scene, "<scene version=\"1\"><car driven=\"true\"/><box size=\"1 1 1\" mass=\"0\" texture=\"cassa\"/></scene>");
+  TChild Car({CAR_BINARY_DIR "/car/car", "--scene", Scene}, CAR_SOURCE_DIR, CarEnv(""),
+             Scratch.Path / "car");
+  EXPECT_EQ(Car.WaitExit(30), std::optional<int>(1));
+  EXPECT_EQ(Car.Stderr(), Scene + ": thing 2 (box): mass must be above 0\n");
+}
+
 }  // namespace

@@ -128,3 +128,16 @@ TEST(FuzzCorpus, EveryRecordingReadsBackOrIsRefusedCleanly) {
   }
   EXPECT_GT(Recordings, 0);
 }
+
+// The scene file reader on every input: the scene files found for it read,
+// write back and build; the rest are refused in one short printable line.
+TEST(FuzzCorpus, EverySceneFileReadsBackOrIsRefusedCleanly) {
+  int Scenes = 0;
+  for (const auto& Path : CorpusFiles("scenefile")) {
+    SCOPED_TRACE(Path.string());
+    const std::string Bytes = ReadFile(Path);
+    EXPECT_EQ(FeedSceneFile(Bytes), "");
+    if (ErrorOf([&] { ParseScene(Bytes, "f.xml"); }).empty()) ++Scenes;
+  }
+  EXPECT_GT(Scenes, 0);
+}

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "car/car.h"
+#include "car/scenefile.h"
 #include "car/recording.h"
 #include "media/mediamanagerunit.h"
 #include "media/meshunit.h"
@@ -83,5 +84,60 @@ inline std::string FeedRecording(const std::string& Bytes) {
   if (Read.Ended && !(Again.Final == Read.Final) && PoseDifference(Again.Final, Read.Final).find("nan") == std::string::npos)
     return "the final pose reads back otherwise";
   if (RecordingText(Again) != Text) return "written again, the text differs";
+  return "";
+}
+
+// Serves one small flat square for every mesh a scene file names.
+class TSquareMedia : public TCachedMediaManager {
+ protected:
+  std::unique_ptr<TMesh> LoadMesh(const std::string& Name) override {
+    TMemoryStream Stream(
+        "<MESH><NAME>" + Name + "</NAME><FACECOUNT>2</FACECOUNT><POINTCOUNT>4</POINTCOUNT><POINTS>"
+        "<VERTEX id=\"0\"><X>-5</X><Y>0</Y><Z>-5</Z></VERTEX><VERTEX id=\"1\"><X>5</X><Y>0</Y><Z>-5</Z></VERTEX>"
+        "<VERTEX id=\"2\"><X>5</X><Y>0</Y><Z>5</Z></VERTEX><VERTEX id=\"3\"><X>-5</X><Y>0</Y><Z>5</Z></VERTEX>"
+        "</POINTS><FACES><FACE id=\"0\"><A>0</A><B>2</B><C>1</C></FACE>"
+        "<FACE id=\"1\"><A>0</A><B>3</B><C>2</C></FACE></FACES></MESH>");
+    auto Mesh = std::make_unique<TMesh>();
+    Mesh->LoadFromStream(Stream);
+    return Mesh;
+  }
+  std::unique_ptr<TTexture> LoadTexture(const std::string& Name) override {
+    auto Texture = std::make_unique<TTexture>();
+    Texture->Name = Name;
+    return Texture;
+  }
+};
+
+// Reads the bytes as a scene file. A bad one is refused with one short line
+// of printable bytes; a good one is written as text that reads back as the
+// same text, and is built with square meshes and run for 20 steps. Empty
+// when all of that held; otherwise what did not. Needs ODE initialised.
+inline std::string FeedSceneFile(const std::string& Bytes) {
+  TScene Read;
+  try {
+    Read = ParseScene(Bytes, "f.xml");
+  } catch (const TError& Error) {
+    const std::string Message = Error.what();
+    if (Message.size() > 400) return "a message of " + std::to_string(Message.size()) + " bytes";
+    for (char C : Message)
+      if (C < 32 || C > 126) return "a message with byte " + std::to_string(int(uint8_t(C)));
+    return "";
+  }
+  std::string Text, Again;
+  try {
+    Text = SceneText(Read);
+    Again = SceneText(ParseScene(Text, "f.xml"));
+  } catch (const TError& Error) {
+    return std::string("what was read does not write and read back: ") + Error.what();
+  }
+  if (Again != Text) return "written again, the text differs";
+  TProg Prog;
+  Prog.Scene = Read;
+  try {
+    Prog.Prepare(std::make_unique<TSquareMedia>());
+  } catch (const TError&) {
+    return "";  // more of a kind than the program holds, say
+  }
+  for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
   return "";
 }

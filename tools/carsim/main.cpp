@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "car/scenefile.h"
 #include "car/sim.h"
+#include "media/mediafolder.h"
+#include "xml/error.h"
 
 #ifdef CARSIM_MAP
 #include "tools/carsim/map.h"
@@ -30,9 +33,30 @@ int RunCarsim(const std::vector<std::string>& Args) {
   std::unique_ptr<TSimulator> Sim;
   TRecording Recording;
   try {
-    if (!Options.ReplayFile.empty()) Recording = ReadRecording(Options.ReplayFile);
-    Sim = std::make_unique<TSimulator>();
-    CheckRecordedPlaces(Recording, Sim->Prog.Scene, Options.ReplayFile);
+    TScene Scene = BuiltInScene();
+    if (!Options.ReplayFile.empty()) {
+      Recording = ReadRecording(Options.ReplayFile);
+      Scene = ReplayScene(Recording, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+      CheckRecordedPlaces(Recording, Scene, Options.ReplayFile);
+    } else if (!Options.SceneFile.empty()) {
+      Scene = ReadSceneFile(Options.SceneFile);
+    }
+    if (!Options.WriteSceneFile.empty()) {
+      WriteSceneFile(Scene, Options.WriteSceneFile);
+      return 0;
+    }
+    const std::string Folder = FindMediaFolder();
+    if (Options.ReplayFile.empty() && Options.Steps == 0) {
+      const std::string Name = Options.SceneFile.empty() ? "the built-in scene" : Options.SceneFile;
+      CheckScenePlayable(Scene, Name, Folder);
+      std::printf("%s: %s\n", Name.c_str(), SceneSummary(Scene).c_str());
+      return std::fflush(stdout) == 0 ? 0 : 1;
+    }
+    Sim = std::make_unique<TSimulator>(
+        Scene, std::make_unique<TFileMediaManager>(
+                   Folder, nullptr, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile)));
+    if (Options.CarIndex > 0 && !Sim->Prog.OtherCars[size_t(Options.CarIndex - 1)])
+      throw TError("the scene has no car " + std::to_string(Options.CarIndex));
   } catch (const std::exception& E) {
     std::fprintf(stderr, "carsim: %s\n", E.what());
     return 1;

@@ -141,12 +141,12 @@ TEST(Carsim, HeldKeysDriveTheCar) {
 
 TEST(Carsim, BadArgumentsGiveTheUsageAndStatusTwo) {
   for (const char* Args :
-       {"--steps 0", "--steps x", "--steps", "--steps 5x", "--steps -3", "--every 0", "--car 5",
+       {"--steps x", "--steps", "--steps 5x", "--steps -3", "--every 0", "--car 5",
         "--car -1", "--car one", "--place 1,2", "--place a,b,c", "--place 1,2,3,4,5",
         "--place 1,,3", "--place 1,2,3,x", "--map", "--hold up:5", "--hold fly:1:2", "--hold up:0:5", "--hold up:5:3",
         "--hold up++down:1:2", "--hold :1:2", "--frob", "extra", "--steps 3 --car",
         // An empty file name names no file.
-        "--replay ''", "--map ''"}) {
+        "--replay ''", "--map ''", "--scene ''", "--write-scene ''", "--scene"}) {
     SCOPED_TRACE(Args);
     const TResult R = RunCarsim(Args);
     EXPECT_EQ(R.Status, 2);
@@ -248,3 +248,83 @@ TEST_F(CarsimMedia, MapShowsTheSceneAndThePathDriven) {
 #endif
 
 }  // namespace
+
+// The built-in scene written as a file plays as the built-in scene: the
+// committed drive replays on it to the last bit.
+TEST_F(CarsimMedia, WrittenBuiltInScenePlaysTheCommittedDrive) {
+  const std::string Scene = Dir + "/built-in.xml";
+  const TResult Written = RunCarsim("--write-scene '" + Scene + "'");
+  ASSERT_EQ(Written.Status, 0) << Written.Err;
+  EXPECT_EQ(Written.Out, "");
+  const TResult R = RunCarsim("--scene '" + Scene + "' --replay tests/drives/jump-and-boxes.rec --every 100000");
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_NE(R.Err.find("matches"), std::string::npos) << R.Err;
+  // Written again from the file, it is the same file.
+  const TResult Again = RunCarsim("--scene '" + Scene + "' --write-scene '" + Dir + "/again.xml'");
+  ASSERT_EQ(Again.Status, 0) << Again.Err;
+  std::ifstream A(Scene), B(Dir + "/again.xml");
+  std::stringstream TextA, TextB;
+  TextA << A.rdbuf();
+  TextB << B.rdbuf();
+  EXPECT_EQ(TextA.str(), TextB.str());
+}
+
+// --steps 0 checks a scene without running it: one line and status 0, or
+// the reason and status 1.
+TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
+  const TResult BuiltIn = RunCarsim("--steps 0");
+  EXPECT_EQ(BuiltIn.Status, 0) << BuiltIn.Err;
+  EXPECT_EQ(BuiltIn.Out,
+            "the built-in scene: 32 things: 1 ground, 5 car, 10 box, 1 sphere, 2 static-box, 13 trimesh; "
+            "places within x -80..60, y 0..36.9, z -480..35\n");
+  const std::string Scene = Dir + "/s.xml";
+  std::ofstream(Scene) << "<scene version=\"1\"><car driven=\"true\"/>"
+                          "<ground texture=\"marmoblu\"/></scene>";
+  const TResult Good = RunCarsim("--scene '" + Scene + "' --steps 0");
+  EXPECT_EQ(Good.Status, 0) << Good.Err;
+  EXPECT_EQ(Good.Out, Scene + ": 2 things: 1 ground, 1 car; places within x 0..0, y 0..0, z 0..0\n");
+  EXPECT_EQ(Good.Err, "");
+  const struct {
+    std::string Text, Said;
+  } Bad[] = {
+      {"<scene version=\"1\"><car driven=\"true\"/><box size=\"1 1 1\" mass=\"-1\" texture=\"cassa\"/></scene>",
+       Scene + ": thing 2 (box): mass must be above 0"},
+      {"<scene version=\"1\">", Scene + ":19: Fine stream!"},
+      {"<scene version=\"1\"><car driven=\"true\"/><ground texture=\"nopaint\"/></scene>",
+       Scene + ": Unable to find the texture \"nopaint\": looked in \"" + Dir + "/obj/nopaint.png\" and \"obj/nopaint.png\""},
+  };
+  for (const auto& Case : Bad) {
+    SCOPED_TRACE(Case.Text);
+    std::ofstream(Scene) << Case.Text;
+    const TResult R = RunCarsim("--scene '" + Scene + "' --steps 0");
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err, "carsim: " + Case.Said + "\n");
+  }
+}
+
+// A drive named with its scene file replays on it, and is refused once the
+// file is changed.
+TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
+  const std::string Scene = Dir + "/built-in.xml", Drive = Dir + "/drive.rec";
+  ASSERT_EQ(RunCarsim("--write-scene '" + Scene + "'").Status, 0);
+  std::ifstream SceneIn(Scene), DriveIn(CAR_SOURCE_DIR "/tests/drives/jump-and-boxes.rec");
+  std::stringstream Bytes, Lines;
+  Bytes << SceneIn.rdbuf();
+  Lines << DriveIn.rdbuf();
+  uint64_t Sum = 0xcbf29ce484222325u;  // FNV-1a, as the recording keeps it
+  for (char C : Bytes.str()) Sum = (Sum ^ uint8_t(C)) * 0x100000001b3u;
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", (unsigned long long)Sum);
+  const std::string Changes = Lines.str().substr(Lines.str().find('\n') + 1);
+  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " " << Scene << "\n" << Changes;
+  const TResult R = RunCarsim("--replay '" + Drive + "' --every 100000");
+  EXPECT_EQ(R.Status, 0) << R.Err;
+  EXPECT_EQ(R.Err, "carsim: the replay of \"" + Drive + "\" matches: 1100 steps, the same final pose\n");
+  std::ofstream(Scene, std::ios::app) << "<!-- changed -->";
+  const TResult Changed = RunCarsim("--replay '" + Drive + "' --every 100000");
+  EXPECT_EQ(Changed.Status, 1);
+  EXPECT_EQ(Changed.Out, "");
+  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" +
+                             Scene + "\" differ from those it was made on\n");
+}

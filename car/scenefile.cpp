@@ -1,0 +1,699 @@
+#include "car/scenefile.h"
+
+#include <sys/stat.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "car/car.h"
+#include "car/recording.h"
+#include "xml/Tarvo_XMLParser.h"
+#include "xml/convert.h"
+
+namespace {
+
+// The element of each kind of thing, in the order of TThingKind.
+const char* const KindNames[] = {"ground", "car", "box", "sphere", "static-box", "trimesh"};
+const double MaxSize = 100000;     // sides, radii and masses
+const double MaxTurnDegrees = 360;
+const float MaxMeshScale = 1000;
+const double MaxSteer = 1.5;       // radians; ODE's hinge stops end at pi
+const double MaxSpeed = 1000;
+const double MaxForce = 1000;
+const int32_t MaxSkins = 8;        // the digit keys 0 to 7
+const size_t MaxNameLength = 64;
+
+const char* KindName(TThingKind Kind) { return KindNames[Kind]; }
+
+std::string ThingPlace(size_t Index, TThingKind Kind) {
+  return "thing " + std::to_string(Index + 1) + " (" + KindName(Kind) + ")";
+}
+
+[[noreturn]] void Fail(const std::string& File, const std::string& Where, const std::string& Why) {
+  throw TError(File + ": " + (Where.empty() ? "" : Where + ": ") + Why);
+}
+
+// The shortest text that reads back as exactly Value.
+std::string RealText(double Value) {
+  char Buffer[64];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+  return std::string(Buffer, Result.ptr);
+}
+
+// A bound in messages: "100000", not "1e+05".
+std::string Bound(double Value) {
+  char Buffer[64];
+  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value, std::chars_format::fixed);
+  return std::string(Buffer, Result.ptr);
+}
+
+std::string Within(double Limit) { return "-" + Bound(Limit) + " and " + Bound(Limit); }
+
+// Text of the file as a message shows it: printable bytes, others as \xNN,
+// cut short after 40, so that a message stays one short line.
+std::string Shown(std::string_view Text, size_t Longest = 40) {
+  std::string Out;
+  for (size_t I = 0; I < Text.size() && I < Longest; ++I) {
+    const unsigned char C = static_cast<unsigned char>(Text[I]);
+    if (C >= 0x20 && C < 0x7f) {
+      Out += char(C);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\x%02x", C);
+      Out += Escape;
+    }
+  }
+  if (Text.size() > Longest) Out += "...";
+  return Out;
+}
+
+bool IsBlank(std::string_view Text) {
+  for (char C : Text)
+    if (C != ' ' && C != '\t' && C != '\r' && C != '\n') return false;
+  return true;
+}
+
+// A name a player gives a thing: printable ASCII without the bytes that
+// would end an attribute or a tag.
+bool IsThingName(const std::string& Name) {
+  if (Name.empty() || Name.size() > MaxNameLength) return false;
+  for (char C : Name)
+    if (C < 0x20 || C > 0x7e || C == '"' || C == '<' || C == '>' || C == '&') return false;
+  return true;
+}
+
+std::vector<std::string> Words(std::string_view Text) {
+  std::vector<std::string> Parts(1);
+  for (char C : Text) {
+    if (C == ' ')
+      Parts.emplace_back();
+    else
+      Parts.back() += C;
+  }
+  return Parts;
+}
+
+// The attributes of one element, each taken once; what is left unread at
+// the end is unknown here.
+class TAttributeReader {
+ public:
+  TAttributeReader(const TXMLNode& Node, const std::string& File, std::string Where)
+      : Node(Node), File(File), Where(std::move(Where)) {
+    std::set<std::string> Seen;
+    for (int I = 0; I < Node.Attributes.Count(); ++I) {
+      const std::string Name = Node.Attributes.Items(I).Name.str();
+      if (!Seen.insert(Name).second) Fail("attribute \"" + Shown(Name) + "\" is given twice");
+    }
+  }
+
+  [[noreturn]] void Fail(const std::string& Why) const { ::Fail(File, Where, Why); }
+
+  bool Has(const std::string& Name) const { return Node.Attributes.Find(Name) != nullptr; }
+
+  std::string Text(const std::string& Name) {
+    const TXMLAttribute* A = Node.Attributes.Find(Name);
+    if (!A) Fail("needs the attribute \"" + Name + "\"");
+    Used.insert(Name);
+    return A->Value.str();
+  }
+  std::string Text(const std::string& Name, const std::string& Default) {
+    return Has(Name) ? Text(Name) : Default;
+  }
+
+  double Real(const std::string& Name) { return RealOf(Name, Text(Name)); }
+  double Real(const std::string& Name, double Default) { return Has(Name) ? Real(Name) : Default; }
+
+  float Single(const std::string& Name, float Default) {
+    if (!Has(Name)) return Default;
+    const std::string Value = Text(Name);
+    try {
+      if (!Value.empty() && Value[0] != ' ' && Value[0] != '\t') return StrToSingle(Value);
+    } catch (const TError&) {
+    }
+    Fail(Name + " \"" + Shown(Value) + "\" is not a number");
+  }
+
+  // Three numbers apart by single spaces.
+  void Reals(const std::string& Name, dReal (&Values)[3]) {
+    const std::string Value = Text(Name);
+    const std::vector<std::string> Parts = Words(Value);
+    if (Parts.size() != 3) Fail(Name + " \"" + Shown(Value) + "\" is not three numbers");
+    for (int I = 0; I < 3; ++I) Values[I] = RealOf(Name, Parts[size_t(I)]);
+  }
+
+  int32_t Whole(const std::string& Name, int32_t Default) {
+    if (!Has(Name)) return Default;
+    const std::string Value = Text(Name);
+    int32_t Number = 0;
+    const auto Result = std::from_chars(Value.data(), Value.data() + Value.size(), Number);
+    if (Value.empty() || Result.ec != std::errc() || Result.ptr != Value.data() + Value.size())
+      Fail(Name + " \"" + Shown(Value) + "\" is not a whole number");
+    return Number;
+  }
+
+  bool Flag(const std::string& Name) {
+    if (!Has(Name)) return false;
+    const std::string Value = Text(Name);
+    if (Value == "true") return true;
+    if (Value == "false") return false;
+    Fail(Name + " \"" + Shown(Value) + "\" is neither true nor false");
+  }
+
+  // Every attribute read, and nothing inside but blanks and comments.
+  void Done() const {
+    for (int I = 0; I < Node.Attributes.Count(); ++I) {
+      const std::string Name = Node.Attributes.Items(I).Name.str();
+      if (!Used.count(Name)) Fail("unknown attribute \"" + Shown(Name) + "\"");
+    }
+    for (int I = 0; I < Node.Children.Count(); ++I) {
+      const TXMLNode& Child = Node.Children.Items(I);
+      if (Child.NodeType == ndComment || (Child.NodeType == ndText && IsBlank(Child.GetValue())))
+        continue;
+      Fail(Child.NodeType == ndTag ? "unknown element <" + Shown(Child.Name) + "> inside"
+                                   : std::string("holds text, which it cannot"));
+    }
+  }
+
+ private:
+  double RealOf(const std::string& Name, const std::string& Value) const {
+    try {
+      // StrToFloat passes over leading blanks; a file has none.
+      if (!Value.empty() && Value[0] != ' ' && Value[0] != '\t') return StrToFloat(Value);
+    } catch (const TError&) {
+    }
+    Fail(Name + " \"" + Shown(Value) + "\" is not a number");
+  }
+
+  const TXMLNode& Node;
+  const std::string& File;
+  const std::string Where;
+  std::set<std::string> Used;
+};
+
+void ReadPlace(TAttributeReader& Reader, dReal (&Place)[3]) {
+  Place[0] = Reader.Real("x", 0);
+  Place[1] = Reader.Real("y", 0);
+  Place[2] = Reader.Real("z", 0);
+}
+
+void ReadTurn(TAttributeReader& Reader, TTurn& Turn) {
+  if (Reader.Has("axis")) Reader.Reals("axis", Turn.Axis);
+  if (!Reader.Has("turn")) return;
+  const double Degrees = Reader.Real("turn");
+  if (!(std::fabs(Degrees) <= MaxTurnDegrees))
+    Reader.Fail("turn must be within " + Within(MaxTurnDegrees) + " degrees");
+  Turn.Angle = TurnRadians(Degrees);
+}
+
+TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std::string& File) {
+  TAttributeReader Reader(Node, File, ThingPlace(Index, Kind));
+  TThing T;
+  T.Kind = Kind;
+  T.Name = Reader.Text("name", KindName(Kind));
+  if (Kind == tkGround) {
+    T.Place[1] = Reader.Real("y", 0);
+  } else {
+    ReadPlace(Reader, T.Place);
+  }
+  if (Kind == tkCar) {
+    T.Driven = Reader.Flag("driven");
+    if (Reader.Has("steer") || Reader.Has("speed") || Reader.Has("force")) {
+      TWheelSettings W;
+      W.Steer = Reader.Real("steer");
+      W.Speed = Reader.Real("speed");
+      W.Force = Reader.Real("force");
+      T.Wheels = W;
+    }
+  } else if (Kind != tkGround) {
+    ReadTurn(Reader, T.Turn);
+  }
+  switch (Kind) {
+    case tkBox:
+    case tkStaticBox: Reader.Reals("size", T.Sizes); break;
+    case tkSphere: T.Sizes[0] = Reader.Real("radius"); break;
+    case tkTriMesh:
+      T.Mesh = Reader.Text("mesh");
+      T.MeshScale = Reader.Single("scale", 1);
+      break;
+    default: break;
+  }
+  if (Kind == tkBox || Kind == tkSphere) T.Mass = Reader.Real("mass");
+  // The driven car wears its skin; everything else needs a texture.
+  if (!T.Driven) T.Texture = Reader.Text("texture");
+  Reader.Done();
+  return T;
+}
+
+void CheckCoordinates(const std::string& File, const std::string& Where, const char* What,
+                      const double (&Values)[3]) {
+  static const char* const Axes[] = {"x", "y", "z"};
+  for (int I = 0; I < 3; ++I)
+    if (!(std::fabs(Values[I]) <= MaxSceneCoordinate))
+      Fail(File, Where,
+           std::string(What) + Axes[I] + " must be within " + Within(MaxSceneCoordinate));
+}
+
+void CheckSize(const std::string& File, const std::string& Where, const std::string& What,
+               double Value) {
+  if (!(Value > 0 && std::isfinite(Value))) Fail(File, Where, What + " must be above 0");
+  if (Value > MaxSize) Fail(File, Where, What + " must be at most " + Bound(MaxSize));
+}
+
+void CheckMediaName(const std::string& File, const std::string& Where, const std::string& What,
+                    const std::string& Name) {
+  if (!IsMediaName(Name))
+    Fail(File, Where, What + " \"" + Shown(Name) + "\" is not a name of a mesh or texture");
+}
+
+void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
+                std::map<std::string, float>& Scales) {
+  const TThing& T = Scene.Things[Index];
+  const std::string Where = ThingPlace(Index, T.Kind);
+  if (!IsThingName(T.Name))
+    Fail(File, Where, "name \"" + Shown(T.Name) + "\" must be 1 to 64 printable characters without \" < > &");
+  CheckCoordinates(File, Where, "", {double(T.Place[0]), double(T.Place[1]), double(T.Place[2])});
+  if (T.Driven && T.Kind != tkCar) Fail(File, Where, "only a car can be driven");
+  if (T.Wheels && (T.Kind != tkCar || T.Driven))
+    Fail(File, Where, "only a car that drives on its own takes steer, speed and force");
+  if (T.Driven) {
+    if (!T.Texture.empty()) Fail(File, Where, "the driven car wears its skin, not a texture");
+  } else {
+    CheckMediaName(File, Where, "texture", T.Texture);
+  }
+  if (T.Wheels) {
+    if (!(std::fabs(T.Wheels->Steer) <= MaxSteer))
+      Fail(File, Where, "steer must be within " + Within(MaxSteer));
+    if (!(std::fabs(T.Wheels->Speed) <= MaxSpeed))
+      Fail(File, Where, "speed must be within " + Within(MaxSpeed));
+    if (!(T.Wheels->Force >= 0 && T.Wheels->Force <= MaxForce))
+      Fail(File, Where, "force must be from 0 to " + Bound(MaxForce));
+  }
+  if (T.Turn.Angle != 0) {
+    if (T.Kind == tkGround || T.Kind == tkCar) Fail(File, Where, "cannot be turned");
+    if (!(std::fabs(T.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
+      Fail(File, Where, "turn must be within " + Within(MaxTurnDegrees) + " degrees");
+  }
+  const double Axis[3] = {T.Turn.Axis[0], T.Turn.Axis[1], T.Turn.Axis[2]};
+  CheckCoordinates(File, Where, "axis ", Axis);
+  if (Axis[0] == 0 && Axis[1] == 0 && Axis[2] == 0) Fail(File, Where, "axis must not be 0 0 0");
+  switch (T.Kind) {
+    case tkBox:
+    case tkStaticBox:
+      for (int I = 0; I < 3; ++I) CheckSize(File, Where, "size", T.Sizes[I]);
+      break;
+    case tkSphere: CheckSize(File, Where, "radius", T.Sizes[0]); break;
+    case tkTriMesh: {
+      CheckMediaName(File, Where, "mesh", T.Mesh);
+      if (!(T.MeshScale > 0 && T.MeshScale <= MaxMeshScale))
+        Fail(File, Where, "scale must be above 0 and at most " + Bound(MaxMeshScale));
+      // A mesh is scaled once, for all who use it.
+      const bool Shared = T.Mesh == Scene.ChassisMesh || T.Mesh == Scene.WheelMesh;
+      if (Shared && T.MeshScale != 1)
+        Fail(File, Where, "mesh \"" + T.Mesh + "\" is a car's and keeps the scale 1");
+      const auto Known = Scales.emplace(T.Mesh, T.MeshScale);
+      if (Known.first->second != T.MeshScale)
+        Fail(File, Where, "mesh \"" + T.Mesh + "\" has another scale before");
+      break;
+    }
+    default: break;
+  }
+  if (T.Kind == tkBox || T.Kind == tkSphere) CheckSize(File, Where, "mass", T.Mass);
+}
+
+std::unique_ptr<TXMLNode> Element(const char* Name) {
+  return std::make_unique<TXMLNode>(Name, ndTag);
+}
+
+void Set(TXMLNode& E, const char* Name, const std::string& Value) {
+  E.Attributes.SetValue(Name, Value);
+}
+
+void SetPlace(TXMLNode& E, const dReal (&P)[3]) {
+  Set(E, "x", RealText(P[0]));
+  Set(E, "y", RealText(P[1]));
+  Set(E, "z", RealText(P[2]));
+}
+
+std::string Triple(const dReal (&V)[3]) {
+  return RealText(V[0]) + " " + RealText(V[1]) + " " + RealText(V[2]);
+}
+
+std::unique_ptr<TXMLNode> ThingElement(const TThing& T) {
+  auto E = Element(KindName(T.Kind));
+  Set(*E, "name", T.Name);
+  if (T.Kind == tkGround)
+    Set(*E, "y", RealText(T.Place[1]));
+  else
+    SetPlace(*E, T.Place);
+  if (T.Driven) Set(*E, "driven", "true");
+  if (T.Wheels) {
+    Set(*E, "steer", RealText(T.Wheels->Steer));
+    Set(*E, "speed", RealText(T.Wheels->Speed));
+    Set(*E, "force", RealText(T.Wheels->Force));
+  }
+  switch (T.Kind) {
+    case tkBox:
+    case tkStaticBox: Set(*E, "size", Triple(T.Sizes)); break;
+    case tkSphere: Set(*E, "radius", RealText(T.Sizes[0])); break;
+    case tkTriMesh:
+      Set(*E, "mesh", T.Mesh);
+      if (T.MeshScale != 1) Set(*E, "scale", SingleToStr(T.MeshScale));
+      break;
+    default: break;
+  }
+  if (T.Kind == tkBox || T.Kind == tkSphere) Set(*E, "mass", RealText(T.Mass));
+  if (T.Kind != tkGround && T.Kind != tkCar) {
+    if (T.Turn.Angle != 0) Set(*E, "turn", TurnDegreesText(T.Turn.Angle));
+    const TTurn Plain;
+    if (T.Turn.Angle != 0 || std::memcmp(T.Turn.Axis, Plain.Axis, sizeof Plain.Axis) != 0)
+      Set(*E, "axis", Triple(T.Turn.Axis));
+  }
+  if (!T.Driven) Set(*E, "texture", T.Texture);
+  return E;
+}
+
+}  // namespace
+
+double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
+
+std::string TurnDegreesText(double Radians) {
+  // Degrees near the exact quotient, then the fewest digits that convert
+  // back: a step of one degree's last bit moves the radians by about one of
+  // theirs, so the exact one, if any, lies among the nearest few.
+  std::string Best;
+  double Candidate = Radians / (M_PI / 180);
+  for (int I = 0; I < 4; ++I) Candidate = std::nextafter(Candidate, -HUGE_VAL);
+  for (int I = 0; I < 9; ++I, Candidate = std::nextafter(Candidate, HUGE_VAL)) {
+    if (TurnRadians(Candidate) != Radians) continue;
+    for (int Digits = 1; Digits <= 17; ++Digits) {
+      char Buffer[64];
+      const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Candidate,
+                                        std::chars_format::general, Digits);
+      // The shortest text of the rounded value: "90", not "9e+01".
+      const std::string Text = RealText(StrToFloat(std::string(Buffer, Result.ptr)));
+      if (TurnRadians(StrToFloat(Text)) == Radians) {
+        if (Best.empty() || Text.size() < Best.size()) Best = Text;
+        break;
+      }
+    }
+  }
+  if (Best.empty())
+    throw TError("the turn of " + RealText(Radians) + " radians has no degrees that convert back to it");
+  return Best;
+}
+
+bool IsMediaName(const std::string& Name) {
+  if (Name.empty() || Name.size() > MaxNameLength || Name[0] == '.') return false;
+  for (char C : Name)
+    if (!((C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' ||
+          C == '-' || C == '.'))
+      return false;
+  return true;
+}
+
+void CheckScene(const TScene& Scene, const std::string& File) {
+  if (Scene.Things.size() > MaxSceneThings)
+    Fail(File, "", "more than " + std::to_string(MaxSceneThings) + " things");
+  CheckCoordinates(File, "<gravity>", "",
+                   {double(Scene.Gravity[0]), double(Scene.Gravity[1]), double(Scene.Gravity[2])});
+  CheckMediaName(File, "<cars>", "chassis", Scene.ChassisMesh);
+  CheckMediaName(File, "<cars>", "wheel", Scene.WheelMesh);
+  CheckMediaName(File, "<cars>", "wheel-texture", Scene.WheelTexture);
+  CheckMediaName(File, "<cars>", "skin-prefix", Scene.SkinPrefix);
+  if (Scene.SkinCount < 1 || Scene.SkinCount > MaxSkins)
+    Fail(File, "<cars>", "skin-count must be from 1 to " + std::to_string(MaxSkins));
+  if (Scene.StartSkin < 0 || Scene.StartSkin >= Scene.SkinCount)
+    Fail(File, "<cars>", "start-skin must be from 0 to " + std::to_string(Scene.SkinCount - 1));
+  CheckCoordinates(File, "<camera>", "",
+                   {double(Scene.CameraStart.X), double(Scene.CameraStart.Y), double(Scene.CameraStart.Z)});
+  std::map<std::string, float> Scales;
+  size_t Driven = 0;
+  for (size_t I = 0; I < Scene.Things.size(); ++I) {
+    CheckThing(Scene, I, File, Scales);
+    if (Scene.Things[I].Driven && ++Driven > 1)
+      Fail(File, ThingPlace(I, Scene.Things[I].Kind), "a second driven car");
+  }
+  if (Driven == 0) Fail(File, "", "no car is driven (driven=\"true\")");
+  if (!Scene.DrawOrder.empty()) {
+    std::vector<bool> Seen(Scene.Things.size());
+    bool Whole = Scene.DrawOrder.size() == Seen.size();
+    for (size_t I : Scene.DrawOrder) {
+      if (!Whole || I >= Seen.size() || Seen[I]) {
+        Whole = false;
+        break;
+      }
+      Seen[I] = true;
+    }
+    if (!Whole) Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+  }
+}
+
+std::string SceneText(const TScene& Scene) {
+  CheckScene(Scene, "the scene");
+  TXMLDocument Document;
+  Document.Root = Element("scene");
+  TXMLNode& Root = *Document.Root;
+  Set(Root, "version", std::to_string(SceneFileVersion));
+  const auto Add = [&Root](std::unique_ptr<TXMLNode> E) {
+    auto Break = std::make_unique<TXMLNode>("", ndText);
+    Break->SetValue("\n  ");
+    Root.Children.Add(std::move(Break));
+    Root.Children.Add(std::move(E));
+  };
+  auto Gravity = Element("gravity");
+  SetPlace(*Gravity, Scene.Gravity);
+  Add(std::move(Gravity));
+  auto Cars = Element("cars");
+  Set(*Cars, "chassis", Scene.ChassisMesh);
+  Set(*Cars, "wheel", Scene.WheelMesh);
+  Set(*Cars, "wheel-texture", Scene.WheelTexture);
+  Set(*Cars, "skin-prefix", Scene.SkinPrefix);
+  Set(*Cars, "skin-count", std::to_string(Scene.SkinCount));
+  Set(*Cars, "start-skin", std::to_string(Scene.StartSkin));
+  Add(std::move(Cars));
+  auto Camera = Element("camera");
+  Set(*Camera, "x", SingleToStr(Scene.CameraStart.X));
+  Set(*Camera, "y", SingleToStr(Scene.CameraStart.Y));
+  Set(*Camera, "z", SingleToStr(Scene.CameraStart.Z));
+  Add(std::move(Camera));
+  for (const TThing& T : Scene.Things) Add(ThingElement(T));
+  if (!Scene.DrawOrder.empty()) {
+    std::string Order;
+    for (size_t I : Scene.DrawOrder) Order += (Order.empty() ? "" : " ") + std::to_string(I + 1);
+    auto Drawing = Element("drawing");
+    Set(*Drawing, "order", Order);
+    Add(std::move(Drawing));
+  }
+  auto End = std::make_unique<TXMLNode>("", ndText);
+  End->SetValue("\n");
+  Root.Children.Add(std::move(End));
+  TStringWriteStream Out;
+  Document.SaveToStream(Out);
+  return Out.Data + "\n";
+}
+
+void WriteSceneFile(const TScene& Scene, const std::string& File) {
+  const std::string Text = SceneText(Scene);
+  TFileWriteStream Out(File);
+  WriteString(Out, Text);
+  Out.Close();
+}
+
+TScene ParseScene(const std::string& Bytes, const std::string& File) {
+  if (Bytes.size() > MaxSceneFileBytes)
+    Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
+  TMemoryStream Stream(Bytes);
+  TXMLDocument Document;
+  try {
+    Document.LoadFromStream(Stream);
+  } catch (const TError& Error) {
+    throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
+  }
+  // After the scene only blanks and comments.
+  for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {
+    if (IsBlank(std::string_view(&Bytes[I], 1))) continue;
+    const size_t Close = Bytes.compare(I, 4, "<!--") == 0 ? Bytes.find("-->", I + 4) : std::string::npos;
+    if (Close == std::string::npos)
+      throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
+    I = Close + 2;
+  }
+  const TXMLNode& Root = *Document.Root;
+  if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
+  TScene Scene;
+  const TScene& Defaults = BuiltInScene();
+  {
+    TAttributeReader Reader(Root, File, "<scene>");
+    const std::string Version = Reader.Text("version");
+    if (Version != std::to_string(SceneFileVersion))
+      Reader.Fail("version \"" + Shown(Version) + "\" is not known; this program reads version " +
+                  std::to_string(SceneFileVersion));
+    for (int I = 0; I < Root.Attributes.Count(); ++I)
+      if (Root.Attributes.Items(I).Name != "version")
+        Reader.Fail("unknown attribute \"" + Shown(Root.Attributes.Items(I).Name) + "\"");
+  }
+  // What a file leaves out is as the program's own scene has it.
+  std::memcpy(Scene.Gravity, Defaults.Gravity, sizeof Scene.Gravity);
+  Scene.ChassisMesh = Defaults.ChassisMesh;
+  Scene.WheelMesh = Defaults.WheelMesh;
+  Scene.WheelTexture = Defaults.WheelTexture;
+  Scene.SkinPrefix = Defaults.SkinPrefix;
+  Scene.SkinCount = Defaults.SkinCount;
+  Scene.StartSkin = Defaults.StartSkin;
+  Scene.CameraStart = Defaults.CameraStart;
+  std::set<std::string> Once;
+  std::string Order;
+  bool Drawn = false;
+  for (int I = 0; I < Root.Children.Count(); ++I) {
+    const TXMLNode& Child = Root.Children.Items(I);
+    if (Child.NodeType == ndComment) continue;
+    if (Child.NodeType == ndText && IsBlank(Child.GetValue())) continue;
+    const std::string After =
+        Scene.Things.empty() ? "" : " after thing " + std::to_string(Scene.Things.size());
+    if (Child.NodeType != ndTag) Fail(File, "", "text in the scene" + After);
+    const std::string Name = Child.Name.str();
+    bool IsThing = false;
+    for (int K = tkGround; K <= tkTriMesh; ++K) {
+      if (Name != KindNames[K]) continue;
+      IsThing = true;
+      if (Scene.Things.size() >= MaxSceneThings)
+        Fail(File, "", "more than " + std::to_string(MaxSceneThings) + " things");
+      Scene.Things.push_back(ReadThing(Child, TThingKind(K), Scene.Things.size(), File));
+    }
+    if (IsThing) continue;
+    if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing")
+      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
+    if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");
+    TAttributeReader Reader(Child, File, "<" + Name + ">");
+    if (Name == "gravity") {
+      ReadPlace(Reader, Scene.Gravity);
+    } else if (Name == "cars") {
+      Scene.ChassisMesh = Reader.Text("chassis", Scene.ChassisMesh);
+      Scene.WheelMesh = Reader.Text("wheel", Scene.WheelMesh);
+      Scene.WheelTexture = Reader.Text("wheel-texture", Scene.WheelTexture);
+      Scene.SkinPrefix = Reader.Text("skin-prefix", Scene.SkinPrefix);
+      Scene.SkinCount = Reader.Whole("skin-count", Scene.SkinCount);
+      Scene.StartSkin = Reader.Whole("start-skin", Scene.StartSkin);
+    } else if (Name == "camera") {
+      Scene.CameraStart.X = Reader.Single("x", Scene.CameraStart.X);
+      Scene.CameraStart.Y = Reader.Single("y", Scene.CameraStart.Y);
+      Scene.CameraStart.Z = Reader.Single("z", Scene.CameraStart.Z);
+    } else {
+      // Read once all things are known.
+      Order = Reader.Text("order");
+      Drawn = true;
+    }
+    Reader.Done();
+  }
+  if (Drawn) {
+    for (const std::string& Word : Words(Order)) {
+      size_t Number = 0;
+      const auto Result = std::from_chars(Word.data(), Word.data() + Word.size(), Number);
+      if (Word.empty() || Result.ec != std::errc() || Result.ptr != Word.data() + Word.size() ||
+          Number < 1 || Number > Scene.Things.size())
+        Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+      Scene.DrawOrder.push_back(Number - 1);
+    }
+  }
+  CheckScene(Scene, File);
+  return Scene;
+}
+
+namespace {
+
+std::string ReadSceneBytes(const std::string& File) {
+  // Refused before it is read: a scene file is never this large.
+  struct stat Status;
+  if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
+      uint64_t(Status.st_size) > MaxSceneFileBytes)
+    Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
+  std::string Bytes, Reason;
+  if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  return Bytes;
+}
+
+}  // namespace
+
+TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
+  const std::string Bytes = ReadSceneBytes(File);
+  if (Checksum) *Checksum = SceneChecksum(Bytes);
+  return ParseScene(Bytes, File);
+}
+
+TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
+                   const std::string& SceneFile, std::string& Played) {
+  Played = SceneFile;
+  if (Played.empty() && !Recording.SceneFile.empty()) {
+    Played = Recording.SceneFile;
+    // A drive and its scene handed on together lie side by side.
+    const size_t Slash = RecordingFile.rfind('/');
+    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
+                               Played.substr(Played.rfind('/') + 1);
+    struct stat Status;
+    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
+    if (stat(Played.c_str(), &Status) != 0)
+      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
+                   "\" is missing; give it with --scene");
+  }
+  if (Played.empty()) return BuiltInScene();
+  const std::string Bytes = ReadSceneBytes(Played);
+  if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
+    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
+                 "\": the bytes of \"" + Played + "\" differ from those it was made on");
+  return ParseScene(Bytes, Played);
+}
+
+std::string SceneMediaFolder(const std::string& File) {
+  const size_t Slash = File.rfind('/');
+  return (Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1)) + "obj/";
+}
+
+void CheckScenePlayable(const TScene& Scene, const std::string& File, const std::string& MediaFolder) {
+  auto Media = std::make_unique<TFileMediaManager>(MediaFolder, nullptr, SceneMediaFolder(File));
+  const TFileMediaManager& Files = *Media;
+  try {
+    for (const std::string& Name : SceneTextures(Scene)) {
+      std::string Missing;
+      if (!Files.Has(Name, ".png", Missing))
+        throw TError("Unable to find the texture \"" + Name + "\": " + Missing);
+    }
+    TProg Prog;
+    Prog.Scene = Scene;
+    Prog.Prepare(std::move(Media));
+  } catch (const TError& Error) {
+    throw TError(File + ": " + Error.what());
+  }
+}
+
+std::string SceneSummary(const TScene& Scene) {
+  size_t Counts[tkTriMesh + 1] = {};
+  double Low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, High[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+  for (const TThing& T : Scene.Things) {
+    ++Counts[T.Kind];
+    for (int I = 0; I < 3; ++I) {
+      Low[I] = std::fmin(Low[I], T.Place[I]);
+      High[I] = std::fmax(High[I], T.Place[I]);
+    }
+  }
+  std::string Line = std::to_string(Scene.Things.size()) + " things:";
+  bool First = true;
+  for (int K = tkGround; K <= tkTriMesh; ++K) {
+    if (!Counts[K]) continue;
+    Line += std::string(First ? " " : ", ") + std::to_string(Counts[K]) + " " + KindNames[K];
+    First = false;
+  }
+  if (Scene.Things.empty()) return Line + " none";
+  static const char* const Axes[] = {"x", "y", "z"};
+  Line += "; places within";
+  for (int I = 0; I < 3; ++I) {
+    char Range[96];
+    std::snprintf(Range, sizeof Range, "%s %s %g..%g", I ? "," : "", Axes[I], Low[I], High[I]);
+    Line += Range;
+  }
+  return Line;
+}
