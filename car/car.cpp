@@ -105,16 +105,6 @@ const TThing* Named(const TScene& Scene, const std::string& Name) {
   return nullptr;
 }
 
-// The next free one of Slots, for the thing Name; a scene with more such
-// things than the program keeps is refused.
-template <typename TSlots>
-typename TSlots::value_type& NextSlot(TSlots& Slots, size_t& Used, const std::string& Name) {
-  if (Used >= Slots.size())
-    throw TError("the scene has more than " + std::to_string(Slots.size()) + " of \"" + Name +
-                 "\"");
-  return Slots[Used++];
-}
-
 }  // namespace
 
 void TProg::LoadMeshes() {
@@ -148,8 +138,7 @@ void TProg::BuildScene() {
   ContactGroup = dJointGroupCreate(0);
   dWorldSetGravity(World, Scene.Gravity[0], Scene.Gravity[1], Scene.Gravity[2]);
   Made.clear();
-  size_t Others = 0, Ramps = 0, Bodies = 0, Roads = 0;
-  std::array<dGeomID*, 2> RampSlots{&Ramp1, &Ramp2};
+  Made.reserve(Scene.Things.size());
   for (const TThing& T : Scene.Things) {
     TMadeThing M;
     if ((T.Kind == tkGround || T.Kind == tkCar) && T.Turn.Angle != 0)
@@ -160,8 +149,8 @@ void TProg::BuildScene() {
         break;
       case tkCar: {
         if (T.Driven && Car) throw TError("the scene has more than one driven car");
-        std::unique_ptr<TOdeCar>& Slot =
-            T.Driven ? Car : NextSlot(OtherCars, Others, T.Name);
+        if (!T.Driven) OtherCars.emplace_back();
+        std::unique_ptr<TOdeCar>& Slot = T.Driven ? Car : OtherCars.back();
         Slot = std::make_unique<TOdeCar>(World, Space, T.Place[0], T.Place[1], T.Place[2]);
         M.Car = Slot.get();
         if (T.Wheels) {
@@ -178,12 +167,16 @@ void TProg::BuildScene() {
         break;
       }
       case tkStaticBox:
-        M.Geom = *NextSlot(RampSlots, Ramps, T.Name) =
-            dCreateBox(Space, T.Sizes[0], T.Sizes[1], T.Sizes[2]);
+        M.Geom = dCreateBox(Space, T.Sizes[0], T.Sizes[1], T.Sizes[2]);
+        for (dGeomID* Ramp : {&Ramp1, &Ramp2})
+          if (!*Ramp) {
+            *Ramp = M.Geom;
+            break;
+          }
         break;
       case tkBox:
       case tkSphere: {
-        std::unique_ptr<TOdeObject>& Slot = NextSlot(Objects, Bodies, T.Name);
+        std::unique_ptr<TOdeObject>& Slot = Objects.emplace_back();
         if (T.Kind == tkBox)
           Slot = std::make_unique<TOdeCubeObject>(World, Space, T.Place[0], T.Place[1],
                                                   T.Place[2], T.Sizes[0], T.Sizes[1],
@@ -197,9 +190,9 @@ void TProg::BuildScene() {
       case tkTriMesh:
         M.Mesh = MediaManager->GetMesh(T.Mesh);
         M.Geom = AddTriMesh(*M.Mesh);
-        if (T.Name == "obstacle") TestGeom = M.Geom;
-        else if (T.Name == "loop") LoopGeom = M.Geom;
-        else if (T.Name == "road") NextSlot(RoadGeoms, Roads, T.Name) = M.Geom;
+        if (T.Name == "obstacle" && !TestGeom) TestGeom = M.Geom;
+        else if (T.Name == "loop" && !LoopGeom) LoopGeom = M.Geom;
+        else if (T.Name == "road") RoadGeoms.push_back(M.Geom);
         break;
     }
     // Static geoms are placed here; bodies and cars are made in place.

@@ -5,7 +5,6 @@
 #include <SDL/SDL.h>
 #include <ode/ode.h>
 
-#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -105,16 +104,19 @@ class TProg {
   TMesh* RoadMesh = nullptr;
   TMesh* TestMesh = nullptr;  // scaled ten times at load
   TMesh* WheelMesh = nullptr;
+  // The first two static boxes (the jump); any further ones are in Made.
   dGeomID Ramp1 = nullptr;
   dGeomID Ramp2 = nullptr;
-  dGeomID TestGeom = nullptr;
-  dGeomID LoopGeom = nullptr;
-  std::array<dGeomID, 11> RoadGeoms{};
-  std::array<std::unique_ptr<TOdeObject>, 11> Objects;  // 0..9 boxes, 10 the ball
+  dGeomID TestGeom = nullptr;  // the first "obstacle"
+  dGeomID LoopGeom = nullptr;  // the first "loop"
+  std::vector<dGeomID> RoadGeoms;  // every "road", in the scene's order
+  // The boxes and balls in the scene's order: in the built-in scene 0..9
+  // are the boxes, 10 the ball.
+  std::vector<std::unique_ptr<TOdeObject>> Objects;
   TOdeWorld World;
   TOdeSpace Space;
   std::unique_ptr<TOdeCar> Car;
-  std::array<std::unique_ptr<TOdeCar>, 4> OtherCars;
+  std::vector<std::unique_ptr<TOdeCar>> OtherCars;  // in the scene's order
   // The tri-meshes of the obstacle, the road pieces and the loop, in that
   // order; TestGeom, RoadGeoms and LoopGeom are their geoms. Freed before
   // the space, which would free their geoms under them.
@@ -176,8 +178,8 @@ class TProg {
   // tri-meshes' surfaces. Needs no GL.
   void LoadMeshes();
   // Creates the world and everything in Scene, in its order. Needs the
-  // meshes loaded. Throws TError for a scene the program's fields cannot
-  // hold (a fifth other car, say).
+  // meshes loaded. Throws TError for a scene without exactly one driven car
+  // or with a ground or car turned.
   void BuildScene();
 
   // The loop's draw handler: runs the physics steps the time since the last

@@ -11,13 +11,16 @@
 #include <string>
 #include <vector>
 
+#include "tests/bench/box_scenes.h"
+
 namespace {
 
 double Seconds(const timespec& T) { return double(T.tv_sec) + double(T.tv_nsec) * 1e-9; }
 
 // Milliseconds from just before exec to the probe's first swap; < 0 when the
-// program ended without presenting a frame.
-double ExecToFirstFrame(const char* Program) {
+// program ended without presenting a frame. Scene, when given, is played
+// with --scene.
+double ExecToFirstFrame(const char* Program, const std::string& Scene = "") {
   const std::string Stamp = "/tmp/first-frame-" + std::to_string(getpid());
   std::remove(Stamp.c_str());
   timespec Start{};
@@ -27,7 +30,10 @@ double ExecToFirstFrame(const char* Program) {
     if (chdir(CAR_SOURCE_DIR) != 0) _exit(127);  // obj/ is there
     setenv("LD_PRELOAD", FIRST_FRAME_PROBE, 1);
     setenv("FIRST_FRAME_FILE", Stamp.c_str(), 1);
-    execl(Program, Program, static_cast<char*>(nullptr));
+    if (Scene.empty())
+      execl(Program, Program, static_cast<char*>(nullptr));
+    else
+      execl(Program, Program, "--scene", Scene.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
   int Status = 0;
@@ -66,5 +72,33 @@ void BM_ExecToFirstFrame(benchmark::State& State) {
   State.counters["car/bare"] = Car[Car.size() / 2] / Bare[Bare.size() / 2];
 }
 BENCHMARK(BM_ExecToFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// car with the scene file of 10,000 things, 9,998 of them boxes, against car
+// with its built-in scene, in interleaved rounds. Start-up reads, checks and
+// builds the scene, and the first call of the frame code runs the steps the
+// start-up time pays for before it draws (or, past a second, is dropped and
+// the next one draws).
+void BM_ExecToFirstFrameBoxes(benchmark::State& State) {
+  const TBoxSceneFile File(10000);
+  const int Rounds = 7;
+  std::vector<double> Boxes, BuiltIn;
+  for (auto _ : State) {
+    ExecToFirstFrame(CAR_PROGRAM, File.Path);  // warm the file cache
+    for (int Round = 0; Round < Rounds; ++Round) {
+      Boxes.push_back(ExecToFirstFrame(CAR_PROGRAM, File.Path));
+      BuiltIn.push_back(ExecToFirstFrame(CAR_PROGRAM));
+    }
+  }
+  if (std::min(*std::min_element(Boxes.begin(), Boxes.end()),
+               *std::min_element(BuiltIn.begin(), BuiltIn.end())) < 0) {
+    State.SkipWithError("a program showed no frame (is there a display?)");
+    return;
+  }
+  std::sort(Boxes.begin(), Boxes.end());
+  std::sort(BuiltIn.begin(), BuiltIn.end());
+  State.counters["boxes_ms"] = Boxes[Boxes.size() / 2];
+  State.counters["built_in_ms"] = BuiltIn[BuiltIn.size() / 2];
+}
+BENCHMARK(BM_ExecToFirstFrameBoxes)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
+#include "tests/car/crowded_scene.h"
 #include "tests/support/keys.h"
 
 namespace {
@@ -418,6 +419,48 @@ TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
     Prog->Render();
     EXPECT_EQ(TextureSeenAt({0, 6, 0}), "car" + std::to_string(Skin));
   }
+}
+
+// A scene of ten thousand things is drawn whole: the last one made of each
+// kind shows in its place with its texture. A scene without an obstacle or
+// a road compiles the meshes it has and draws.
+TEST_F(FrameTest, EveryThingOfAHugeSceneIsDrawn) {
+  const std::vector<std::string> Kinds{"other car", "ramp", "box", "ball", "road"};
+  Prog = std::make_unique<TProg>();
+  Prog->MediaManager = std::make_unique<TColourMedia>();
+  Prog->Scene = CrowdedScene(10000, Kinds);
+  Prog->LoadMeshes();
+  Prog->CompileMeshes();
+  Prog->BuildScene();
+  const TScene& Scene = Prog->Scene;
+  for (const std::string& Kind : Kinds) {
+    SCOPED_TRACE(Kind);
+    size_t I = Scene.Things.size();
+    while (Scene.Things[--I].Name != Kind) {}
+    const TMadeThing& Made = Prog->Made[I];
+    TPoint Where = PointOf(Made.Car ? dBodyGetPosition(Made.Car->ChassisBody)
+                                    : dGeomGetPosition(Made.Geom));
+    if (Kind == "box") Where = Plus(Where, {0, 2, 0});
+    if (Kind == "road") Where = TopOf(*Prog->RoadMesh, dGeomGetPosition(Made.Geom));
+    EXPECT_GT(Where[2], 4900);  // in the grid's last row
+    DrawFacing(Where, {0, 10, -4});
+    EXPECT_EQ(TextureSeenAt(Where), Scene.Things[I].Texture);
+  }
+
+  Prog = std::make_unique<TProg>();
+  Prog->MediaManager = std::make_unique<TColourMedia>();
+  std::vector<TThing>& Things = Prog->Scene.Things;
+  Things.erase(std::remove_if(Things.begin(), Things.end(),
+                              [](const TThing& T) { return T.Kind == tkTriMesh; }),
+               Things.end());
+  Prog->Scene.DrawOrder.clear();
+  Prog->LoadMeshes();
+  Prog->CompileMeshes();
+  Prog->BuildScene();
+  EXPECT_EQ(Prog->TestMesh, nullptr);
+  const TPoint Top = Plus(PointOf(dBodyGetPosition(Prog->Objects[9]->Body)), {0, 2, 0});
+  DrawFacing(Top, {0, 10, -4});
+  EXPECT_EQ(TextureSeenAt(Top), "cassa");
 }
 
 // The test obstacle wears the floor's texture: lifted into the sky and seen

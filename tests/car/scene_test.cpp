@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <string>
 
+#include "tests/car/crowded_scene.h"
 #include "tests/car/scene_fixture.h"
 #include "tests/error_of.h"
 
@@ -154,6 +157,54 @@ TEST(Scene, ReadAheadAndDrawingOrderComeFromTheDescription) {
   EXPECT_EQ(Prog->Made.back().Geom, Prog->LoopGeom);
 }
 
+// Ten thousand things of every kind: each is made, one space member each,
+// the program's fields keep the built-in things where they were and take
+// in every further one, and the world steps.
+TEST(Scene, TenThousandThingsOfEveryKindBuildAndStep) {
+  TProg Prog;
+  Prog.Scene = CrowdedScene(10000);
+  Prog.Prepare(BoxMedia());
+  const TScene& Scene = Prog.Scene;
+  ASSERT_EQ(Prog.Made.size(), 10000u);
+  EXPECT_EQ(dSpaceGetNumGeoms(Prog.Space), 10000);
+  std::map<std::string, size_t> Count;
+  for (const TThing& T : Scene.Things) ++Count[T.Name];
+  EXPECT_EQ(Prog.OtherCars.size(), Count["other car"]);
+  EXPECT_EQ(Prog.Objects.size(), Count["box"] + Count["ball"]);
+  EXPECT_EQ(Prog.RoadGeoms.size(), Count["road"]);
+  EXPECT_EQ(Prog.TriMeshes.size(), Count["obstacle"] + Count["road"] + Count["loop"]);
+  EXPECT_GT(Count["loop"], 1000u);
+  // The built-in ones keep their places in the fields.
+  ExpectAt(dGeomGetPosition(Prog.Ramp1), 10, 3, 30);
+  ExpectAt(dGeomGetPosition(Prog.Ramp2), 40, 3, 30);
+  ExpectAt(dGeomGetPosition(Prog.TestGeom), -50, 0, -30);
+  ExpectAt(dGeomGetPosition(Prog.LoopGeom), -80, 0, 20);
+  ExpectAt(dBodyGetPosition(Prog.Objects[10]->Body), -20, 5, 20);
+  ExpectAt(dGeomGetPosition(Prog.RoadGeoms[10]), 50, 1, -480);
+  ExpectAt(dBodyGetPosition(Prog.OtherCars[3]->ChassisBody), 60, 5, -5);
+  // Every thing where the scene puts it, the last ones too.
+  for (size_t I = Scene.Things.size() - 7; I < Scene.Things.size(); ++I) {
+    const TThing& T = Scene.Things[I];
+    SCOPED_TRACE(T.Name);
+    const TMadeThing& M = Prog.Made[I];
+    const dReal* P = M.Car ? dBodyGetPosition(M.Car->ChassisBody) : dGeomGetPosition(M.Geom);
+    ExpectAt(P, T.Place[0], T.Place[1], T.Place[2]);
+  }
+  // A far car drives on its own like the built-in ones.
+  const TOdeCar& Last = *Prog.OtherCars.back();
+  EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Last.Wheel1), dParamHiStop), 0.3);
+  EXPECT_DOUBLE_EQ(dJointGetHinge2Param(Hinge(Last.Wheel3), dParamVel2), -2.0);
+  for (int I = 0; I < 3; ++I) Prog.PhysicsStep();
+  EXPECT_EQ(Prog.StepCount, 3);
+  for (const auto& Object : Prog.Objects)
+    ASSERT_TRUE(std::isfinite(dBodyGetPosition(Object->Body)[1]));
+  // The last box, made half in the ground, is pushed up out of it.
+  size_t Box = Scene.Things.size();
+  while (Scene.Things[--Box].Kind != tkBox) {}
+  EXPECT_EQ(Scene.Things[Box].Place[1], 0);
+  EXPECT_GT(dGeomGetPosition(Prog.Made[Box].Geom)[1], 0);
+}
+
 // A run can end without leaks however far start-up got: the scene frees
 // what it made (checked under the sanitizers), also when building it failed
 // half-way, and a TProg that never built a scene frees nothing.
@@ -168,16 +219,15 @@ TEST(Scene, AProgramCanBeDestroyedAtAnyStageOfStartUp) {
     EXPECT_EQ(ErrorOf([&] { Unread.LoadMeshes(); }), "no mesh \"loop\"");
     EXPECT_EQ(Unread.World, nullptr);
   }
-  // A twelfth road piece, after everything but the loop is made, is one
-  // more than the program keeps.
+  // A second driven car, after everything but the loop is made, is refused.
   TProg HalfBuilt;
   HalfBuilt.MediaManager = BoxMedia();
   const auto Loop = HalfBuilt.Scene.Things.end() - 1;
-  HalfBuilt.Scene.Things.insert(Loop, *(Loop - 1));
+  HalfBuilt.Scene.Things.insert(Loop, HalfBuilt.Scene.Things[1]);
   HalfBuilt.LoadMeshes();
-  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "the scene has more than 11 of \"road\"");
+  EXPECT_EQ(ErrorOf([&] { HalfBuilt.BuildScene(); }), "the scene has more than one driven car");
   EXPECT_NE(HalfBuilt.World, nullptr);
-  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 13u);
+  EXPECT_EQ(HalfBuilt.TriMeshes.size(), 12u);
   EXPECT_EQ(HalfBuilt.LoopGeom, nullptr);
 }
 
