@@ -1,5 +1,6 @@
 #include "car/car.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "physics/lerp.h"
@@ -31,7 +32,39 @@ const float CameraSmoothing = 0.03f;
 
 dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
 
+// Turns a point or vector by R (row-major 3 x 4).
+void Turn(const dMatrix3 R, const dReal In[3], dReal Out[3]) {
+  for (int Row = 0; Row < 3; ++Row)
+    Out[Row] = R[4 * Row] * In[0] + R[4 * Row + 1] * In[1] + R[4 * Row + 2] * In[2];
+}
+
 }  // namespace
+
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees) {
+  // Turning about the world's vertical, then rolling about the car's own
+  // forward axis, is the roll about local +Z followed by the turn.
+  dMatrix3 Heading, Roll, R;
+  dRFromAxisAndAngle(Heading, 0, 1, 0, Degrees * M_PI / 180);
+  dRFromAxisAndAngle(Roll, 0, 0, 1, RollDegrees * M_PI / 180);
+  dMultiply0_333(R, Heading, Roll);
+  const dReal* Centre = dBodyGetPosition(Car.ChassisBody);
+  const dReal Old[3] = {Centre[0], Centre[1], Centre[2]};
+  for (dBodyID Body : {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
+    const dReal* P = dBodyGetPosition(Body);
+    const dReal Offset[3] = {P[0] - Old[0], P[1] - Old[1], P[2] - Old[2]};
+    dReal Moved[3];
+    Turn(R, Offset, Moved);
+    dBodySetPosition(Body, X + Moved[0], Y + Moved[1], Z + Moved[2]);
+    dMatrix3 Attitude;
+    dMultiply0_333(Attitude, R, dBodyGetRotation(Body));
+    dBodySetRotation(Body, Attitude);
+    dReal V[3];
+    Turn(R, dBodyGetLinearVel(Body), V);
+    dBodySetLinearVel(Body, V[0], V[1], V[2]);
+    Turn(R, dBodyGetAngularVel(Body), V);
+    dBodySetAngularVel(Body, V[0], V[1], V[2]);
+  }
+}
 
 const double SimTimePerSecond = StepSize / (StepBudgetMs / 1000.0);
 
@@ -178,6 +211,36 @@ void TProg::BuildScene() {
     Made.push_back(M);
   }
   if (!Car) throw TError("the scene has no driven car");
+  const dBodyID CarBodies[5] = {Car->ChassisBody, Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4};
+  for (size_t I = 0; I < CarStart.size(); ++I) {
+    TBodyStart& Start = CarStart[I];
+    Start.Body = CarBodies[I];
+    const dReal* P = dBodyGetPosition(Start.Body);
+    const dReal* Q = dBodyGetQuaternion(Start.Body);
+    std::copy(P, P + 3, Start.Position);
+    std::copy(Q, Q + 4, Start.Attitude);
+  }
+}
+
+void TProg::ResetCar() {
+  // Every body of the car as made: each hinge-2 keeps its anchors and axes
+  // relative to its two bodies, so the joints are as made too.
+  for (const TBodyStart& Start : CarStart) {
+    dBodySetPosition(Start.Body, Start.Position[0], Start.Position[1], Start.Position[2]);
+    dBodySetQuaternion(Start.Body, Start.Attitude);
+    dBodySetLinearVel(Start.Body, 0, 0, 0);
+    dBodySetAngularVel(Start.Body, 0, 0, 0);
+    dBodySetForce(Start.Body, 0, 0, 0);
+    dBodySetTorque(Start.Body, 0, 0, 0);
+  }
+}
+
+void TProg::TakeCarTo(size_t Index) {
+  if (Index >= Scene.Places.size()) return;
+  const TPlace& Place = Scene.Places[Index];
+  ResetCar();
+  PlaceCar(*Car, Place.Position[0], Place.Position[1], Place.Position[2], Place.Heading);
+  CameraPos = CameraTarget(dBodyGetPosition(Car->ChassisBody), dBodyGetRotation(Car->ChassisBody));
 }
 
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
@@ -198,7 +261,10 @@ int TProg::AdvanceClock(uint32_t Now) {
     PlayRecordedChange();
     PhysicsStep();
   }
-  if (PlaybackDone() && Loop) Loop->Terminate();
+  if (PlaybackDone()) {
+    PlayRecordedChange();  // what was done after the last step
+    if (Loop) Loop->Terminate();
+  }
   ApplyControls();
   return Run;
 }
@@ -278,12 +344,21 @@ void TProg::SetControls(const TControls& C) {
 }
 
 void TProg::PlayRecordedChange() {
-  if (!Playback || NextChange >= Playback->Changes.size()) return;
-  const TControlChange& Change = Playback->Changes[NextChange];
-  if (Change.Step != StepCount + 1) return;
-  ++NextChange;
-  SetControls(Change.Controls);
-  ApplyControls();
+  if (!Playback) return;
+  // Several may name one step: a jump to a place made in the frame whose
+  // controls changed, or while paused.
+  for (; NextChange < Playback->Changes.size(); ++NextChange) {
+    const TControlChange& Change = Playback->Changes[NextChange];
+    if (Change.Step != StepCount + 1) return;
+    switch (Change.Kind) {
+      case ckControls:
+        SetControls(Change.Controls);
+        ApplyControls();
+        break;
+      case ckReset: ResetCar(); break;
+      case ckPlace: TakeCarTo(size_t(Change.Place - 1)); break;
+    }
+  }
 }
 
 void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
@@ -296,6 +371,22 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
     default: break;
   }
   if (Playback && Key != SDLK_ESCAPE) return;
+  // The car put back or taken elsewhere at once, so that the frame shows it
+  // (paused too); the steps from the next one on see it moved.
+  if (Key == SDLK_r || (Key >= SDLK_F1 && Key <= SDLK_F4)) {
+    TControlChange Change{StepCount + 1, {}, ckReset};
+    if (Key == SDLK_r) {
+      ResetCar();
+    } else {
+      const size_t Index = size_t(Key - SDLK_F1);
+      if (Index >= Scene.Places.size()) return;
+      TakeCarTo(Index);
+      Change.Kind = ckPlace;
+      Change.Place = int32_t(Index + 1);
+    }
+    if (ControlsChanged) ControlsChanged(Change);
+    return;
+  }
   switch (Key) {
     case SDLK_TAB: TabPressed = true; break;
     case SDLK_ESCAPE:
@@ -358,13 +449,25 @@ void TProg::ApplyControls() {
   }
 }
 
-void TProg::UpdateCamera(const dReal* Position, const dReal* Rotation) {
+void CheckRecordedPlaces(const TRecording& Recording, const TScene& Scene, const std::string& File) {
+  for (const TControlChange& Change : Recording.Changes)
+    if (Change.Kind == ckPlace && size_t(Change.Place) > Scene.Places.size())
+      throw TError(File + ": the drive goes to place " + std::to_string(Change.Place) +
+                   " before step " + std::to_string(Change.Step) + ", and the scene has " +
+                   std::to_string(Scene.Places.size()) + " places");
+}
+
+TVector CameraTarget(const dReal* Position, const dReal* Rotation) {
   // Behind the car along its local -Z axis, measured in the horizontal plane
   // without normalising; always 10 above the chassis centre.
-  const float TargetX = float(Position[0] - Rotation[2] * FollowDistance);
-  const float TargetY = float(Position[1] + FollowHeight);
-  const float TargetZ = float(Position[2] - Rotation[10] * FollowDistance);
-  CameraPos.X = Lerp(CameraPos.X, TargetX, CameraSmoothing);
-  CameraPos.Y = Lerp(CameraPos.Y, TargetY, CameraSmoothing);
-  CameraPos.Z = Lerp(CameraPos.Z, TargetZ, CameraSmoothing);
+  return TVector{float(Position[0] - Rotation[2] * FollowDistance),
+                 float(Position[1] + FollowHeight),
+                 float(Position[2] - Rotation[10] * FollowDistance)};
+}
+
+void TProg::UpdateCamera(const dReal* Position, const dReal* Rotation) {
+  const TVector Target = CameraTarget(Position, Rotation);
+  CameraPos.X = Lerp(CameraPos.X, Target.X, CameraSmoothing);
+  CameraPos.Y = Lerp(CameraPos.Y, Target.Y, CameraSmoothing);
+  CameraPos.Z = Lerp(CameraPos.Z, Target.Z, CameraSmoothing);
 }

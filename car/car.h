@@ -58,6 +58,20 @@ void SetUpLight();
 // while the window opens.
 extern const std::vector<std::string> StartMeshes, StartTextures;
 
+// Moves the car rigidly, chassis and wheels together, so that its chassis
+// centre is at (X, Y, Z), turned Degrees about the vertical axis from +Z
+// towards +X and then RollDegrees about its own forward axis (180 puts it on
+// its roof), relative to its pose when built. Velocities turn with it.
+void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
+
+// Where the chase camera heads for behind a chassis at Position turned by
+// Rotation: 25 back along its forward axis in the horizontal plane, 10 up.
+TVector CameraTarget(const dReal* Position, const dReal* Rotation);
+
+// Throws TError ("FILE: ...") when Recording takes the car to a place that
+// Scene does not have: played back, it would drive elsewhere.
+void CheckRecordedPlaces(const TRecording& Recording, const TScene& Scene, const std::string& File);
+
 // What BuildScene made of one thing of the scene, for drawing it.
 struct TMadeThing {
   dGeomID Geom = nullptr;       // none for a car
@@ -130,6 +144,8 @@ class TProg {
 
   // Called by ApplyControls when the controls differ from those of its last
   // call (or of the start): from step Change.Step on they are the new ones.
+  // Also called by the keys R and F1 to F4, with the step before which the
+  // car was put back or taken to a place.
   std::function<void(const TControlChange& Change)> ControlsChanged;
   // A drive played back instead of the keyboard, which then only ends the
   // loop (Escape); its changes take effect before the steps they name, and
@@ -138,6 +154,15 @@ class TProg {
 
   // One for each thing of Scene, in its order, once BuildScene has made it.
   std::vector<TMadeThing> Made;
+
+  // R: the driven car back where BuildScene made it, chassis and wheels as
+  // then, at rest; its joints keep what the held keys make them. The camera
+  // glides after it.
+  void ResetCar();
+  // F1 to F4: the driven car, as ResetCar leaves it, moved to Scene.Places
+  // at Index, the camera put behind it at once. An index beyond the places
+  // does nothing.
+  void TakeCarTo(size_t Index);
 
   // Everything the program sets up before it needs a window, in its order:
   // camera and skin, the media manager (Media when given, else the one set
@@ -180,8 +205,9 @@ class TProg {
   // the key flags and CarSkin from them at once.
   TControls Controls() const;
   void SetControls(const TControls& Controls);
-  // During a playback: the recorded change for the next step, if there is
-  // one, becomes the controls. Called before every step.
+  // During a playback: the recorded changes for the next step, if there are
+  // any, take effect in their order. Called before every step, and once
+  // after the last, for what was done after it.
   void PlayRecordedChange();
   // During a playback: all its steps have run.
   bool PlaybackDone() const { return Playback && StepCount >= Playback->Steps; }
@@ -202,6 +228,13 @@ class TProg {
 
  private:
   TControls Applied;       // as ApplyControls last saw them
+  // The driven car's chassis and wheels as BuildScene made them.
+  struct TBodyStart {
+    dBodyID Body;
+    dVector3 Position;
+    dQuaternion Attitude;
+  };
+  std::array<TBodyStart, 5> CarStart{};
   size_t NextChange = 0;   // of Playback
   dGeomID AddTriMesh(const TMesh& Mesh);
   void Collide(dGeomID O1, dGeomID O2);

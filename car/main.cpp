@@ -116,6 +116,7 @@ int main(int argc, char** argv) {
     if (!Options.ReplayFile.empty()) {
       Playback = ReadRecording(Options.ReplayFile);
       Scene = ReplayScene(Playback, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+      CheckRecordedPlaces(Playback, Scene, Options.ReplayFile);
     } else if (!Options.SceneFile.empty()) {
       Scene = ReadSceneFile(Options.SceneFile, &Sum);
     }

@@ -47,13 +47,15 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
                         std::FILE* Out, std::FILE* Err, const TScreenSize& ScreenSize) {
   CLI::App App(
       "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to 7 repaint it, "
-      "P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
+      "R puts it back at the start, F1 to F4 take it to the scene's places (the start, the "
+      "jump, the loop, the road), P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");
   SetUpCommandLine(App);
   CLI::Option* Record =
       App.add_option("--record", Options.RecordFile,
                      "play as usual and write the drive to FILE: every change of the held keys "
-                     "or the skin with its physics step, then the steps run and the final pose")
+                     "or the skin, every R and F1 to F4, each with its physics step, then the "
+                     "steps run and the final pose")
           ->type_name("FILE")
           ->check(FileNameGiven());
   App.add_option("--replay", Options.ReplayFile,

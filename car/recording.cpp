@@ -24,7 +24,7 @@ uint64_t SceneChecksum(const std::string& Bytes) {
 }
 
 std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum) {
-  if (SceneFile.empty()) return std::string(RecordingHeader) + "\n";
+  if (SceneFile.empty()) return std::string(RecordingHeader2) + "\n";
   char Sum[24];
   std::snprintf(Sum, sizeof Sum, "%016llx", static_cast<unsigned long long>(SceneSum));
   return std::string(RecordingHeader2) + "\nscene " + Sum + " " + SceneFile + "\n";
@@ -89,8 +89,14 @@ TPose PoseOf(dBodyID Body) {
 }
 
 std::string ChangeLine(const TControlChange& Change) {
-  return "at " + std::to_string(Change.Step) + " keys " + KeysText(Change.Controls.Keys) +
-         " skin " + std::to_string(Change.Controls.Skin) + "\n";
+  const std::string At = "at " + std::to_string(Change.Step);
+  switch (Change.Kind) {
+    case ckReset: return At + " reset\n";
+    case ckPlace: return At + " place " + std::to_string(Change.Place) + "\n";
+    case ckControls: break;
+  }
+  return At + " keys " + KeysText(Change.Controls.Keys) + " skin " +
+         std::to_string(Change.Controls.Skin) + "\n";
 }
 
 namespace {
@@ -228,23 +234,40 @@ class TRecordingReader {
 
   void At(std::string_view Line, const std::string_view* W, size_t Count) {
     TControlChange Change;
-    int64_t Skin = -1;
-    if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
-        !ReadWhole(W[5], Skin))
-      Fail("expected \"at STEP keys KEYS skin SKIN\", not " + Quoted(Line));
-    if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
-      Fail("unknown keys " + Quoted(W[3]) +
-           " (up, down, left, right, tab, shift joined by +, or none)");
-    if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
-    Change.Controls.Skin = int32_t(Skin);
+    int64_t Skin = -1, Place = -1;
+    if (Count == 3 && W[2] == "reset" && ReadWhole(W[1], Change.Step)) {
+      Change.Kind = ckReset;
+    } else if (Count == 4 && W[2] == "place" && ReadWhole(W[1], Change.Step) &&
+               ReadWhole(W[3], Place)) {
+      if (Place < 1 || Place > MaxRecordedPlace)
+        Fail("place " + std::to_string(Place) + " is not 1 to " +
+             std::to_string(MaxRecordedPlace));
+      Change.Kind = ckPlace;
+      Change.Place = int32_t(Place);
+    } else {
+      if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
+          !ReadWhole(W[5], Skin))
+        Fail("expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+             "N\", not " + Quoted(Line));
+      if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
+        Fail("unknown keys " + Quoted(W[3]) +
+             " (up, down, left, right, tab, shift joined by +, or none)");
+      if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
+      Change.Controls.Skin = int32_t(Skin);
+    }
     const std::string Step = std::to_string(Change.Step);
     if (Change.Step < 1) Fail("step " + Step + " is before the first step, 1");
     // A change may name the step after the last one run (made in the last
     // frame, it acts on none), so one more than the bound.
     if (Change.Step > MaxReplaySteps + 1) Fail("step " + Step + " is " + Bound());
-    if (!Recording.Changes.empty() && Change.Step <= Recording.Changes.back().Step)
+    // The car may be moved more than once before a step, and in the frame
+    // whose controls changed; the controls change once a step at most.
+    if (!Recording.Changes.empty() && Change.Step < Recording.Changes.back().Step)
       Fail("step " + Step + " does not come after step " +
            std::to_string(Recording.Changes.back().Step));
+    if (Change.Kind == ckControls && LastControls > 0 && Change.Step <= LastControls)
+      Fail("step " + Step + " does not come after step " + std::to_string(LastControls));
+    if (Change.Kind == ckControls) LastControls = Change.Step;
     Recording.Changes.push_back(Change);
   }
 
@@ -282,6 +305,7 @@ class TRecordingReader {
   const std::string& File;
   TRecording Recording;
   int64_t LineNumber = 0;
+  int64_t LastControls = 0;  // the step of the last change of the controls
   int Version = 1;
   bool Begun = false;  // a line after the header read
   bool Ended = false;
@@ -404,7 +428,7 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::str
     const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
     Start.resize(Count > 0 ? size_t(Count) : 0);
     bool Recording = false;
-    for (const std::string First : {std::string(RecordingHeader), std::string(RecordingHeader2)})
+    for (const std::string& First : {std::string(RecordingHeader), std::string(RecordingHeader2)})
       Recording = Recording || Start == First + "\n" || Start == First || Start == First + "\r";
     if (!Recording) throw TError("\"" + Name + "\" is not a recording; not overwritten");
     if (ftruncate(File.Fd, 0) != 0)

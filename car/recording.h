@@ -1,10 +1,14 @@
 // A drive written down: the controls each time they changed, at the physics
-// step from which they act, then the number of steps run and the driven
-// car's final pose, to every digit. Plain text, one change a line:
+// step from which they act, and each time the driven car was put back to
+// its start or taken to one of the scene's places, at the step before which
+// it happened; then the number of steps run and the driven car's final
+// pose, to every digit. Plain text, one change a line:
 //
-//   car-recording 1
+//   car-recording 2
 //   at 41 keys up skin 4
 //   at 97 keys up+left skin 2
+//   at 350 reset
+//   at 612 place 2
 //   end 1534 position X Y Z rotation R00 R01 R02 R10 R11 R12 R20 R21 R22
 #pragma once
 
@@ -15,12 +19,16 @@
 #include <string>
 #include <vector>
 
-// The first line of every recording: the format and its version. A drive
-// on the built-in scene is written as version 1; one on a scene file as
-// version 2, whose second line names the scene and the checksum of its
-// bytes ("scene 0123456789abcdef course.xml").
+// The first line of every recording: the format and its version. Drives
+// are written as version 2, which adds the reset and place lines and, for a
+// drive on a scene file, a second line naming the scene and the checksum of
+// its bytes ("scene 0123456789abcdef course.xml"). Version 1, key changes
+// only, is still read.
 extern const char* const RecordingHeader;
 extern const char* const RecordingHeader2;
+
+// The places a recording may take the car to: those of the keys F1 to F4.
+const int32_t MaxRecordedPlace = 4;
 
 // The checksum a recording keeps of its scene file's bytes (64-bit FNV-1a).
 uint64_t SceneChecksum(const std::string& Bytes);
@@ -56,12 +64,19 @@ struct TControls {
   bool operator!=(const TControls& O) const { return !(*this == O); }
 };
 
-// From physics step Step on (the first step is 1) the controls are Controls.
+// What a change does: sets the controls, puts the driven car back at its
+// start (R), or takes it to one of the scene's places (F1 to F4).
+enum TChangeKind { ckControls, ckReset, ckPlace };
+
+// From physics step Step on (the first step is 1) the controls are Controls;
+// or, before step Step, the car was put back or taken to place Place.
 struct TControlChange {
   int64_t Step = 0;
-  TControls Controls;
+  TControls Controls;  // ckControls only
+  TChangeKind Kind = ckControls;
+  int32_t Place = 0;   // ckPlace: 1 for the scene's first place (F1)
   bool operator==(const TControlChange& O) const {
-    return Step == O.Step && Controls == O.Controls;
+    return Step == O.Step && Controls == O.Controls && Kind == O.Kind && Place == O.Place;
   }
 };
 
@@ -79,7 +94,9 @@ struct TRecording {
   // of its bytes; empty for the built-in scene.
   std::string SceneFile;
   uint64_t SceneSum = 0;
-  std::vector<TControlChange> Changes;  // steps strictly rising
+  // Steps never falling, those of the controls strictly rising; changes of
+  // one step take effect in their order.
+  std::vector<TControlChange> Changes;
   int64_t Steps = 0;                    // physics steps run in all
   TPose Final;                          // of the driven car's chassis
   // False for a drive cut short (the program killed, the file left without

@@ -24,6 +24,16 @@ void SetSizes(TThing& T, dReal X, dReal Y, dReal Z) {
   T.Sizes[2] = Z;
 }
 
+TPlace Place(const std::string& Name, dReal X, dReal Y, dReal Z, dReal Heading) {
+  TPlace P;
+  P.Name = Name;
+  P.Position[0] = X;
+  P.Position[1] = Y;
+  P.Position[2] = Z;
+  P.Heading = Heading;
+  return P;
+}
+
 TScene MakeBuiltInScene() {
   TScene S;
   S.Gravity[1] = -1.0;
@@ -95,6 +105,13 @@ TScene MakeBuiltInScene() {
     if (S.Things[I].Name != "road") S.DrawOrder.push_back(I);
   for (size_t I = 0; I < S.Things.size(); ++I)
     if (S.Things[I].Name == "road") S.DrawOrder.push_back(I);
+
+  // At the start's height, so that the car drops onto its wheels as it does
+  // at the start. The jump's run-up leaves some 60 units to gather speed
+  // before the first ramp; from the loop's lane and the road's entry at
+  // z -40 a car standing still goes round the loop or down the road with Up.
+  S.Places = {Place("start", 0, 6, 0, 0), Place("jump", -60, 6, 30, 90),
+              Place("loop", -74, 6, -40, 0), Place("road", 50, 6, -40, 180)};
   return S;
 }
 

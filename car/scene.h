@@ -52,6 +52,15 @@ struct TThing {
   std::optional<TWheelSettings> Wheels;  // cars that drive on their own
 };
 
+// A place the driven car can be taken to (F1 to the first, F2 to the
+// second, ...): its chassis centre at Position, facing Heading degrees from
+// +Z towards +X, standing on its wheels at rest.
+struct TPlace {
+  std::string Name;
+  dReal Position[3] = {0, 0, 0};
+  dReal Heading = 0;
+};
+
 struct TScene {
   dReal Gravity[3] = {0, 0, 0};
   std::vector<TThing> Things;
@@ -64,6 +73,8 @@ struct TScene {
   TVector CameraStart{0, 0, 0};
   // Thing indices in the order they are drawn; empty: the order of Things.
   std::vector<size_t> DrawOrder;
+  // Where the keys F1 to F4 take the driven car; a scene may have fewer.
+  std::vector<TPlace> Places;
 };
 
 // The scene the program plays in.

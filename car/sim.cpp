@@ -92,12 +92,6 @@ SDL_KeyboardEvent KeyEvent(Uint8 Type, SDLKey Key) {
   return Event;
 }
 
-// Turns a point or vector by R (row-major 3 x 4).
-void Turn(const dMatrix3 R, const dReal In[3], dReal Out[3]) {
-  for (int Row = 0; Row < 3; ++Row)
-    Out[Row] = R[4 * Row] * In[0] + R[4 * Row + 1] * In[1] + R[4 * Row + 2] * In[2];
-}
-
 }  // namespace
 
 int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
@@ -178,32 +172,6 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
   return ParseCommandLine(App, Args, Out, Err);
 }
 
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees) {
-  // Turning about the world's vertical, then rolling about the car's own
-  // forward axis, is the roll about local +Z followed by the turn.
-  dMatrix3 Heading, Roll, R;
-  dRFromAxisAndAngle(Heading, 0, 1, 0, Degrees * M_PI / 180);
-  dRFromAxisAndAngle(Roll, 0, 0, 1, RollDegrees * M_PI / 180);
-  dMultiply0_333(R, Heading, Roll);
-  const dReal* Centre = dBodyGetPosition(Car.ChassisBody);
-  const dReal Old[3] = {Centre[0], Centre[1], Centre[2]};
-  for (dBodyID Body : {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
-    const dReal* P = dBodyGetPosition(Body);
-    const dReal Offset[3] = {P[0] - Old[0], P[1] - Old[1], P[2] - Old[2]};
-    dReal Moved[3];
-    Turn(R, Offset, Moved);
-    dBodySetPosition(Body, X + Moved[0], Y + Moved[1], Z + Moved[2]);
-    dMatrix3 Attitude;
-    dMultiply0_333(Attitude, R, dBodyGetRotation(Body));
-    dBodySetRotation(Body, Attitude);
-    dReal V[3];
-    Turn(R, dBodyGetLinearVel(Body), V);
-    dBodySetLinearVel(Body, V[0], V[1], V[2]);
-    Turn(R, dBodyGetAngularVel(Body), V);
-    dBodySetAngularVel(Body, V[0], V[1], V[2]);
-  }
-}
-
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
   Prog.Prepare(std::move(Media));
 }
@@ -236,6 +204,7 @@ void TSimulator::PlaybackStep() {
 TPose Replay(TSimulator& Sim, const TRecording& Recording) {
   Sim.Prog.Playback = &Recording;
   while (!Sim.Prog.PlaybackDone()) Sim.PlaybackStep();
+  Sim.Prog.PlayRecordedChange();  // what was done after the last step
   Sim.Prog.Playback = nullptr;
   return PoseOf(Sim.Prog.Car->ChassisBody);
 }

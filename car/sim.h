@@ -37,12 +37,6 @@ struct TSimOptions {
 int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
                     std::FILE* Err);
 
-// Moves the car rigidly, chassis and wheels together, so that its chassis
-// centre is at (X, Y, Z), turned Degrees about the vertical axis from +Z
-// towards +X and then RollDegrees about its own forward axis (180 puts it on
-// its roof), relative to its pose when built. Velocities turn with it.
-void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
-
 // A scene in its start state (the program's own unless another is given),
 // its media loaded from obj/ unless a media manager is given.
 class TSimulator {

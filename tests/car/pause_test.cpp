@@ -3,51 +3,10 @@
 // to the very same pose.
 #include <gtest/gtest.h>
 
-#include "car/sim.h"
-#include "tests/support/keys.h"
+#include "tests/car/frame_drive.h"
 #include "tests/support/ode_environment.h"
 
 namespace {
-
-struct TKey {
-  uint32_t AtMs;
-  SDLKey Key;
-  bool Down;
-};
-
-// The frames of a loaded machine (9 to 41 ms) with Script's key events
-// between them, the changes taken down as ApplyControls reports them.
-TRecording Drive(TSimulator& Sim, const std::vector<TKey>& Script, int64_t& PausedFrames) {
-  TRecording Recording;
-  Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Recording.Changes.push_back(C); };
-  LastTicks = 0;
-  StepAccumulator = 0;
-  PausedFrames = 0;
-  size_t Next = 0;
-  for (uint32_t Now = 1, I = 0; Now < 9000; Now += 9 + (I * 7919) % 33, ++I) {
-    for (; Next < Script.size() && Script[Next].AtMs <= Now; ++Next) {
-      const SDL_KeyboardEvent Event = KeyEvent(Script[Next].Key, Script[Next].Down);
-      if (Script[Next].Down)
-        Sim.Prog.HandleKeyDown(Event);
-      else
-        Sim.Prog.HandleKeyUp(Event);
-    }
-    const int64_t Before = Sim.Prog.StepCount;
-    const bool Paused = Sim.Prog.Paused;
-    const int Run = Sim.Prog.AdvanceClock(Now);
-    if (Paused) {
-      ++PausedFrames;
-      EXPECT_EQ(Run, 0) << Now;
-      EXPECT_EQ(Sim.Prog.StepCount, Before) << Now;
-    } else {
-      // No frame pays for more than its own gap of at most 41 ms.
-      EXPECT_LE(Run, 6) << Now;
-    }
-  }
-  Recording.Steps = Sim.Prog.StepCount;
-  Recording.Final = PoseOf(Sim.Prog.Car->ChassisBody);
-  return Recording;
-}
 
 TEST(Pause, ADriveWithPausesReplaysExactly) {
   // Paused in mid-turn, in reverse and twice in a row, keys changing

@@ -59,10 +59,17 @@ struct TOpenScratch {
 
 TRecording Sample() {
   TRecording R;
+  // The car moved twice before one step, and in the step its controls
+  // changed, before and after the change.
   R.Changes = {{1, {hkUp, 4}},
+               {41, {}, ckReset},
                {41, {hkUp | hkLeft, 4}},
+               {41, {}, ckPlace, 4},
+               {97, {}, ckPlace, 1},
+               {97, {}, ckReset},
                {97, {0, 2}},
                {98, {hkUp | hkDown | hkLeft | hkRight | hkTab | hkShift, 7}},
+               {MaxReplaySteps + 1, {}, ckPlace, 2},
                {MaxReplaySteps + 1, {hkTab, 0}}};
   R.Steps = MaxReplaySteps;
   // Values whose every bit counts: signed zero, the smallest subnormal,
@@ -85,10 +92,22 @@ void ExpectSame(const TRecording& A, const TRecording& B) {
 TEST(Recording, TextReadsBackBitForBit) {
   const TRecording Original = Sample();
   const std::string Text = RecordingText(Original);
-  EXPECT_EQ(Text.substr(0, Text.find('\n')), "car-recording 1");
-  EXPECT_NE(Text.find("\nat 41 keys up+left skin 4\n"), std::string::npos) << Text;
-  EXPECT_NE(Text.find("\nat 97 keys none skin 2\n"), std::string::npos) << Text;
+  EXPECT_EQ(Text.substr(0, Text.find('\n')), "car-recording 2");
+  EXPECT_NE(Text.find("\nat 41 reset\nat 41 keys up+left skin 4\nat 41 place 4\n"),
+            std::string::npos)
+      << Text;
+  EXPECT_NE(Text.find("\nat 97 place 1\nat 97 reset\nat 97 keys none skin 2\n"),
+            std::string::npos)
+      << Text;
   ExpectSame(ParseRecording(Text, "x"), Original);
+  // Recordings of the first version, key changes only, read as ever.
+  TRecording Keys = Original;
+  Keys.Changes.erase(std::remove_if(Keys.Changes.begin(), Keys.Changes.end(),
+                                    [](const TControlChange& C) { return C.Kind != ckControls; }),
+                     Keys.Changes.end());
+  std::string Old = RecordingText(Keys);
+  Old.replace(0, Old.find('\n'), "car-recording 1");
+  ExpectSame(ParseRecording(Old, "x"), Keys);
   // Windows line ends and blank lines are no obstacle.
   std::string Crlf;
   for (char C : Text) Crlf += C == '\n' ? std::string("\r\n\r\n") : std::string(1, C);
@@ -105,7 +124,7 @@ TEST(Recording, RecorderWritesAFileTheReaderTakes) {
     std::ifstream In(File);
     std::string Lines((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
     EXPECT_EQ(Lines, RecordingText(Original).substr(0, Lines.size()));
-    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), '\n'), 6);
+    EXPECT_EQ(std::count(Lines.begin(), Lines.end(), '\n'), 11);
     Recorder.End(Original.Steps, Original.Final);
   }
   ExpectSame(ReadRecording(File), Original);
@@ -122,6 +141,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   WriteFile(Dir / "chassis.mesh", "<MESH NAME=\"chassis\"/>\n");
   WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
   WriteFile(Dir / "empty.rec", "");
+  WriteFile(Dir / "version-2.rec", "car-recording 2\nat 5 reset\n");
   WriteFile(Dir / "other-version.rec", "car-recording 3\n");
   struct {
     std::string File;
@@ -129,6 +149,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   } const Rows[] = {
       {(Dir / "new.rec").string(), ""},
       {(Dir / "old.rec").string(), ""},
+      {(Dir / "version-2.rec").string(), ""},
       {(Dir / "empty.rec").string(), ""},
       {(Dir / "no/such/drive.rec").string(), ": no such folder"},
       {(Dir / "folder").string(), ": a folder"},
@@ -213,14 +234,14 @@ TEST(Recording, AWriteFailingMidDriveIsSaidAtOnce) {
   EXPECT_EQ(AtEnd, "Unable to write the recording \"" + File +
                        "\": File too large, at the change of step 9; it replays as a drive cut "
                        "short");
-  EXPECT_EQ(ReadFile(File), "car-recording 1\nat 5 keys up skin 4\n");
+  EXPECT_EQ(ReadFile(File), "car-recording 2\nat 5 keys up skin 4\n");
   const TRecording Kept = ReadRecording(File);
   EXPECT_FALSE(Kept.Ended);
   EXPECT_EQ(Kept.Steps, 5);
 }
 
 TEST(Recording, BadRecordingsSayFileLineAndWhat) {
-  const std::string Head = "car-recording 1\n";
+  const std::string Head = "car-recording 2\n";
   const std::string End = "end 100 position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\n";
   struct {
     std::string Text;
@@ -232,7 +253,7 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {"step,x,y,z\n1,2,3,4\n",
        "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
       // The scene of version 2, in its second line only.
-      {Head + "scene 0123456789abcdef c.xml\n" + End,
+      {"car-recording 1\nscene 0123456789abcdef c.xml\n" + End,
        "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
       {"car-recording 2\nscene 12345 c.xml\n" + End,
        "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 12345 c.xml\""},
@@ -241,11 +262,11 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {"car-recording 2\nat 5 keys up skin 4\nscene 0123456789abcdef c.xml\n" + End,
        "d.rec:3: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
       {Head + "at 5 keys up\n" + End,
-       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 5 keys up\""},
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place N\", not \"at 5 keys up\""},
       {Head + "at five keys up skin 4\n" + End,
-       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at five keys up skin 4\""},
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place N\", not \"at five keys up skin 4\""},
       {Head + "at 5 keys up skin 4x\n" + End,
-       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 5 keys up skin 4x\""},
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place N\", not \"at 5 keys up skin 4x\""},
       {Head + "at 5 keys up+fly skin 4\n" + End,
        "d.rec:2: unknown keys \"up+fly\" (up, down, left, right, tab, shift joined by +, or none)"},
       {Head + "at 5 keys up++left skin 4\n" + End,
@@ -259,6 +280,38 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
        "d.rec:3: step 5 does not come after step 5"},
       {Head + "at 102 keys up skin 4\n" + End,
        "d.rec:3: the run ends at step 100, before the change at step 102"},
+      {Head + "at 102 reset\n" + End,
+       "d.rec:3: the run ends at step 100, before the change at step 102"},
+      // The car moved: the step, "reset" or "place" and its number, in order.
+      {Head + "at 5 keys up skin 4\nat 9 reset\nat 7 reset\n" + End,
+       "d.rec:4: step 7 does not come after step 9"},
+      {Head + "at 9 place 2\nat 7 keys up skin 4\n" + End,
+       "d.rec:3: step 7 does not come after step 9"},
+      {Head + "at 9 keys up skin 4\nat 9 reset\nat 9 keys none skin 4\n" + End,
+       "d.rec:4: step 9 does not come after step 9"},
+      {Head + "at 0 reset\n" + End, "d.rec:2: step 0 is before the first step, 1"},
+      {Head + "at 100000002 place 1\n", "d.rec:2: step 100000002 is beyond the 100000000 steps a replay runs at most"},
+      {Head + "at 5 place 5\n" + End, "d.rec:2: place 5 is not 1 to 4"},
+      {Head + "at 5 place 0\n" + End, "d.rec:2: place 0 is not 1 to 4"},
+      {Head + "at 5 place -1\n" + End, "d.rec:2: place -1 is not 1 to 4"},
+      {Head + "at 5 place 99999999999999999999\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at 5 place 99999999999999999999\""},
+      {Head + "at 5 place\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at 5 place\""},
+      {Head + "at 5 place 2 3\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at 5 place 2 3\""},
+      {Head + "at 5 reset now\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at 5 reset now\""},
+      {Head + "at 5 place jump\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at 5 place jump\""},
+      {Head + "at five reset\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
+       "N\", not \"at five reset\""},
       {Head + "at 5 keys up skin 4\nend 1000000000000 position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\n",
        "d.rec:3: 1000000000000 steps are beyond the 100000000 steps a replay runs at most"},
       {Head + "at 3 keys up skin 4\nend 9223372036854775807 position 0 1 2 rotation 1 0 0 0 1 0 0 "
@@ -267,7 +320,7 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {Head + "at 100000002 keys up skin 4\n",
        "d.rec:2: step 100000002 is beyond the 100000000 steps a replay runs at most"},
       {Head + "at 9223372036854775808 keys up skin 4\n",
-       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 9223372036854775808 keys up "
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place N\", not \"at 9223372036854775808 keys up "
        "skin 4\""},
       {Head + "at 1 keys up skin 9223372036854775807\n",
        "d.rec:2: skin 9223372036854775807 is not 0 to 7"},
@@ -309,6 +362,7 @@ TEST(Recording, ACutShortRecordingReadsAsFarAsItGoes) {
       {"car-recording 1\n", 0, 0},
       {"car-recording 1", 0, 0},
       {"car-recording 1\nat 5 keys up skin 4\n\n", 5, 1},
+      {"car-recording 2\nat 5 keys up skin 4\nat 70 reset\nat 70 place 3\n", 70, 3},
       {"car-recording 1\r\nat 5 keys up skin 4\r\nat 90 keys none skin 2", 90, 2},
   };
   for (const auto& Row : Rows) {
@@ -430,6 +484,12 @@ TEST(Recording, APlaybackIgnoresTheKeyboardButEscape) {
   Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
   Prog->HandleKeyDown(KeyEvent(SDLK_1, true));
   EXPECT_EQ(Prog->Controls(), (TControls{0, 4}));
+  Prog->PhysicsStep();
+  const TPose Before = PoseOf(Prog->Car->ChassisBody);
+  Prog->HandleKeyDown(KeyEvent(SDLK_r, true));
+  Prog->HandleKeyDown(KeyEvent(SDLK_F2, true));
+  EXPECT_TRUE(PoseOf(Prog->Car->ChassisBody) == Before);
+  Prog->StepCount = 0;
   for (int I = 0; I < 2; ++I) {
     Prog->PlayRecordedChange();
     Prog->PhysicsStep();

@@ -295,5 +295,7 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   BuiltIn.SceneFile.clear();
   EXPECT_EQ(ReplayScene(BuiltIn, Drive, "", Played).Things.size(), BuiltInScene().Things.size());
   EXPECT_EQ(Played, "");
-  EXPECT_EQ(RecordingText(BuiltIn).substr(0, 16), "car-recording 1\n");
+  // Written as every drive is, with no scene line.
+  EXPECT_EQ(RecordingText(BuiltIn).substr(0, 16), "car-recording 2\n");
+  EXPECT_EQ(RecordingText(BuiltIn).find("scene"), std::string::npos);
 }

@@ -61,13 +61,19 @@ class RecordTest : public ::testing::Test {
     return Tool.WaitExit(20) == std::optional<int>(0);
   }
 
+  // Waits for the program's window to be shown, then gives it the keyboard.
+  // Named is not enough: a window named but not yet mapped (a slow start,
+  // the sanitizer build) cannot take the focus.
+  bool FocusCar() {
+    return Xdotool({"search", "--sync", "--onlyvisible", "--name", "Zembrak by"}) &&
+           Xdotool({"search", "--onlyvisible", "--name", "Zembrak by", "windowfocus", "--sync"});
+  }
+
   // Starts car recording to File on the server, holds Up and changes the
   // skin, then ends it with End; false when the window did not come.
   bool DriveAndEnd(const std::string& File, const std::function<void(TChild&)>& End) {
     TChild Car({kCar, "--record", File}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    if (!Xdotool({"search", "--sync", "--name", "Zembrak by"}) ||
-        !Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}))
-      return false;
+    if (!FocusCar()) return false;
     Sleep(1000);
     Xdotool({"keydown", "Up"});
     Sleep(1200);
@@ -91,8 +97,7 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
   const std::string Drive = (Temp / "drive.rec").string();
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1500);
     struct {
       const char* Action;
@@ -113,7 +118,7 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
     EXPECT_EQ(Car.Stderr(), "");
   }
   const std::string Text = ReadFile(Drive);
-  ASSERT_EQ(Text.rfind("car-recording 1\n", 0), 0u) << Text;
+  ASSERT_EQ(Text.rfind("car-recording 2\n", 0), 0u) << Text;
   for (const char* Seen : {" keys up skin 4\n", " keys up+left skin 4\n", " keys down skin 4\n",
                            " keys none skin 3\n", " keys tab skin 3\n", " keys up+right skin 3\n",
                            "\nend "})
@@ -266,8 +271,7 @@ TEST_F(RecordTest, ADriveWithAPauseCountsNoStepsForItAndReplaysExactly) {
   double DrivenMs = 0;
   {
     TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(Xdotool({"search", "--sync", "--name", "Zembrak by"})) << Car.Stderr();
-    ASSERT_TRUE(Xdotool({"search", "--name", "Zembrak by", "windowfocus", "--sync"}));
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(1500);
     const Clock::time_point Up = Clock::now();
     ASSERT_TRUE(Xdotool({"keydown", "Up"}));
@@ -304,6 +308,119 @@ TEST_F(RecordTest, ADriveWithAPauseCountsNoStepsForItAndReplaysExactly) {
   EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
   EXPECT_EQ(RunToEnd({kCar, "--replay", Drive}, Display), 0) << Err;
   EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+}
+
+
+// The rows of carsim's CSV: step, then x, y, z and the rest.
+std::vector<std::vector<double>> CsvRows(const std::string& Csv) {
+  std::vector<std::vector<double>> Rows;
+  std::istringstream In(Csv);
+  std::string Line;
+  std::getline(In, Line);  // the header
+  while (std::getline(In, Line)) {
+    std::vector<double> Row;
+    std::istringstream Cells(Line);
+    for (std::string Cell; std::getline(Cells, Cell, ',');) Row.push_back(std::stod(Cell));
+    Rows.push_back(Row);
+  }
+  return Rows;
+}
+
+// R after a drive: the car goes back to its start and settles there as a
+// car left alone from the start does; the recording says so and replays.
+TEST_F(RecordTest, RPutsTheCarBackAtItsStartToSettleThere) {
+  StartServer();
+  const std::string Drive = (Temp / "reset.rec").string();
+  {
+    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
+    Sleep(1000);
+    for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"keydown", "Up"}, 800}, {{"keydown", "Left"}, 700}, {{"keyup", "Left"}, 0},
+             {{"keyup", "Up"}, 400}, {{"key", "r"}, 3000}, {{"key", "Escape"}, 0}}) {
+      ASSERT_TRUE(Xdotool(Step.first)) << Step.first[1];
+      Sleep(Step.second);
+    }
+    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
+  }
+  const std::string Text = ReadFile(Drive);
+  const size_t Reset = Text.find(" reset\n");
+  ASSERT_NE(Reset, std::string::npos) << Text;
+  const long ResetStep = std::stol(Text.substr(Text.rfind("\nat ", Reset) + 4));
+  const long EndStep = std::stol(Text.substr(Text.find("\nend ") + 5));
+  // Driven away first; the keys released before R; settled some 400 steps.
+  EXPECT_GT(StepOf(Text, " keys none skin 4\n"), StepOf(Text, " keys up+left skin 4\n")) << Text;
+  EXPECT_LT(StepOf(Text, " keys none skin 4\n"), ResetStep) << Text;
+  ASSERT_GT(EndStep - ResetStep, 250) << Text;
+
+  // A car left alone from the start for as many steps.
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--steps",
+                      std::to_string(EndStep - ResetStep + 1)},
+                     ""),
+            0)
+      << Err;
+  const std::vector<std::vector<double>> Rows = CsvRows(Out);
+  ASSERT_FALSE(Rows.empty());
+  const std::vector<double>& Settled = Rows.back();
+  const size_t Position = Text.find(" position ", Text.find("\nend ")) + 10;
+  std::istringstream End(Text.substr(Position));
+  double X = 0, Y = 0, Z = 0;
+  End >> X >> Y >> Z;
+  EXPECT_NEAR(X, Settled[1], 0.01);
+  EXPECT_NEAR(Y, Settled[2], 0.01);
+  EXPECT_NEAR(Z, Settled[3], 0.01);
+
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+}
+
+// F2 then Up: from the jump's run-up the car flies off the first ramp, well
+// above its top, and comes down beyond the gap; seen in carsim's replay.
+TEST_F(RecordTest, F2ThenUpFliesTheJump) {
+  StartServer();
+  const std::string Drive = (Temp / "jump.rec").string();
+  {
+    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
+    Sleep(1000);
+    for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
+             {{"key", "F2"}, 600}, {{"keydown", "Up"}, 5500}, {{"keyup", "Up"}, 0},
+             {{"key", "Escape"}, 0}}) {
+      ASSERT_TRUE(Xdotool(Step.first)) << Step.first[1];
+      Sleep(Step.second);
+    }
+    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
+  }
+  const std::string Text = ReadFile(Drive);
+  const size_t Place = Text.find(" place 2\n");
+  ASSERT_NE(Place, std::string::npos) << Text;
+  const long PlaceStep = std::stol(Text.substr(Text.rfind("\nat ", Place) + 4));
+
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
+  const std::vector<std::vector<double>> Rows = CsvRows(Out);
+  // The ramps' high ends are at x 16.75 and 33.25, 6.26 up; a chassis
+  // rests 1.87 above what it stands on.
+  double Highest = 0, HighestX = 0, LandedX = 0;
+  bool Started = false;
+  for (const std::vector<double>& Row : Rows) {
+    if (Row[0] < PlaceStep) continue;
+    if (!Started) {
+      EXPECT_NEAR(Row[1], -60, 0.5);
+      EXPECT_NEAR(Row[3], 30, 0.5);
+      Started = true;
+    }
+    EXPECT_FALSE(Row[1] > 17 && Row[1] < 33 && Row[2] < 4) << "in the gap at step " << Row[0];
+    if (Row[2] > Highest) {
+      Highest = Row[2];
+      HighestX = Row[1];
+    }
+    if (Highest > 9 && LandedX == 0 && Row[2] < 4) LandedX = Row[1];
+  }
+  ASSERT_TRUE(Started) << Text;
+  EXPECT_GT(Highest, 9);
+  EXPECT_GT(HighestX, 16.75);
+  EXPECT_GT(LandedX, 33.25);
 }
 
 }  // namespace

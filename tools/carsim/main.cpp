@@ -43,6 +43,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (!Options.ReplayFile.empty()) {
       Recording = ReadRecording(Options.ReplayFile);
       Scene = ReplayScene(Recording, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
+      CheckRecordedPlaces(Recording, Scene, Options.ReplayFile);
     } else if (!Options.SceneFile.empty()) {
       Scene = ReadSceneFile(Options.SceneFile);
     }
@@ -96,6 +97,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
   }
+  if (Replaying) Sim->Prog.PlayRecordedChange();  // what was done after the last step
   if (std::fflush(stdout) != 0) return 1;
 #ifdef CARSIM_MAP
   if (Map) {

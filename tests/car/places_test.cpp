@@ -1,0 +1,218 @@
+// R and F1 to F4 on the real scene: the driven car put back as built or
+// taken to the scene's places, at rest; through the program's frame code,
+// recorded and replayed to the very same pose.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "car/recording.h"
+#include "tests/car/frame_drive.h"
+#include "tests/error_of.h"
+#include "tests/support/ode_environment.h"
+
+namespace {
+
+std::vector<dBodyID> BodiesOf(const TOdeCar& Car) {
+  return {Car.ChassisBody, Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4};
+}
+
+dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
+
+void ExpectAtRest(const TOdeCar& Car) {
+  for (dBodyID Body : BodiesOf(Car))
+    for (int I = 0; I < 3; ++I) {
+      EXPECT_EQ(dBodyGetLinearVel(Body)[I], 0);
+      EXPECT_EQ(dBodyGetAngularVel(Body)[I], 0);
+    }
+}
+
+// Up and Left for 300 steps with Tab's torque for 60 of them: the car far
+// from its start, turned, rolling and spinning its wheels; Up and Left
+// still held.
+void DriveAway(TSimulator& Sim) {
+  for (int I = 0; I < 300; ++I) {
+    Sim.Hold(hkUp | hkLeft | (I >= 100 && I < 160 ? unsigned(hkTab) : 0u));
+    Sim.Step();
+  }
+}
+
+TEST(Places, RPutsTheCarBackAsTheSceneBuiltIt) {
+  TSimulator Fresh, Sim;
+  DriveAway(Sim);
+  ASSERT_GT(std::hypot(dBodyGetPosition(Sim.Prog.Car->ChassisBody)[0],
+                       dBodyGetPosition(Sim.Prog.Car->ChassisBody)[2]),
+            5);
+  std::vector<TControlChange> Seen;
+  Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
+  const TVector Camera = Sim.Prog.CameraPos;
+  Sim.Prog.HandleKeyDown(KeyEvent(SDLK_r, true));
+  Sim.Prog.HandleKeyUp(KeyEvent(SDLK_r, false));
+
+  // Chassis and wheels bit for bit as built, still; the joints straight.
+  const std::vector<dBodyID> Now = BodiesOf(*Sim.Prog.Car), Built = BodiesOf(*Fresh.Prog.Car);
+  for (size_t I = 0; I < Now.size(); ++I) {
+    SCOPED_TRACE(I);
+    EXPECT_EQ(PoseDifference(PoseOf(Now[I]), PoseOf(Built[I])), "");
+  }
+  ExpectAtRest(*Sim.Prog.Car);
+  for (dBodyID Wheel : Now) {
+    if (Wheel == Sim.Prog.Car->ChassisBody) continue;
+    EXPECT_NEAR(dJointGetHinge2Angle1(HingeOf(Wheel)), 0, 1e-12);
+  }
+  // The held keys still set the motors and the steering; the camera glides.
+  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.Car->Wheel3), dParamFMax2), 0.8);
+  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.Car->Wheel1), dParamLoStop), -0.5);
+  EXPECT_EQ(Sim.Prog.CameraPos.X, Camera.X);
+  EXPECT_EQ(Sim.Prog.CameraPos.Y, Camera.Y);
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckReset}));
+
+  // Left to settle, it stands where a fresh car settles, but for what the
+  // rest of the scene did meanwhile.
+  for (int I = 0; I < 400; ++I) {
+    Sim.Hold(0);
+    Sim.Step();
+    Fresh.Step();
+  }
+  const dReal* P = dBodyGetPosition(Sim.Prog.Car->ChassisBody);
+  const dReal* Q = dBodyGetPosition(Fresh.Prog.Car->ChassisBody);
+  for (int I = 0; I < 3; ++I) EXPECT_NEAR(P[I], Q[I], 1e-3) << I;
+}
+
+TEST(Places, FKeysTakeTheCarToTheScenesPlacesAtRestTheCameraBehind) {
+  const struct {
+    SDLKey Key;
+    dReal X, Z, Forward[2];  // forward axis, X and Z
+  } Rows[] = {{SDLK_F1, 0, 0, {0, 1}},
+              {SDLK_F2, -60, 30, {1, 0}},
+              {SDLK_F3, -74, -40, {0, 1}},
+              {SDLK_F4, 50, -40, {0, -1}}};
+  TSimulator Fresh;
+  int32_t Number = 0;
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(++Number);
+    TSimulator Sim;
+    DriveAway(Sim);
+    std::vector<TControlChange> Seen;
+    Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
+    Sim.Prog.HandleKeyDown(KeyEvent(Row.Key, true));
+    const TOdeCar& Car = *Sim.Prog.Car;
+    const dReal* P = dBodyGetPosition(Car.ChassisBody);
+    const dReal* R = dBodyGetRotation(Car.ChassisBody);
+    EXPECT_NEAR(P[0], Row.X, 1e-9);
+    EXPECT_NEAR(P[1], 6, 1e-9);
+    EXPECT_NEAR(P[2], Row.Z, 1e-9);
+    EXPECT_NEAR(R[2], Row.Forward[0], 1e-9);
+    EXPECT_NEAR(R[10], Row.Forward[1], 1e-9);
+    EXPECT_NEAR(R[5], 1, 1e-9);
+    // The wheels where they sit on a car built there.
+    for (size_t I = 1; I < 5; ++I) {
+      dVector3 Here, There;
+      const dReal* W = dBodyGetPosition(BodiesOf(Car)[I]);
+      const dReal* V = dBodyGetPosition(BodiesOf(*Fresh.Prog.Car)[I]);
+      dBodyGetPosRelPoint(Car.ChassisBody, W[0], W[1], W[2], Here);
+      dBodyGetPosRelPoint(Fresh.Prog.Car->ChassisBody, V[0], V[1], V[2], There);
+      for (int J = 0; J < 3; ++J) EXPECT_NEAR(Here[J], There[J], 1e-9) << I;
+    }
+    ExpectAtRest(Car);
+    // The camera at its goal at once: the first steps do not move it.
+    const TVector Goal = CameraTarget(P, R);
+    EXPECT_EQ(Sim.Prog.CameraPos.X, Goal.X);
+    EXPECT_EQ(Sim.Prog.CameraPos.Y, Goal.Y);
+    EXPECT_EQ(Sim.Prog.CameraPos.Z, Goal.Z);
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckPlace, Number}));
+    // It drops onto its wheels there, facing its way. (At the loop's lane
+    // the front wheels stand on the channel's mouth: it rolls back a little.)
+    Sim.Hold(0);
+    for (int I = 0; I < 300; ++I) Sim.Step();
+    EXPECT_NEAR(P[0], Row.X, 0.2);
+    EXPECT_NEAR(P[2], Row.Z, 3);
+    EXPECT_LT(P[1], 2.5);
+    EXPECT_GT(R[5], 0.99);
+    EXPECT_NEAR(R[2], Row.Forward[0], 0.02);
+    EXPECT_LT(std::hypot(dBodyGetLinearVel(Car.ChassisBody)[0], dBodyGetLinearVel(Car.ChassisBody)[2]),
+              0.3);
+  }
+}
+
+// A scene with fewer places than the keys: the keys beyond them, like every
+// other key without a use, change nothing and are not recorded.
+TEST(Places, KeysBeyondTheScenesPlacesDoNothing) {
+  TSimulator Sim;
+  Sim.Prog.Scene.Places.resize(2);
+  DriveAway(Sim);
+  std::vector<TControlChange> Seen;
+  Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
+  const TPose Before = PoseOf(Sim.Prog.Car->ChassisBody);
+  for (SDLKey Key : {SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F12, SDLK_q}) {
+    Sim.Prog.HandleKeyDown(KeyEvent(Key, true));
+    Sim.Prog.HandleKeyUp(KeyEvent(Key, false));
+  }
+  EXPECT_TRUE(PoseOf(Sim.Prog.Car->ChassisBody) == Before);
+  EXPECT_TRUE(Seen.empty());
+  Sim.Prog.HandleKeyDown(KeyEvent(SDLK_F2, true));
+  ASSERT_EQ(Seen.size(), 1u);
+  EXPECT_EQ(Seen[0].Place, 2);
+
+  // A recording that goes to a place the scene lacks is refused before it
+  // plays.
+  TRecording Elsewhere;
+  Elsewhere.Changes = {{5, {hkUp, 4}}, {90, {}, ckPlace, 2}, {120, {}, ckPlace, 3}};
+  EXPECT_EQ(ErrorOf([&] { CheckRecordedPlaces(Elsewhere, Sim.Prog.Scene, "d.rec"); }),
+            "d.rec: the drive goes to place 3 before step 120, and the scene has 2 places");
+  EXPECT_EQ(ErrorOf([&] { CheckRecordedPlaces(Elsewhere, BuiltInScene(), "d.rec"); }), "");
+}
+
+// A drive with every kind of move through the frame code: mid-drive with
+// keys held, while paused, twice before one step, in the frame of a key
+// change, and after the last step. Recorded, written and read back, it
+// replays to the very same pose, in the simulator and in the frame code.
+TEST(Places, ADriveWithResetsAndPlaceJumpsReplaysExactly) {
+  const std::vector<TKey> Script{
+      {500, SDLK_UP, true},     {1500, SDLK_F2, true},   {1510, SDLK_F2, false},
+      {2500, SDLK_LEFT, true},  {3000, SDLK_r, true},    {3005, SDLK_r, false},
+      {3300, SDLK_LEFT, false}, {3400, SDLK_p, true},    {3500, SDLK_F3, true},
+      {3600, SDLK_r, true},     {3700, SDLK_F4, true},   {3800, SDLK_p, true},
+      {4500, SDLK_F1, true},    {4500, SDLK_F3, true},   {4500, SDLK_DOWN, true},
+      {5500, SDLK_DOWN, false}, {5500, SDLK_r, true},    {6000, SDLK_F4, true},
+      {6000, SDLK_RIGHT, true}, {7000, SDLK_RIGHT, false}, {7900, SDLK_F2, true},
+  };
+  TSimulator Sim;
+  int64_t PausedFrames = 0;
+  TRecording Recording = Drive(Sim, Script, PausedFrames, 7500);
+  EXPECT_GT(PausedFrames, 10);
+  size_t Resets = 0, Places = 0;
+  for (size_t I = 0; I < Recording.Changes.size(); ++I) {
+    const TControlChange& C = Recording.Changes[I];
+    Resets += C.Kind == ckReset;
+    Places += C.Kind == ckPlace;
+    if (I > 0) {
+      EXPECT_GE(C.Step, Recording.Changes[I - 1].Step) << I;
+    }
+  }
+  EXPECT_EQ(Resets, 3u);
+  EXPECT_EQ(Places, 7u);
+  // The jump to the jump's run-up after the last frame acts on no step,
+  // yet the final pose is there.
+  EXPECT_EQ(Recording.Changes.back(), (TControlChange{Recording.Steps + 1, {}, ckPlace, 2}));
+  EXPECT_NEAR(Recording.Final.Position[0], -60, 1e-9);
+
+  const TRecording Read = ParseRecording(RecordingText(Recording), "d.rec");
+  EXPECT_EQ(Read.Changes, Recording.Changes);
+  TSimulator Again;
+  EXPECT_EQ(PoseDifference(Replay(Again, Read), Recording.Final), "");
+  EXPECT_EQ(Again.Prog.StepCount, Recording.Steps);
+
+  // Played back by the frame code at another pace, as the program does.
+  TSimulator Shown;
+  Shown.Prog.Playback = &Read;
+  LastTicks = 0;
+  StepAccumulator = 0;
+  for (uint32_t Now = 5; !Shown.Prog.PlaybackDone() && Now < 20000; Now += 17)
+    Shown.Prog.AdvanceClock(Now);
+  EXPECT_EQ(Shown.Prog.StepCount, Recording.Steps);
+  EXPECT_EQ(PoseDifference(PoseOf(Shown.Prog.Car->ChassisBody), Recording.Final), "");
+}
+
+}  // namespace
