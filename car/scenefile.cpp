@@ -28,6 +28,7 @@ const double MaxSpeed = 1000;
 const double MaxForce = 1000;
 const int32_t MaxSkins = 8;        // the digit keys 0 to 7
 const size_t MaxNameLength = 64;
+const size_t MaxPlaceNameLength = 32;
 
 const char* KindName(TThingKind Kind) { return KindNames[Kind]; }
 
@@ -87,6 +88,21 @@ bool IsThingName(const std::string& Name) {
     if (C < 0x20 || C > 0x7e || C == '"' || C == '<' || C == '>' || C == '&') return false;
   return true;
 }
+
+// A place's name: letters, digits, spaces, "-" and "_", a letter or digit
+// at each end.
+bool IsPlaceName(const std::string& Name) {
+  const auto Plain = [](char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9');
+  };
+  if (Name.empty() || Name.size() > MaxPlaceNameLength || !Plain(Name.front()) || !Plain(Name.back()))
+    return false;
+  for (char C : Name)
+    if (!Plain(C) && C != ' ' && C != '-' && C != '_') return false;
+  return true;
+}
+
+std::string PlaceWhere(size_t Index) { return "place " + std::to_string(Index + 1); }
 
 std::vector<std::string> Words(std::string_view Text) {
   std::vector<std::string> Parts(1);
@@ -250,6 +266,16 @@ TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std:
   return T;
 }
 
+TPlace ReadPlaceElement(const TXMLNode& Node, size_t Index, const std::string& File) {
+  TAttributeReader Reader(Node, File, PlaceWhere(Index));
+  TPlace P;
+  P.Name = Reader.Text("name");
+  ReadPlace(Reader, P.Position);
+  P.Heading = Reader.Real("heading", 0);
+  Reader.Done();
+  return P;
+}
+
 void CheckCoordinates(const std::string& File, const std::string& Where, const char* What,
                       const double (&Values)[3]) {
   static const char* const Axes[] = {"x", "y", "z"};
@@ -269,6 +295,21 @@ void CheckMediaName(const std::string& File, const std::string& Where, const std
                     const std::string& Name) {
   if (!IsMediaName(Name))
     Fail(File, Where, What + " \"" + Shown(Name) + "\" is not a name of a mesh or texture");
+}
+
+void CheckPlace(const TScene& Scene, size_t Index, const std::string& File) {
+  const TPlace& P = Scene.Places[Index];
+  const std::string Where = PlaceWhere(Index);
+  if (!IsPlaceName(P.Name))
+    Fail(File, Where,
+         "name \"" + Shown(P.Name) + "\" must be 1 to " + std::to_string(MaxPlaceNameLength) +
+             " letters, digits, spaces, - and _, a letter or digit first and last");
+  for (size_t I = 0; I < Index; ++I)
+    if (Scene.Places[I].Name == P.Name)
+      Fail(File, Where, "name \"" + P.Name + "\" is place " + std::to_string(I + 1) + "'s already");
+  CheckCoordinates(File, Where, "", {double(P.Position[0]), double(P.Position[1]), double(P.Position[2])});
+  if (!(std::fabs(P.Heading) <= MaxTurnDegrees))
+    Fail(File, Where, "heading must be within " + Within(MaxTurnDegrees) + " degrees");
 }
 
 void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
@@ -378,6 +419,14 @@ std::unique_ptr<TXMLNode> ThingElement(const TThing& T) {
   return E;
 }
 
+std::unique_ptr<TXMLNode> PlaceElement(const TPlace& P) {
+  auto E = Element("place");
+  Set(*E, "name", P.Name);
+  SetPlace(*E, P.Position);
+  Set(*E, "heading", RealText(P.Heading));
+  return E;
+}
+
 }  // namespace
 
 double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
@@ -440,6 +489,9 @@ void CheckScene(const TScene& Scene, const std::string& File) {
       Fail(File, ThingPlace(I, Scene.Things[I].Kind), "a second driven car");
   }
   if (Driven == 0) Fail(File, "", "no car is driven (driven=\"true\")");
+  if (Scene.Places.size() > MaxScenePlaces)
+    Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
+  for (size_t I = 0; I < Scene.Places.size(); ++I) CheckPlace(Scene, I, File);
   if (!Scene.DrawOrder.empty()) {
     std::vector<bool> Seen(Scene.Things.size());
     bool Whole = Scene.DrawOrder.size() == Seen.size();
@@ -482,6 +534,7 @@ std::string SceneText(const TScene& Scene) {
   Set(*Camera, "y", SingleToStr(Scene.CameraStart.Y));
   Set(*Camera, "z", SingleToStr(Scene.CameraStart.Z));
   Add(std::move(Camera));
+  for (const TPlace& P : Scene.Places) Add(PlaceElement(P));
   for (const TThing& T : Scene.Things) Add(ThingElement(T));
   if (!Scene.DrawOrder.empty()) {
     std::string Order;
@@ -566,6 +619,12 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       Scene.Things.push_back(ReadThing(Child, TThingKind(K), Scene.Things.size(), File));
     }
     if (IsThing) continue;
+    if (Name == "place") {
+      if (Scene.Places.size() >= MaxScenePlaces)
+        Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
+      Scene.Places.push_back(ReadPlaceElement(Child, Scene.Places.size(), File));
+      continue;
+    }
     if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing")
       Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
     if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");

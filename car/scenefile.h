@@ -6,6 +6,7 @@
 //     <cars chassis="chassis" wheel="ruota" wheel-texture="ruota"
 //           skin-prefix="car" skin-count="8" start-skin="4"/>
 //     <camera x="0" y="2200" z="-25"/>
+//     <place name="start" x="0" y="6" z="0" heading="0"/>
 //     <ground name="ground" y="0" texture="marmoblu"/>
 //     <car name="car" x="0" y="6" z="0" driven="true"/>
 //     <car name="other car" x="30" y="5" z="-20" texture="car0"
@@ -19,9 +20,10 @@
 //   </scene>
 //
 // The things (ground, car, box, sphere, static-box, trimesh) are numbered
-// from 1 in the order they stand; the other elements may stand anywhere and
-// at most once each. Turns are degrees about an axis. Unknown elements and
-// attributes are errors, so a later addition is either known or refused.
+// from 1 in the order they stand, and so are the places (F1 takes the car
+// to the first); the other elements may stand anywhere and at most once
+// each. Turns and headings are degrees. Unknown elements and attributes are
+// errors, so a later addition is either known or refused.
 #pragma once
 
 #include <cstddef>
@@ -35,6 +37,8 @@ const int32_t SceneFileVersion = 1;
 
 // Bounds of what a scene file may hold.
 const size_t MaxSceneThings = 10000;
+// One for each F key of a keyboard; F1 to F4 take the car to the first four.
+const size_t MaxScenePlaces = 12;
 const double MaxSceneCoordinate = 100000;
 const size_t MaxSceneFileBytes = size_t(32) << 20;
 

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "car/recording.h"
+#include "car/scenefile.h"
 #include "tests/car/frame_drive.h"
 #include "tests/error_of.h"
 #include "tests/support/ode_environment.h"
@@ -133,6 +134,51 @@ TEST(Places, FKeysTakeTheCarToTheScenesPlacesAtRestTheCameraBehind) {
     EXPECT_NEAR(R[2], Row.Forward[0], 0.02);
     EXPECT_LT(std::hypot(dBodyGetLinearVel(Car.ChassisBody)[0], dBodyGetLinearVel(Car.ChassisBody)[2]),
               0.3);
+  }
+}
+
+// The circuit's file marks its own places: each F key takes the car to its
+// place there, where it drops onto its wheels and stands, facing its way.
+TEST(Places, OnTheCircuitTheFKeysGoToThePlacesItsFileMarks) {
+  const TScene Circuit = ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.scene");
+  const struct {
+    SDLKey Key;
+    const char* Name;
+    dReal X, Z, Forward[2];
+  } Rows[] = {{SDLK_F1, "start", -64, -96, {0, 1}},
+              {SDLK_F2, "jump", -52, 150, {0, -1}},
+              {SDLK_F3, "second loop", 64, 95, {0, -1}},
+              {SDLK_F4, "slalom", 52, -15, {0, -1}}};
+  ASSERT_EQ(Circuit.Places.size(), std::size(Rows));
+  int32_t Number = 0;
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Name);
+    ++Number;
+    EXPECT_EQ(Circuit.Places[size_t(Number - 1)].Name, Row.Name);
+    TSimulator Sim(Circuit);
+    DriveAway(Sim);
+    std::vector<TControlChange> Seen;
+    Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
+    Sim.Prog.HandleKeyDown(KeyEvent(Row.Key, true));
+    ASSERT_EQ(Seen.size(), 1u);
+    EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckPlace, Number}));
+    const dReal* P = dBodyGetPosition(Sim.Prog.Car->ChassisBody);
+    const dReal* R = dBodyGetRotation(Sim.Prog.Car->ChassisBody);
+    EXPECT_NEAR(P[0], Row.X, 1e-9);
+    EXPECT_NEAR(P[1], 4, 1e-9);
+    EXPECT_NEAR(P[2], Row.Z, 1e-9);
+    ExpectAtRest(*Sim.Prog.Car);
+    Sim.Hold(0);
+    for (int I = 0; I < 300; ++I) Sim.Step();
+    EXPECT_NEAR(P[0], Row.X, 0.2);
+    // (At the start the road's swell rolls it back a little.)
+    EXPECT_NEAR(P[2], Row.Z, 3);
+    EXPECT_LT(P[1], 2.5);
+    EXPECT_GT(R[5], 0.99);
+    EXPECT_NEAR(R[2], Row.Forward[0], 0.02);
+    EXPECT_NEAR(R[10], Row.Forward[1], 0.02);
+    const dReal* V = dBodyGetLinearVel(Sim.Prog.Car->ChassisBody);
+    EXPECT_LT(std::hypot(V[0], V[2]), 0.5);
   }
 }
 

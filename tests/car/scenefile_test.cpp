@@ -33,6 +33,13 @@ void ExpectSameScene(const TScene& A, const TScene& B) {
   EXPECT_EQ(A.StartSkin, B.StartSkin);
   EXPECT_TRUE(SameBits(A.CameraStart, B.CameraStart));
   EXPECT_EQ(A.DrawOrder, B.DrawOrder);
+  ASSERT_EQ(A.Places.size(), B.Places.size());
+  for (size_t I = 0; I < A.Places.size(); ++I) {
+    SCOPED_TRACE("place " + std::to_string(I + 1));
+    EXPECT_EQ(A.Places[I].Name, B.Places[I].Name);
+    EXPECT_TRUE(SameBits(A.Places[I].Position, B.Places[I].Position));
+    EXPECT_TRUE(SameBits(A.Places[I].Heading, B.Places[I].Heading));
+  }
   ASSERT_EQ(A.Things.size(), B.Things.size());
   for (size_t I = 0; I < A.Things.size(); ++I) {
     SCOPED_TRACE("thing " + std::to_string(I + 1));
@@ -57,6 +64,13 @@ void ExpectSameScene(const TScene& A, const TScene& B) {
   }
 }
 
+// Count places, named p1, p2, ...
+std::string Places(size_t Count) {
+  std::string Text;
+  for (size_t I = 1; I <= Count; ++I) Text += "<place name=\"p" + std::to_string(I) + "\"/>";
+  return Text;
+}
+
 // A file of the scene's head and the things given, each a whole element.
 std::string File(const std::string& Things, const std::string& Head = "<scene version=\"1\">") {
   return Head + "\n  <car x=\"0\" y=\"6\" z=\"0\" driven=\"true\"/>\n" + Things + "\n</scene>\n";
@@ -71,6 +85,11 @@ TEST(SceneFile, BuiltInSceneReadsBackBitForBit) {
   EXPECT_EQ(SceneText(Read), Text);
   // The ramps' 0.45 radians, in degrees.
   EXPECT_NE(Text.find("turn=\"25.783100780887047\""), std::string::npos) << Text;
+  // The places F1 to F4 go to, headings in degrees as they are kept.
+  EXPECT_EQ(Read.Places.size(), 4u);
+  EXPECT_NE(Text.find("<place name=\"jump\" x=\"-60\" y=\"6\" z=\"30\" heading=\"90\"/>"),
+            std::string::npos)
+      << Text;
 }
 
 TEST(SceneFile, TurnsAreTheFewestDegreesThatConvertBackExactly) {
@@ -106,7 +125,28 @@ TEST(SceneFile, WhatAFileLeavesOutIsAsTheBuiltInScene) {
   EXPECT_EQ(S.Things[1].Name, "box");
   EXPECT_EQ(S.Things[1].Turn.Angle, 0);
   EXPECT_TRUE(S.DrawOrder.empty());
+  // No places of its own: none of the built-in scene's either.
+  EXPECT_TRUE(S.Places.empty());
   EXPECT_EQ(SceneSummary(S), "2 things: 1 car, 1 box; places within x 0..0, y 0..6, z 0..0");
+}
+
+TEST(SceneFile, PlacesStandAnywhereInTheirOrderAtMostTwelve) {
+  const TScene S = ParseScene(
+      File("<place name=\"west lane_2\" x=\"-5.5\" z=\"1e2\" heading=\"-360\"/>\n"
+           "  <box size=\"1 2 3\" mass=\"2\" texture=\"cassa\"/>\n"
+           "  <place name=\"B\" y=\"100000\"/>"),
+      "f.xml");
+  ASSERT_EQ(S.Places.size(), 2u);
+  EXPECT_EQ(S.Places[0].Name, "west lane_2");
+  EXPECT_EQ(S.Places[0].Position[0], -5.5);
+  EXPECT_EQ(S.Places[0].Position[1], 0);
+  EXPECT_EQ(S.Places[0].Position[2], 100);
+  EXPECT_EQ(S.Places[0].Heading, -360);
+  EXPECT_EQ(S.Places[1].Name, "B");
+  EXPECT_EQ(S.Places[1].Position[1], 100000);
+  EXPECT_EQ(S.Places[1].Heading, 0);
+  ExpectSameScene(ParseScene(SceneText(S), "f.xml"), S);
+  EXPECT_EQ(ParseScene(File(Places(MaxScenePlaces)), "f.xml").Places.size(), MaxScenePlaces);
 }
 
 TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
@@ -189,6 +229,34 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
       {File("<cars skin-count=\"2\" start-skin=\"2\"/>"), "f.xml: <cars>: start-skin must be from 0 to 1"},
       {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
       {File("<drawing order=\"2\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
+      // Places.
+      {File("<place x=\"1\"/>"), "f.xml: place 1: needs the attribute \"name\""},
+      {File(Places(1) + "<place name=\"b\" heading=\"east\"/>"),
+       "f.xml: place 2: heading \"east\" is not a number"},
+      {File(Places(1) + "<place name=\"b\" z=\"inf\"/>"), "f.xml: place 2: z \"inf\" is not a number"},
+      {File(Places(1) + "<place name=\"b\" x=\"-100000.5\"/>"),
+       "f.xml: place 2: x must be within -100000 and 100000"},
+      {File(Places(1) + "<place name=\"b\" y=\"1e300\"/>"),
+       "f.xml: place 2: y must be within -100000 and 100000"},
+      {File(Places(1) + "<place name=\"b\" heading=\"360.5\"/>"),
+       "f.xml: place 2: heading must be within -360 and 360 degrees"},
+      {File("<place name=\"a\" turn=\"90\"/>"), "f.xml: place 1: unknown attribute \"turn\""},
+      {File("<place name=\"a\" x=\"1\" x=\"2\"/>"), "f.xml: place 1: attribute \"x\" is given twice"},
+      {File("<place name=\"a\"><car/></place>"), "f.xml: place 1: unknown element <car> inside"},
+      {File(Places(2) + "<place name=\"p2\"/>"), "f.xml: place 3: name \"p2\" is place 2's already"},
+      {File("<place name=\"\"/>"),
+       "f.xml: place 1: name \"\" must be 1 to 32 letters, digits, spaces, - and _, a letter or digit "
+       "first and last"},
+      {File("<place name=\"jump \"/>"),
+       "f.xml: place 1: name \"jump \" must be 1 to 32 letters, digits, spaces, - and _, a letter or "
+       "digit first and last"},
+      {File("<place name=\"a/b\"/>"),
+       "f.xml: place 1: name \"a/b\" must be 1 to 32 letters, digits, spaces, - and _, a letter or "
+       "digit first and last"},
+      {File("<place name=\"" + std::string(33, 'a') + "\"/>"),
+       "f.xml: place 1: name \"" + std::string(33, 'a') +
+           "\" must be 1 to 32 letters, digits, spaces, - and _, a letter or digit first and last"},
+      {File(Places(MaxScenePlaces + 1)), "f.xml: more than 12 places"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Text);

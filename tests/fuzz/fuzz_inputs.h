@@ -110,8 +110,9 @@ class TSquareMedia : public TCachedMediaManager {
 
 // Reads the bytes as a scene file. A bad one is refused with one short line
 // of printable bytes; a good one is written as text that reads back as the
-// same text, and is built with square meshes and run for 20 steps. Empty
-// when all of that held; otherwise what did not. Needs ODE initialised.
+// same text, and is built with square meshes and run for 20 steps, then a
+// few at each of its places. Empty when all of that held; otherwise what
+// did not. Needs ODE initialised.
 inline std::string FeedSceneFile(const std::string& Bytes) {
   TScene Read;
   try {
@@ -139,5 +140,10 @@ inline std::string FeedSceneFile(const std::string& Bytes) {
     return "";  // more of a kind than the program holds, say
   }
   for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
+  // The car taken to each place, as F1 to F4 take it, and stepped there.
+  for (size_t P = 0; P < Read.Places.size(); ++P) {
+    Prog.TakeCarTo(P);
+    for (int I = 0; I < 2; ++I) Prog.PhysicsStep();
+  }
   return "";
 }
