@@ -11,6 +11,16 @@ CLI::Validator FileNameGiven() {
       "", "");
 }
 
+void AddSceneOption(CLI::App& App, std::string& SceneFile) {
+  App.add_option("--scene", SceneFile,
+                 "play the scene file FILE instead of the built-in scene; its meshes and "
+                 "textures are looked for in the obj/ folder beside it first. A FILE without "
+                 "a slash or the .scene ending that is no file here is an installed course, "
+                 "FILE.scene in the courses folder beside the media (--scene circuit)")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
+}
+
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
                      std::FILE* Err) {
   try {
@@ -64,13 +74,7 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
       ->type_name("FILE")
       ->check(FileNameGiven())
       ->excludes(Record);
-  App.add_option("--scene", Options.SceneFile,
-                 "play the scene file FILE instead of the built-in scene; its meshes and "
-                 "textures are looked for in the obj/ folder beside it first. A FILE without "
-                 "a slash or the .scene ending that is no file here is an installed course, "
-                 "FILE.scene in the courses folder beside the media (--scene circuit)")
-      ->type_name("FILE")
-      ->check(FileNameGiven());
+  AddSceneOption(App, Options.SceneFile);
   std::string Size;
   CLI::Option* SizeOption =
       App.add_option("--size", Size,

@@ -25,6 +25,9 @@ int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::F
 // otherwise run as if the option had not been given.
 CLI::Validator FileNameGiven();
 
+// --scene FILE, the same for the program and carsim.
+void AddSceneOption(CLI::App& App, std::string& SceneFile);
+
 struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard

@@ -157,13 +157,7 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);
-  App.add_option("--scene", Options.SceneFile,
-                 "play the scene file FILE instead of the built-in scene; its meshes and "
-                 "textures are looked for in the obj/ folder beside it first. A FILE without "
-                 "a slash or the .scene ending that is no file here is an installed course, "
-                 "FILE.scene in the courses folder beside the media (--scene circuit)")
-      ->type_name("FILE")
-      ->check(FileNameGiven());
+  AddSceneOption(App, Options.SceneFile);
   App.add_option("--write-scene", Options.WriteSceneFile,
                  "write the scene in use (the built-in one without --scene) as a scene file "
                  "to FILE and end")

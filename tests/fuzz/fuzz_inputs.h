@@ -56,6 +56,15 @@ inline void FeedScene(const std::string& Bytes) {
   for (int I = 0; I < 50; ++I) Prog.PhysicsStep();
 }
 
+// What is wrong with a refusal's message: empty when it is one line of at
+// most Longest printable bytes.
+inline std::string RefusalFault(const std::string& Message, size_t Longest) {
+  if (Message.size() > Longest) return "a message of " + std::to_string(Message.size()) + " bytes";
+  for (char C : Message)
+    if (C < 32 || C > 126) return "a message with byte " + std::to_string(int(uint8_t(C)));
+  return "";
+}
+
 // Reads the bytes as a recording. A bad one is refused with a message of
 // bounded length in plain printable bytes, whatever the bytes; a good one is
 // written as text that reads back as the same recording and is written the
@@ -65,11 +74,7 @@ inline std::string FeedRecording(const std::string& Bytes) {
   try {
     Read = ParseRecording(Bytes, "f.rec");
   } catch (const TError& Error) {
-    const std::string Message = Error.what();
-    if (Message.size() > 600) return "a message of " + std::to_string(Message.size()) + " bytes";
-    for (char C : Message)
-      if (C < 32 || C > 126) return "a message with byte " + std::to_string(int(uint8_t(C)));
-    return "";
+    return RefusalFault(Error.what(), 600);
   }
   const std::string Text = RecordingText(Read);
   TRecording Again;
@@ -118,11 +123,7 @@ inline std::string FeedSceneFile(const std::string& Bytes) {
   try {
     Read = ParseScene(Bytes, "f.xml");
   } catch (const TError& Error) {
-    const std::string Message = Error.what();
-    if (Message.size() > 400) return "a message of " + std::to_string(Message.size()) + " bytes";
-    for (char C : Message)
-      if (C < 32 || C > 126) return "a message with byte " + std::to_string(int(uint8_t(C)));
-    return "";
+    return RefusalFault(Error.what(), 400);
   }
   std::string Text, Again;
   try {
