@@ -552,6 +552,14 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
         Sample.Dish[K] = Height[K] * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
         Sample.Out[K] = Sample.HalfWidth[K] + (Outer[K] - Top[K]) * (1 - Walls);
       }
+      // The +X side flares out at the mouth and closes in quicker than the
+      // funnel: a car coming in from beyond the bank's top meets its inner
+      // face, which turns it in, rather than its outer slope, which would
+      // push it out; one heading out meets a face that closes in on it.
+      const double Flare = 1 - Ease(FromMouth / P.FlareLength);
+      Sample.Flat[1] += P.FlareFlatPlus * Flare;
+      Sample.HalfWidth[1] += P.FlareTopPlus * Flare;
+      Sample.Out[1] += P.FlareOutPlus * Flare;
       Sample.Wall = P.WallHeight * Walls;
     }
     Out.push_back(Sample);

@@ -38,6 +38,10 @@ struct LoopParams {
   double BankHeightMinus = 2.5, BankHeightPlus = 2.5;
   double BankStart = 16;          // over which the banks rise from the ground at the mouth
   double FunnelLength = 50;      // over which the flat narrows to the loop's
+  // How much further out the +X flat's edge, bank top and outer foot stand
+  // right at the mouth; the flare closes in over FlareLength.
+  double FlareFlatPlus = 4.8, FlareTopPlus = 5.41, FlareOutPlus = 5.7;
+  double FlareLength = 28.42;
   double WallLength = 10;        // before the curve, over which the walls rise
   double ExitLength = 16;        // straight after the curve ends
   double ExitEase = 10;          // over which the exit's dish flattens out at its end
