@@ -528,10 +528,9 @@ TEST_F(FrameTest, WheelsAreDiscsAcrossTheAxleWithTheirOwnTexture) {
 // a while and looks at the car through the gaps between the floor's narrow
 // slats, and over the top over the -X wall, low there. The car's body 25 to
 // 40 units away covers some 1000 to 2500 pixels seen whole; 150 is what
-// shows through the gaps, more than a stray edge could give. On the lane
-// no frame hides it, on the other README starts at most one each (a slat
-// close in front of the camera as the car comes out); 2 leaves room for a
-// small change of the path on the way in.
+// shows through the gaps, more than a stray edge could give. No frame
+// hides it on any of the README starts; on these three lines the fewest a
+// frame shows are 500 to 1400, well clear of the threshold.
 TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
   // From the lane, and 3 off it either way heading 5 degrees back to it.
   for (const auto& [X, Degrees] : {std::pair{-74.0, 0.0}, {-71.0, -5.0}, {-77.0, 5.0}}) {
@@ -565,7 +564,7 @@ TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
     }
     EXPECT_GT(Highest, 10) << "did not go round";
     EXPECT_GT(Frames, 100);
-    EXPECT_LE(Hidden, 2) << "of " << Frames << " frames; fewest " << Fewest << " pixels at step "
+    EXPECT_EQ(Hidden, 0) << "of " << Frames << " frames; fewest " << Fewest << " pixels at step "
                          << FewestAt;
   }
 }

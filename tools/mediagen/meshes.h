@@ -22,13 +22,15 @@ struct LoopParams {
   double Dish = 1;               // rise of the floor's edges up to the walls
   double DishStart = 0.35;       // share of the half width that is flat
   int FloorStrips = 2;           // across each curved edge
-  int Slats = 9;                 // across the floor round the curve
+  // Across the floor round the curve; ten put the wheels of a car on the
+  // centre line (1.6 either side of it) on slats, not over gaps.
+  int Slats = 10;
   double SlatGap = 0.6;          // between slats: a wheel of radius 1 sinks 0.05 into it
   // Where the loop comes down in front of the chase camera, which lags
   // close behind that part of the floor, the slats are narrower, so that
   // no one of them hides the whole car beyond it.
-  int NearSlats = 12;
-  double NearFrom = 28, NearTo = 40;  // along the curve
+  int NearSlats = 13;
+  double NearFrom = 28, NearTo = 41;  // along the curve
   // Over the top the camera looks at the car from outside the -X wall, over
   // it: there the wall is lower, easing down and up again over LowEase.
   double LowWallMinus = 0.4;
