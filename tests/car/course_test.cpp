@@ -162,6 +162,48 @@ TEST(Course, FromEveryStartOnItsEntryTheCarStaysOnTheRoadToItsFarEnd) {
   }
 }
 
+// At full speed a steering key turns the car on for a while after it is
+// let go, so a player swerving off the line must steer back: left alone
+// after such a swerve, the car goes over a bank and rolls. The driver here
+// swerves once (Left or Right for 20 steps, a player's brief tap) and
+// otherwise looks every 10 steps (75 ms of play) at how far off the centre
+// line the car is and where it heads, and holds Left or Right for the next
+// 10 to head back towards the line: it stays on the deck to the far end.
+TEST(Course, AtFullSpeedADriverCorrectingWithTheArrowsStaysOnTheRoad) {
+  for (const dReal Swerve : {-150.0, -300.0}) {
+    for (const unsigned Tap : {unsigned(hkLeft), unsigned(hkRight)}) {
+      SCOPED_TRACE("swerve at z " + std::to_string(Swerve) + (Tap == hkLeft ? " left" : " right"));
+      TSimulator Sim;
+      PlaceCar(*Sim.Prog.Car, 50, 6, -40, 180);
+      for (int I = 0; I < 200; ++I) Sim.Step();
+      TState S = StateOf(*Sim.Prog.Car);
+      dReal Widest = 0, LeastUp = 1;
+      int TapLeft = -1;
+      unsigned Steer = 0;
+      for (int I = 0; I < 2000 && S.Z > -500; ++I) {
+        if (TapLeft < 0 && S.Z < Swerve) TapLeft = 20;
+        if (TapLeft > 0) {
+          Steer = Tap, --TapLeft;
+        } else if (I % 10 == 0) {
+          // Facing -Z, Left turns towards -X. Aim back at the line, at most
+          // 5 degrees across it.
+          const dReal Wanted = std::clamp((50 - S.X) * 0.05, -0.09, 0.09);
+          Steer = S.FX > Wanted + 0.02 ? unsigned(hkLeft) : S.FX < Wanted - 0.02 ? unsigned(hkRight) : 0;
+        }
+        Sim.Hold(hkUp | Steer);
+        Sim.Step();
+        S = StateOf(*Sim.Prog.Car);
+        if (S.Z > -62) continue;
+        Widest = std::max(Widest, std::fabs(S.X - 50));
+        LeastUp = std::min(LeastUp, S.UY);
+      }
+      EXPECT_LT(S.Z, -500);
+      EXPECT_LT(Widest, 7 - 1.6);  // the outer wheels inside the banks' tops
+      EXPECT_GT(LeastUp, 0.9);
+    }
+  }
+}
+
 // The circuit, driven as a player would from the places its lanes begin:
 // Up held along the lanes, steering only through the slalom.
 TScene CircuitScene() { return ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.scene"); }

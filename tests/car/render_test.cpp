@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "car/car.h"
@@ -341,6 +342,12 @@ class FrameTest : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     if (HasFatalFailure()) return;
+    BuildColourScene();
+  }
+
+  // The whole scene afresh, its cars where they start.
+  void BuildColourScene() {
+    Prog.reset();
     Prog = std::make_unique<TProg>();
     Prog->MediaManager = std::make_unique<TColourMedia>();
     Prog->CarSkin = 6;
@@ -516,44 +523,50 @@ TEST_F(FrameTest, WheelsAreDiscsAcrossTheAxleWithTheirOwnTexture) {
   }
 }
 
-// Driven through the loop from a standing start on its entry lane, with Up
-// held, the car stays in sight of the chase camera: round the curve the
-// loop's floor is made of slats, and the camera, which lags outside the
-// loop for a while, sees the car through the gaps. The car's body 25 to 40
-// units away covers some 1000 to 2500 pixels seen whole; 150 is what shows
-// through the gaps, more than a stray edge could give. For a few frames at
-// a time a slat or a wall still stands between them.
+// Driven through the loop from a standing start, with Up held, the car
+// stays in sight of the chase camera: the camera lags outside the loop for
+// a while and looks at the car through the gaps between the floor's narrow
+// slats, and over the top over the -X wall, low there. The car's body 25 to
+// 40 units away covers some 1000 to 2500 pixels seen whole; 150 is what
+// shows through the gaps, more than a stray edge could give. No frame
+// hides it on any of the README starts; on these three lines the fewest a
+// frame shows are 500 to 1400, well clear of the threshold.
 TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
-  PlaceCar(*Prog->Car, -74, 6, -40, 0);
-  Prog->CameraPos = TVector{-74, 16, -65};
-  for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
-  Prog->UpPressed = true;
-  const TPixel Body = TColourMedia::ColourOf("car6");
-  std::vector<unsigned char> Frame(size_t(kWidth * kHeight * 3));
-  int Fewest = kWidth * kHeight, FewestAt = -1, Frames = 0, Hidden = 0;
-  dReal Highest = 0;
-  for (int Step = 0; Step < 900; ++Step) {
-    Prog->ApplyControls();
-    Prog->PhysicsStep();
-    const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
-    Highest = std::max(Highest, P[1]);
-    if (P[2] < 20 || P[2] > 60) continue;  // the loop lies between z 20 and 60
-    Prog->Render();
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, Frame.data());
-    int Count = 0;
-    for (size_t K = 0; K < Frame.size(); K += 3)
-      Count += std::abs(Frame[K] - Body[0]) <= 12 && std::abs(Frame[K + 1] - Body[1]) <= 12 &&
-               std::abs(Frame[K + 2] - Body[2]) <= 12;
-    ++Frames;
-    if (Count < 150) ++Hidden;
-    if (Count < Fewest) Fewest = Count, FewestAt = Step;
+  // From the lane, and 3 off it either way heading 5 degrees back to it.
+  for (const auto& [X, Degrees] : {std::pair{-74.0, 0.0}, {-71.0, -5.0}, {-77.0, 5.0}}) {
+    SCOPED_TRACE(testing::Message() << "from x " << X << " at " << Degrees << " degrees");
+    BuildColourScene();
+    PlaceCar(*Prog->Car, X, 6, -40, Degrees);
+    Prog->CameraPos = TVector{float(X), 16, -65};
+    for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
+    Prog->UpPressed = true;
+    const TPixel Body = TColourMedia::ColourOf("car6");
+    std::vector<unsigned char> Frame(size_t(kWidth * kHeight * 3));
+    int Fewest = kWidth * kHeight, FewestAt = -1, Frames = 0, Hidden = 0;
+    dReal Highest = 0;
+    for (int Step = 0; Step < 900; ++Step) {
+      Prog->ApplyControls();
+      Prog->PhysicsStep();
+      const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
+      Highest = std::max(Highest, P[1]);
+      if (P[2] < 20 || P[2] > 60) continue;  // the loop lies between z 20 and 60
+      Prog->Render();
+      glReadBuffer(GL_BACK);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, Frame.data());
+      int Count = 0;
+      for (size_t K = 0; K < Frame.size(); K += 3)
+        Count += std::abs(Frame[K] - Body[0]) <= 12 && std::abs(Frame[K + 1] - Body[1]) <= 12 &&
+                 std::abs(Frame[K + 2] - Body[2]) <= 12;
+      ++Frames;
+      if (Count < 150) ++Hidden;
+      if (Count < Fewest) Fewest = Count, FewestAt = Step;
+    }
+    EXPECT_GT(Highest, 10) << "did not go round";
+    EXPECT_GT(Frames, 100);
+    EXPECT_EQ(Hidden, 0) << "of " << Frames << " frames; fewest " << Fewest << " pixels at step "
+                         << FewestAt;
   }
-  EXPECT_GT(Highest, 10) << "did not go round";
-  EXPECT_GT(Frames, 100);
-  EXPECT_LE(Hidden, Frames / 5) << "of " << Frames << " frames; fewest " << Fewest << " pixels at step "
-                       << FewestAt;
 }
 
 // One white light at a fixed place relative to the eye, wherever the camera

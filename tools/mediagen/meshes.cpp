@@ -432,7 +432,7 @@ struct TrackSample {
   // floor's edge, where a wall or a bank's top stands; the rise of that
   // edge; the width of the flat middle.
   double HalfWidth[2], Dish[2], Flat[2];
-  double Wall;       // height of the walls above the floor's edges
+  double Wall[2];    // height of the walls above the floor's edges
   double Out[2];     // of the entry: from the centre line to the outer foot of each bank
 };
 
@@ -534,7 +534,9 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
     Sample.Up = Up;
     Sample.Across = Across;
     Sample.S = S;
-    Sample.Wall = P.WallHeight;
+    const double Low = Ease((S - P.LowFrom) / P.LowEase) * Ease((P.LowTo - S) / P.LowEase);
+    Sample.Wall[0] = P.WallHeight + (P.LowWallMinus - P.WallHeight) * Low;
+    Sample.Wall[1] = P.WallHeight;
     for (int K = 0; K < 2; ++K) {
       Sample.HalfWidth[K] = Sample.Out[K] = P.HalfWidth;
       Sample.Dish[K] = P.Dish * Ease((End - S) / P.ExitEase);
@@ -560,7 +562,7 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
       Sample.Flat[1] += P.FlareFlatPlus * Flare;
       Sample.HalfWidth[1] += P.FlareTopPlus * Flare;
       Sample.Out[1] += P.FlareOutPlus * Flare;
-      Sample.Wall = P.WallHeight * Walls;
+      for (int K = 0; K < 2; ++K) Sample.Wall[K] = P.WallHeight * Walls;
     }
     Out.push_back(Sample);
     ++Next;
@@ -617,15 +619,14 @@ TMesh MakeLoop(const LoopParams& P) {
       Knees.push_back(F);
     }
     if (Slatted) {
-      // Each slat bends where it crosses a knee of the floor.
-      const double Pitch = 2.0 / P.Slats, Gap = P.SlatGap / P.HalfWidth;
-      for (int K = 0; K < P.Slats; ++K) {
-        double Lo = -1 + Pitch * K + (K > 0 ? Gap / 2 : 0);
-        const double Hi = -1 + Pitch * (K + 1) - (K + 1 < P.Slats ? Gap / 2 : 0);
-        for (double F : Knees)
-          if (F > Lo + 1e-6 && F < Hi - 1e-6) Strips.push_back({Lo, F}), Lo = F;
-        Strips.push_back({Lo, Hi});
-      }
+      // The slats are narrow: each lies flat from edge to edge, within a
+      // hundredth of the floor's curve.
+      const double Mid = (A.S + N.S) / 2;
+      const int Slats = Mid > P.NearFrom && Mid < P.NearTo ? P.NearSlats : P.Slats;
+      const double Pitch = 2.0 / Slats, Gap = P.SlatGap / P.HalfWidth;
+      for (int K = 0; K < Slats; ++K)
+        Strips.push_back({-1 + Pitch * K + (K > 0 ? Gap / 2 : 0),
+                          -1 + Pitch * (K + 1) - (K + 1 < Slats ? Gap / 2 : 0)});
     } else {
       for (size_t K = 0; K + 1 < Knees.size(); ++K) Strips.push_back({Knees[K], Knees[K + 1]});
     }
@@ -639,15 +640,17 @@ TMesh MakeLoop(const LoopParams& P) {
       const V3 Inward = (A.Across + N.Across) * -double(Side);
       const double U0 = Side < 0 ? 0.0 : 0.94, U1 = Side < 0 ? 0.06 : 1.0;
       const int K = Side > 0;
-      const double HA = A.Dish[K] + A.Wall, HN = N.Dish[K] + N.Wall;
+      const double HA = A.Dish[K] + A.Wall[K], HN = N.Dish[K] + N.Wall[K];
       const double WA = Side * A.HalfWidth[K], WN = Side * N.HalfWidth[K];
       // Inner face of the wall: keeps the car on the floor round the loop.
       B.Quad(At(A, WA, A.Dish[K]), At(A, WA, HA), At(N, WN, HN), At(N, WN, N.Dish[K]), {U0, V0},
              {U1, V0}, {U1, V1}, {U0, V1}, Inward, 2 + Side);
       // The outer face, down to the floor's underside; along the entry it
       // slopes to the ground, so a car coming from outside drives over it.
-      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall / P.WallHeight : A.HalfWidth[K] + Thick;
-      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall / P.WallHeight : N.HalfWidth[K] + Thick;
+      // Round the curve there is none: it would only hide the car.
+      if (Slatted) continue;
+      const double OA = A.S < 0 ? A.Out[K] + Thick * A.Wall[K] / P.WallHeight : A.HalfWidth[K] + Thick;
+      const double ON = N.S < 0 ? N.Out[K] + Thick * N.Wall[K] / P.WallHeight : N.HalfWidth[K] + Thick;
       B.Quad(At(A, WA, HA), At(A, Side * OA, -Thick), At(N, Side * ON, -Thick), At(N, WN, HN),
              {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front + Inward * -1.0, 5 + Side);
     }

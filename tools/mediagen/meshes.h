@@ -11,8 +11,8 @@
 // towards the throat, so a car arriving off the centre line or askew climbs
 // a bank, is turned in and reaches the loop on the lane. The loop's floor
 // is flat in the middle and curves up towards the walls; round the curve it
-// is made of slats along the track, so that the chase camera sees the car
-// through it from outside.
+// is made of narrow slats along the track, with walls of a single face, so
+// that the chase camera sees the car through it from outside.
 struct LoopParams {
   double Radius = 7;             // of the circular part, at the floor
   double RampLength = 8;         // track over which the curvature grows to 1 / Radius
@@ -22,8 +22,19 @@ struct LoopParams {
   double Dish = 1;               // rise of the floor's edges up to the walls
   double DishStart = 0.35;       // share of the half width that is flat
   int FloorStrips = 2;           // across each curved edge
-  int Slats = 5;                 // across the floor round the curve
+  // Across the floor round the curve; ten put the wheels of a car on the
+  // centre line (1.6 either side of it) on slats, not over gaps.
+  int Slats = 10;
   double SlatGap = 0.6;          // between slats: a wheel of radius 1 sinks 0.05 into it
+  // Where the loop comes down in front of the chase camera, which lags
+  // close behind that part of the floor, the slats are narrower, so that
+  // no one of them hides the whole car beyond it.
+  int NearSlats = 13;
+  double NearFrom = 28, NearTo = 41;  // along the curve
+  // Over the top the camera looks at the car from outside the -X wall, over
+  // it: there the wall is lower, easing down and up again over LowEase.
+  double LowWallMinus = 0.4;
+  double LowFrom = 14, LowTo = 32, LowEase = 3;
   double EntryX = 6;             // centre line of the entry lane
   double MouthZ = -58;           // where the entry's floor begins
   double EntryLength = 76;       // straight before the curve starts

@@ -110,8 +110,12 @@ class Surfaces : public ::testing::Test {
     ASSERT_GT(Gap, 1.2) << "no surface below the start point";
     const Vec End = Drop(Start, Down);
     // Resting, the soft contact lets it sink a few hundredths; a ball that
-    // fell through onto the underside of a slab would sit 0.25 lower.
-    const dReal Height = Cast(End, Down);
+    // fell through onto the underside of a slab would sit 0.25 lower. One
+    // that came to rest across a gap between slats, on their edges, is
+    // measured from the slats either side of it.
+    dReal Height = Cast(End, Down);
+    for (dReal Aside : {-0.45, 0.45})
+      if (Height < 0) Height = Cast(End + Vec{Aside, 0, 0}, Down);
     EXPECT_GT(Height, 0.85) << "sunk into the surface";
     EXPECT_LT(Height, 1.15) << "not resting on the surface (fell through or bounced off)";
   }
