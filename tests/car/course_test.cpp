@@ -79,27 +79,37 @@ TEST(Course, FromEveryStartBeforeTheFunnelTheCarGoesRoundTheLoopAndComesOutUprig
     }
 }
 
-// Lines that would cross z 20 4 or 5 off the lane, started at z -40 on
-// them. Those not here do not go round: the -X ones that start beyond the
-// drawn floor meet the channel's -X edge from outside and stop on it, and
-// the +X ones heading in from the banks' outer slopes reach the loop's
-// walls still outside the channel.
+// Lines 4 or 5 off the lane where they cross the funnel's mouth (z -38)
+// or the line z 20 where the loop begins, started at z -40 on them. Those
+// not here do not go round. They run astride the channel's -X edge (x -80,
+// where the drawn floor ends), from the start or drifting onto it from 4
+// off heading out, or come at it from beyond heading in: their -X wheels
+// run on the ground outside, where the mesh can touch them only to push
+// them out, and their chassis hangs on the -X bank.
 TEST(Course, LinesCrossingFarOffTheLaneThatTheFunnelTurnsIn) {
-  const TLine Lines[] = {{-5, -3}, {-5, -5}, {-4, 0}, {-4, -3}, {-4, -5}, {4, 0},
-                         {4, 3},   {4, 5},   {5, 0},  {5, 3},   {5, 5}};
-  for (const TLine& L : Lines) {
-    SCOPED_TRACE("offset " + std::to_string(L.Offset) + " heading " + std::to_string(L.Degrees));
-    const dReal X = LoopLaneX + L.Offset - std::tan(L.Degrees * Pi / 180) * (LoopMouthZ + 40);
+  struct TCrossing {
+    dReal Z, Offset, Degrees;
+  };
+  const TCrossing Lines[] = {
+      {-38, -4, 0}, {-38, -4, 3}, {-38, -4, 5}, {-38, 4, 0}, {-38, 4, -3}, {-38, 4, 3},
+      {-38, 4, -5}, {-38, 4, 5},  {-38, 5, 0},  {-38, 5, -3}, {-38, 5, 3},  {-38, 5, -5},
+      {-38, 5, 5},  {20, -5, -3}, {20, -5, -5}, {20, -4, 0},  {20, -4, -3}, {20, -4, -5},
+      {20, 4, 0},   {20, 4, -3},  {20, 4, 3},   {20, 4, -5},  {20, 4, 5},   {20, 5, 0},
+      {20, 5, -3},  {20, 5, 3},   {20, 5, -5},  {20, 5, 5}};
+  for (const TCrossing& L : Lines) {
+    SCOPED_TRACE("crossing z " + std::to_string(L.Z) + " offset " + std::to_string(L.Offset) +
+                 " heading " + std::to_string(L.Degrees));
+    const dReal X = LoopLaneX + L.Offset - std::tan(L.Degrees * Pi / 180) * (L.Z + 40);
     ExpectGoesRound(X, L.Degrees);
   }
 }
 
-// A car that comes at the loop from the +X bank's outer slope, 5 degrees
-// towards the lane, ends up stopped against the loop's outer wall; held
-// Down, it backs away from it, upright.
+// A car that comes at the loop from the +X bank's outer slope, 7 off the
+// lane and 5 degrees towards it, ends up stopped against the loop's outer
+// wall; held Down, it backs away from it, upright.
 TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
   TSimulator Sim;
-  PlaceCar(*Sim.Prog.Car, LoopLaneX + 5 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), 6, -40, -5);
+  PlaceCar(*Sim.Prog.Car, LoopLaneX + 7 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), 6, -40, -5);
   for (int I = 0; I < 200; ++I) Sim.Step();
   for (int I = 0; I < 900; ++I) {
     Sim.Hold(hkUp);
