@@ -188,17 +188,21 @@ TEST(Course, AtFullSpeedADriverCorrectingWithTheArrowsStaysOnTheRoad) {
       for (int I = 0; I < 200; ++I) Sim.Step();
       TState S = StateOf(*Sim.Prog.Car);
       dReal Widest = 0, LeastUp = 1;
-      int TapLeft = -1;
+      int TapLeft = -1;  // -1 before the swerve, -2 after it
       unsigned Steer = 0;
       for (int I = 0; I < 2000 && S.Z > -500; ++I) {
-        if (TapLeft < 0 && S.Z < Swerve) TapLeft = 20;
+        if (TapLeft == -1 && S.Z < Swerve) TapLeft = 20;
         if (TapLeft > 0) {
           Steer = Tap, --TapLeft;
+        } else if (TapLeft == 0) {
+          Steer = 0, TapLeft = -2;  // let go; the next look steers back
         } else if (I % 10 == 0) {
           // Facing -Z, Left turns towards -X. Aim back at the line, at most
           // 5 degrees across it.
           const dReal Wanted = std::clamp((50 - S.X) * 0.05, -0.09, 0.09);
-          Steer = S.FX > Wanted + 0.02 ? unsigned(hkLeft) : S.FX < Wanted - 0.02 ? unsigned(hkRight) : 0;
+          Steer = S.FX > Wanted + 0.02   ? unsigned(hkLeft)
+                  : S.FX < Wanted - 0.02 ? unsigned(hkRight)
+                                         : 0;
         }
         Sim.Hold(hkUp | Steer);
         Sim.Step();
