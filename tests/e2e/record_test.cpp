@@ -69,6 +69,28 @@ class RecordTest : public ::testing::Test {
            Xdotool({"search", "--onlyvisible", "--name", "Zembrak by", "windowfocus", "--sync"});
   }
 
+  // One key action for xdotool ("keydown", "keyup" or "key"), then a pause.
+  struct TKeyStep {
+    const char* Action;
+    const char* Key;
+    int ThenMs;
+  };
+
+  // Records a drive to Drive: starts car on the server, waits SettleMs once
+  // its window has the keyboard, then plays Route, which ends the program
+  // (Escape); it must exit with 0. Its standard error goes to Err.
+  void RecordRoute(const std::string& Drive, int SettleMs, const std::vector<TKeyStep>& Route) {
+    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+    ASSERT_TRUE(FocusCar()) << Car.Stderr();
+    Sleep(SettleMs);
+    for (const TKeyStep& Step : Route) {
+      ASSERT_TRUE(Xdotool({Step.Action, Step.Key})) << Step.Action << " " << Step.Key;
+      Sleep(Step.ThenMs);
+    }
+    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
+    Err = Car.Stderr();
+  }
+
   // Starts car recording to File on the server, holds Up and changes the
   // skin, then ends it with End; false when the window did not come.
   bool DriveAndEnd(const std::string& File, const std::function<void(TChild&)>& End) {
@@ -95,28 +117,14 @@ class RecordTest : public ::testing::Test {
 TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
   StartServer();
   const std::string Drive = (Temp / "drive.rec").string();
-  {
-    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(FocusCar()) << Car.Stderr();
-    Sleep(1500);
-    struct {
-      const char* Action;
-      const char* Key;
-      int ThenMs;
-    } const Route[] = {
-        {"keydown", "Up", 1500},   {"keydown", "Left", 600},  {"keyup", "Left", 400},
-        {"keyup", "Up", 100},      {"keydown", "Down", 1200}, {"keyup", "Down", 200},
-        {"key", "3", 200},         {"keydown", "Tab", 300},   {"keyup", "Tab", 300},
-        {"keydown", "Up", 300},    {"keydown", "Right", 700}, {"keyup", "Right", 100},
-        {"keyup", "Up", 500},      {"key", "Escape", 0},
-    };
-    for (const auto& Step : Route) {
-      ASSERT_TRUE(Xdotool({Step.Action, Step.Key})) << Step.Action << " " << Step.Key;
-      Sleep(Step.ThenMs);
-    }
-    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
-    EXPECT_EQ(Car.Stderr(), "");
-  }
+  RecordRoute(Drive, 1500,
+              {{"keydown", "Up", 1500}, {"keydown", "Left", 600}, {"keyup", "Left", 400},
+               {"keyup", "Up", 100},    {"keydown", "Down", 1200}, {"keyup", "Down", 200},
+               {"key", "3", 200},       {"keydown", "Tab", 300},   {"keyup", "Tab", 300},
+               {"keydown", "Up", 300},  {"keydown", "Right", 700}, {"keyup", "Right", 100},
+               {"keyup", "Up", 500},    {"key", "Escape", 0}});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Err, "");
   const std::string Text = ReadFile(Drive);
   ASSERT_EQ(Text.rfind("car-recording 2\n", 0), 0u) << Text;
   for (const char* Seen : {" keys up skin 4\n", " keys up+left skin 4\n", " keys down skin 4\n",
@@ -331,18 +339,10 @@ std::vector<std::vector<double>> CsvRows(const std::string& Csv) {
 TEST_F(RecordTest, RPutsTheCarBackAtItsStartToSettleThere) {
   StartServer();
   const std::string Drive = (Temp / "reset.rec").string();
-  {
-    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(FocusCar()) << Car.Stderr();
-    Sleep(1000);
-    for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
-             {{"keydown", "Up"}, 800}, {{"keydown", "Left"}, 700}, {{"keyup", "Left"}, 0},
-             {{"keyup", "Up"}, 400}, {{"key", "r"}, 3000}, {{"key", "Escape"}, 0}}) {
-      ASSERT_TRUE(Xdotool(Step.first)) << Step.first[1];
-      Sleep(Step.second);
-    }
-    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
-  }
+  RecordRoute(Drive, 1000,
+              {{"keydown", "Up", 800}, {"keydown", "Left", 700}, {"keyup", "Left", 0},
+               {"keyup", "Up", 400}, {"key", "r", 3000}, {"key", "Escape", 0}});
+  if (HasFatalFailure()) return;
   const std::string Text = ReadFile(Drive);
   const size_t Reset = Text.find(" reset\n");
   ASSERT_NE(Reset, std::string::npos) << Text;
@@ -379,18 +379,10 @@ TEST_F(RecordTest, RPutsTheCarBackAtItsStartToSettleThere) {
 TEST_F(RecordTest, F2ThenUpFliesTheJump) {
   StartServer();
   const std::string Drive = (Temp / "jump.rec").string();
-  {
-    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
-    ASSERT_TRUE(FocusCar()) << Car.Stderr();
-    Sleep(1000);
-    for (const auto& Step : std::vector<std::pair<std::vector<std::string>, int>>{
-             {{"key", "F2"}, 600}, {{"keydown", "Up"}, 5500}, {{"keyup", "Up"}, 0},
-             {{"key", "Escape"}, 0}}) {
-      ASSERT_TRUE(Xdotool(Step.first)) << Step.first[1];
-      Sleep(Step.second);
-    }
-    EXPECT_EQ(Car.WaitExit(20), std::optional<int>(0)) << Car.Stderr();
-  }
+  RecordRoute(Drive, 1000,
+              {{"key", "F2", 600}, {"keydown", "Up", 5500}, {"keyup", "Up", 0},
+               {"key", "Escape", 0}});
+  if (HasFatalFailure()) return;
   const std::string Text = ReadFile(Drive);
   const size_t Place = Text.find(" place 2\n");
   ASSERT_NE(Place, std::string::npos) << Text;
