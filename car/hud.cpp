@@ -55,10 +55,10 @@ void THud::CountFrame(uint32_t Now) {
 
 THudState HudStateOf(const TProg& Prog) {
   THudState State;
-  const dReal* V = dBodyGetLinearVel(Prog.Car->ChassisBody);
+  const dReal* V = dBodyGetLinearVel(Prog.World->Car->ChassisBody);
   State.Speed = std::sqrt(V[0] * V[0] + V[1] * V[1] + V[2] * V[2]) * SimTimePerSecond;
   State.Fps = Prog.Hud.Fps();
-  State.Steps = Prog.StepCount;
+  State.Steps = Prog.World->StepCount;
   State.Paused = Prog.Paused;
   State.Recording = Prog.Hud.Recording;
   State.ReplaySteps = Prog.Playback ? Prog.Playback->Steps : 0;
@@ -80,7 +80,7 @@ THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight) {
 }
 
 void DrawHud(TProg& Prog) {
-  Prog.Hud.CountFrame(LastTicks);
+  Prog.Hud.CountFrame(Prog.Clock.LastTicks);
   if (!Prog.Hud.Shown) return;
   const std::vector<std::string> Lines = HudLines(HudStateOf(Prog));
   GLint View[4];

@@ -10,10 +10,9 @@
 #include <memory>
 
 #include "car/car.h"
-#include "car/courses.h"
 #include "car/options.h"
 #include "car/recording.h"
-#include "car/scenefile.h"
+#include "car/startup.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
 #include "media/mediafolder.h"
@@ -29,9 +28,10 @@ struct TRecordingAtExit {
 } AtExit;
 
 void EndRecordingAtExit() {
-  if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->Car || AtExit.Recorder->Ended()) return;
+  if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->World || AtExit.Recorder->Ended()) return;
   try {
-    AtExit.Recorder->End(AtExit.Prog->StepCount, PoseOf(AtExit.Prog->Car->ChassisBody));
+    const TWorld& World = *AtExit.Prog->World;
+    AtExit.Recorder->End(World.StepCount, PoseOf(World.Car->ChassisBody));
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
   }
@@ -49,11 +49,11 @@ void EndDriveOnSignals() {
   std::atexit(EndRecordingAtExit);
 }
 
-// Runs the program with the window open; the exit status. Media comes
-// from Folder, as far as Preload has read it already. Playback, when set,
-// drives instead of the keyboard; Recorder, when set, writes the drive.
-int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions& Options,
-        const TScene& Scene, const TRecording* Playback, TRecorder* Recorder) {
+// Runs the program with the window open; the exit status. Media and, for
+// a scene file, World were made before the window opened. Recorder, when
+// set, writes the drive.
+int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
+        const TProgramOptions& Options, const TStart& Start, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
@@ -62,20 +62,20 @@ int Run(const std::string& Folder, TMediaPreload& Preload, const TProgramOptions
     // display lists and textures are freed while the window's OpenGL
     // context is still there.
     TProg Prog;
-    Prog.Scene = Scene;
-    Prog.MediaManager = std::make_unique<TFileMediaManager>(
-        Folder, &Preload, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile));
-    Prog.Playback = Playback;
+    Prog.Scene = Start.Scene;
+    Prog.Playback = Start.Replaying ? &Start.Playback : nullptr;
     Prog.Hud.Shown = Options.Hud;
     Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+    Prog.Prepare(std::move(Media), std::move(World));
     if (Recorder) AtExit = {Recorder, &Prog};
     Prog.Start();
     AtExit = {};
-    const TPose Final = PoseOf(Prog.Car->ChassisBody);
-    if (Recorder) Recorder->End(Prog.StepCount, Final);
-    if (Playback)
-      Status = ReportReplay(stderr, "car", Options.ReplayFile, *Playback, Prog.StepCount, Final);
+    const TPose Final = PoseOf(Prog.World->Car->ChassisBody);
+    if (Recorder) Recorder->End(Prog.World->StepCount, Final);
+    if (Start.Replaying)
+      Status = ReportReplay(stderr, "car", Options.ReplayFile, Start.Playback,
+                            Prog.World->StepCount, Final);
   } catch (const std::exception& Error) {
     AtExit = {};
     // A media file that cannot be read ends start-up: say which and why.
@@ -95,59 +95,53 @@ int main(int argc, char** argv) {
   if (Parsed >= 0) return Parsed;
   // Without a screen to measure, the window's opening says what is wrong.
   if (Options.FullScreen) ScreenSize(Options.Width, Options.Height);
-  // A recording to play or to write, and the media folder, fail before the
-  // window opens.
-  TRecording Playback;
-  std::unique_ptr<TRecorder> Recorder;
-  std::string Folder;
-  TScene Scene = BuiltInScene();
   dInitODE2(0);
   SilenceOdeMessages();
-  try {
-    Folder = FindMediaFolder();
-    if (MayNameCourse(Options.SceneFile)) {
-      std::string Warning;
-      Options.SceneFile = FindCourse(Options.SceneFile, Folder, Warning);
-      if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
-    }
-    // A scene file is read, its media found and its world built once here:
-    // whatever is wrong with it is said before a window opens.
-    uint64_t Sum = 0;
-    if (!Options.ReplayFile.empty()) {
-      Playback = ReadRecording(Options.ReplayFile);
-      Scene = ReplayScene(Playback, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
-      CheckRecordedPlaces(Playback, Scene, Options.ReplayFile);
-    } else if (!Options.SceneFile.empty()) {
-      Scene = ReadSceneFile(Options.SceneFile, &Sum);
-    }
-    if (!Options.SceneFile.empty()) CheckScenePlayable(Scene, Options.SceneFile, Folder);
-    if (!Options.RecordFile.empty())
-      Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Options.SceneFile, Sum);
-  } catch (const std::exception& Error) {
-    std::fprintf(stderr, "%s\n", Error.what());
-    dCloseODE();
-    return 1;
-  }
-
-  // The program reads keys, never text, so the input method SDL opens has
-  // nothing to compose: an empty compose table spares Xlib parsing the
-  // locale's whole one (half a megabyte) while the window opens.
-  setenv("XCOMPOSEFILE", "/dev/null", 1);
   int Status = 0;
   {
-    // What start-up reads needs no window: it is read while the window
-    // opens, and its errors still come where start-up asks for the file.
-    TMediaPreload Preload(Folder, SceneMeshes(Scene), FrameTextures(Scene));
+    // A recording to play or to write, the scene and the media folder fail
+    // before the window opens; a scene file's world is built once, here,
+    // so that whatever is wrong with it is said before a window opens.
+    TStart Start;
+    std::unique_ptr<TRecorder> Recorder;
+    std::unique_ptr<TMediaPreload> Preload;
+    std::unique_ptr<TFileMediaManager> Media;
+    std::unique_ptr<TWorld> World;
+    try {
+      Start = ReadStart(Options.SceneFile, Options.ReplayFile, stderr);
+      if (Start.MediaFolder.empty()) Start.MediaFolder = FindMediaFolder();
+      // What start-up reads needs no window: it is read while the window
+      // opens, and its errors still come where start-up asks for the file.
+      Preload = std::make_unique<TMediaPreload>(Start.MediaFolder, SceneMeshes(Start.Scene),
+                                                FrameTextures(Start.Scene));
+      Media = StartMedia(Start, Preload.get());
+      if (!Start.SceneFile.empty()) World = BuildPlayableWorld(Start, *Media);
+      if (!Options.RecordFile.empty())
+        Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile, Start.SceneSum);
+    } catch (const std::exception& Error) {
+      std::fprintf(stderr, "%s\n", Error.what());
+      Media.reset();
+      Preload.reset();
+      dCloseODE();
+      return 1;
+    }
+
+    // The program reads keys, never text, so the input method SDL opens has
+    // nothing to compose: an empty compose table spares Xlib parsing the
+    // locale's whole one (half a megabyte) while the window opens.
+    setenv("XCOMPOSEFILE", "/dev/null", 1);
     // Gone before ODE and SDL close down.
-    TScreen Screen("Zembrak by {Quorl}!", Options.Width, Options.Height, 16, Options.FullScreen);
+    TScreen Screen(WindowTitle, Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       if (Recorder) EndDriveOnSignals();
-      Status = Run(Folder, Preload, Options, Scene,
-                   Options.ReplayFile.empty() ? nullptr : &Playback, Recorder.get());
+      Status = Run(std::move(Media), std::move(World), Options, Start, Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;
     }
+    // The world and media left if the window did not open go before ODE.
+    World.reset();
+    Media.reset();
   }
   dCloseODE();
   SDL_Quit();  // also when SDL_Init itself failed half-way

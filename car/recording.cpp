@@ -32,12 +32,6 @@ std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum) {
 
 namespace {
 
-const struct {
-  const char* Name;
-  unsigned Bit;
-} KeyNames[] = {{"up", hkUp},     {"down", hkDown}, {"left", hkLeft},
-                {"right", hkRight}, {"tab", hkTab},   {"shift", hkShift}};
-
 // The shortest text that reads back as the same double, "." whatever the
 // locale.
 std::string Exact(double Value) {
@@ -47,29 +41,6 @@ std::string Exact(double Value) {
 }
 
 }  // namespace
-
-std::string KeysText(unsigned Keys) {
-  std::string Text;
-  for (const auto& K : KeyNames)
-    if (Keys & K.Bit) Text += (Text.empty() ? "" : "+") + std::string(K.Name);
-  return Text.empty() ? "none" : Text;
-}
-
-bool ParseKeys(const std::string& Text, unsigned& Keys) {
-  Keys = 0;
-  size_t Begin = 0;
-  for (;;) {
-    const size_t End = std::min(Text.find('+', Begin), Text.size());
-    const std::string Name = Text.substr(Begin, End - Begin);
-    unsigned Bit = 0;
-    for (const auto& K : KeyNames)
-      if (Name == K.Name) Bit = K.Bit;
-    if (Bit == 0) return false;
-    Keys |= Bit;
-    if (End == Text.size()) return true;
-    Begin = End + 1;
-  }
-}
 
 bool TPose::operator==(const TPose& O) const {
   // Bit for bit: memcmp also tells -0 from 0, as a replay must not.

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "car/controls.h"
+
 // The first line of every recording: the format and its version. Drives
 // are written as version 2, which adds the reset and place lines and, for a
 // drive on a scene file, a second line naming the scene and the checksum of
@@ -28,7 +30,7 @@ extern const char* const RecordingHeader;
 extern const char* const RecordingHeader2;
 
 // The places a recording may take the car to: those of the keys F1 to F4.
-const int32_t MaxRecordedPlace = 4;
+const int32_t MaxRecordedPlace = PlaceKeyCount;
 
 // The checksum a recording keeps of its scene file's bytes (64-bit FNV-1a).
 uint64_t SceneChecksum(const std::string& Bytes);
@@ -39,30 +41,6 @@ const int64_t MaxReplaySteps = 100000000;
 // The largest recording file read, 64 MB: far more than a drive of
 // MaxReplaySteps writes with a change on every step of a day.
 const int64_t MaxRecordingBytes = int64_t(64) << 20;
-
-// Keys the controls read, as bits.
-enum THeldKey : unsigned {
-  hkUp = 1,
-  hkDown = 2,
-  hkLeft = 4,
-  hkRight = 8,
-  hkTab = 16,
-  hkShift = 32
-};
-
-// "up+left" for hkUp | hkLeft, "none" for no key.
-std::string KeysText(unsigned Keys);
-// The keys of a "up+left" list as bits; false for an empty or unknown name
-// ("none" is not a name here).
-bool ParseKeys(const std::string& Text, unsigned& Keys);
-
-// What a drive changes: the held keys and the driven car's skin.
-struct TControls {
-  unsigned Keys = 0;
-  int32_t Skin = 0;
-  bool operator==(const TControls& O) const { return Keys == O.Keys && Skin == O.Skin; }
-  bool operator!=(const TControls& O) const { return !(*this == O); }
-};
 
 // What a change does: sets the controls, puts the driven car back at its
 // start (R), or takes it to one of the scene's places (F1 to F4).

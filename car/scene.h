@@ -13,13 +13,16 @@
 
 #include "media/types3d.h"
 
+// What each kind is, reads, builds and draws is described once, in
+// car/kinds.h; a kind added here without its description fails the build.
 enum TThingKind {
   tkGround,     // the plane y = Place[1], solid below; no body
   tkCar,        // a TOdeCar with its chassis centre at Place
   tkBox,        // a body: full sides Sizes, total Mass
   tkSphere,     // a body: radius Sizes[0], total Mass
   tkStaticBox,  // a box geom without a body (a ramp): full sides Sizes
-  tkTriMesh     // a static tri-mesh of Mesh, at Place
+  tkTriMesh,    // a static tri-mesh of Mesh, at Place
+  ThingKindCount
 };
 
 // A turn by Angle radians about Axis; an Angle of 0 leaves a thing as made.
@@ -38,15 +41,15 @@ struct TWheelSettings {
 
 struct TThing {
   TThingKind Kind = tkGround;
-  // What the thing is to a player ("ramp", "road"): the map's legend and the
-  // program's fields go by it.
+  // What the thing is to a player ("ramp", "road"), shown on the map; it
+  // chooses nothing.
   std::string Name;
   dReal Place[3] = {0, 0, 0};
   TTurn Turn;
   dReal Sizes[3] = {0, 0, 0};
   dReal Mass = 0;
   std::string Mesh;        // tri-meshes
-  float MeshScale = 1;     // applied to the mesh once, when it is read
+  float MeshScale = 1;     // applied to the thing's own copy of the mesh
   std::string Texture;     // empty for the driven car: it wears its skin
   bool Driven = false;     // the car the keys drive and the camera follows
   std::optional<TWheelSettings> Wheels;  // cars that drive on their own

@@ -11,7 +11,7 @@
 #include <set>
 #include <vector>
 
-#include "car/car.h"
+#include "car/kinds.h"
 #include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
@@ -55,24 +55,6 @@ std::string Bound(double Value) {
 }
 
 std::string Within(double Limit) { return "-" + Bound(Limit) + " and " + Bound(Limit); }
-
-// Text of the file as a message shows it: printable bytes, others as \xNN,
-// cut short after 40, so that a message stays one short line.
-std::string Shown(std::string_view Text, size_t Longest = 40) {
-  std::string Out;
-  for (size_t I = 0; I < Text.size() && I < Longest; ++I) {
-    const unsigned char C = static_cast<unsigned char>(Text[I]);
-    if (C >= 0x20 && C < 0x7f) {
-      Out += char(C);
-    } else {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\x%02x", C);
-      Out += Escape;
-    }
-  }
-  if (Text.size() > Longest) Out += "...";
-  return Out;
-}
 
 bool IsBlank(std::string_view Text) {
   for (char C : Text)
@@ -429,6 +411,22 @@ std::unique_ptr<TXMLNode> PlaceElement(const TPlace& P) {
 
 }  // namespace
 
+std::string Shown(std::string_view Text, size_t Longest) {
+  std::string Out;
+  for (size_t I = 0; I < Text.size() && I < Longest; ++I) {
+    const unsigned char C = static_cast<unsigned char>(Text[I]);
+    if (C >= 0x20 && C < 0x7f) {
+      Out += char(C);
+    } else {
+      char Escape[8];
+      std::snprintf(Escape, sizeof Escape, "\\x%02x", C);
+      Out += Escape;
+    }
+  }
+  if (Text.size() > Longest) Out += "...";
+  return Out;
+}
+
 double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
 
 std::string TurnDegreesText(double Radians) {
@@ -663,8 +661,6 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   return Scene;
 }
 
-namespace {
-
 std::string ReadSceneBytes(const std::string& File) {
   // Refused before it is read: a scene file is never this large.
   struct stat Status;
@@ -676,57 +672,15 @@ std::string ReadSceneBytes(const std::string& File) {
   return Bytes;
 }
 
-}  // namespace
-
 TScene ReadSceneFile(const std::string& File, uint64_t* Checksum) {
   const std::string Bytes = ReadSceneBytes(File);
   if (Checksum) *Checksum = SceneChecksum(Bytes);
   return ParseScene(Bytes, File);
 }
 
-TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
-                   const std::string& SceneFile, std::string& Played) {
-  Played = SceneFile;
-  if (Played.empty() && !Recording.SceneFile.empty()) {
-    Played = Recording.SceneFile;
-    // A drive and its scene handed on together lie side by side.
-    const size_t Slash = RecordingFile.rfind('/');
-    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
-                               Played.substr(Played.rfind('/') + 1);
-    struct stat Status;
-    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
-    if (stat(Played.c_str(), &Status) != 0)
-      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
-                   "\" is missing; give it with --scene");
-  }
-  if (Played.empty()) return BuiltInScene();
-  const std::string Bytes = ReadSceneBytes(Played);
-  if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
-    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
-                 "\": the bytes of \"" + Played + "\" differ from those it was made on");
-  return ParseScene(Bytes, Played);
-}
-
 std::string SceneMediaFolder(const std::string& File) {
   const size_t Slash = File.rfind('/');
   return (Slash == std::string::npos ? std::string() : File.substr(0, Slash + 1)) + "obj/";
-}
-
-void CheckScenePlayable(const TScene& Scene, const std::string& File, const std::string& MediaFolder) {
-  auto Media = std::make_unique<TFileMediaManager>(MediaFolder, nullptr, SceneMediaFolder(File));
-  const TFileMediaManager& Files = *Media;
-  try {
-    for (const std::string& Name : SceneTextures(Scene)) {
-      std::string Missing;
-      if (!Files.Has(Name, ".png", Missing))
-        throw TError("Unable to find the texture \"" + Name + "\": " + Missing);
-    }
-    TProg Prog;
-    Prog.Scene = Scene;
-    Prog.Prepare(std::move(Media));
-  } catch (const TError& Error) {
-    throw TError(File + ": " + Error.what());
-  }
 }
 
 std::string SceneSummary(const TScene& Scene) {

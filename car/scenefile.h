@@ -29,6 +29,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "car/scene.h"
 
@@ -62,20 +63,17 @@ TScene ParseScene(const std::string& Bytes, const std::string& File);
 // SceneChecksum of its bytes.
 TScene ReadSceneFile(const std::string& File, uint64_t* Checksum = nullptr);
 
-struct TRecording;
-
-// The scene a replay of Recording, read from RecordingFile, plays: the
-// scene file SceneFile when given, else the one the recording names (as
-// named, or else of that name beside the recording), else the built-in
-// scene. Played becomes the file played, empty for the built-in scene. A
-// scene the recording names must have the very bytes it was recorded on;
-// otherwise, and when it is missing, a TError of one line.
-TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
-                   const std::string& SceneFile, std::string& Played);
+// The bytes of the scene file File; a TError naming it when it cannot be
+// read or is larger than a scene file may be.
+std::string ReadSceneBytes(const std::string& File);
 
 // The bounds every scene file keeps, checked on Scene; File names it in the
 // TError of the first one broken.
 void CheckScene(const TScene& Scene, const std::string& File);
+
+// Text of a file as a message shows it: printable bytes, others as \xNN,
+// cut short after Longest, so that a message stays one short line.
+std::string Shown(std::string_view Text, size_t Longest = 40);
 
 // Whether Name names a mesh or texture: letters, digits, "_", "-" and "."
 // not first, at most 64 of them; never a path.
@@ -84,12 +82,6 @@ bool IsMediaName(const std::string& Name);
 // The obj/ folder beside the scene file File, ending in "/": where its
 // meshes and textures are looked for first.
 std::string SceneMediaFolder(const std::string& File);
-
-// Everything playing Scene, read from File, needs that no window does: its
-// meshes found (in the obj/ beside File, then in MediaFolder), scaled and
-// fit as collision surfaces, its textures there, its world built. Throws a
-// TError naming File. Needs ODE initialised.
-void CheckScenePlayable(const TScene& Scene, const std::string& File, const std::string& MediaFolder);
 
 // One line: the things by kind and the bounds of their places.
 std::string SceneSummary(const TScene& Scene);

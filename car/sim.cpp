@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "car/options.h"
+#include "car/scenefile.h"
 
 namespace {
 
@@ -78,29 +79,18 @@ bool ParseHold(const std::string& Text, THold& Hold) {
          Hold.From <= Hold.To;
 }
 
-const struct {
-  unsigned Bit;
-  SDLKey Key;
-} KeyOfBit[] = {{hkUp, SDLK_UP},     {hkDown, SDLK_DOWN}, {hkLeft, SDLK_LEFT},
-                {hkRight, SDLK_RIGHT}, {hkTab, SDLK_TAB},   {hkShift, SDLK_LSHIFT}};
-
-SDL_KeyboardEvent KeyEvent(Uint8 Type, SDLKey Key) {
-  SDL_KeyboardEvent Event{};
-  Event.type = Type;
-  Event.state = Type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
-  Event.keysym.sym = Key;
-  return Event;
+// The held controls' names for the help: "up, down, left, right, tab, shift".
+std::string ControlNames() {
+  std::string Names;
+  for (const TControl& C : ControlTable) Names += (Names.empty() ? "" : ", ") + std::string(C.Name);
+  return Names;
 }
 
-}  // namespace
-
-int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
-                    std::FILE* Err) {
-  CLI::App App(
+void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
+  App.description(
       "Runs the scene without a window for a number of physics steps and writes the followed "
       "car's chassis as CSV: step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz (position, velocity, forward "
-      "and up axes). Reads the meshes from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
-      "carsim");
+      "and up axes). Reads the meshes from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).");
   SetUpCommandLine(App);
   CLI::Option* Steps = App.add_option("--steps", Options.Steps,
                                       "physics steps to run; 0 checks the scene (its file, media "
@@ -113,8 +103,10 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
       ->check(WholeNumber(1, 100000000))
       ->type_name("K")
       ->capture_default_str();
-  App.add_option("--car", Options.CarIndex, "0 the driven car, 1 to 4 the other cars")
-      ->check(WholeNumber(0, 4))
+  App.add_option("--car", Options.CarIndex,
+                 "0 the driven car, 1 and up the scene's other cars in their order (1 to 4 in "
+                 "the built-in scene)")
+      ->check(WholeNumber(0, int(MaxSceneThings)))
       ->type_name("I")
       ->capture_default_str();
   CLI::Option* Place =
@@ -135,13 +127,14 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
                  THold Hold;
                  if (!ParseHold(Text, Hold))
                    throw CLI::ValidationError(
-                       "--hold", "needs KEYS:FROM:TO with keys up, down, left, right, tab, shift "
-                                 "joined by + and 1 <= FROM <= TO, not \"" + Text + "\"");
+                       "--hold", "needs KEYS:FROM:TO with keys " + ControlNames() +
+                                     " joined by + and 1 <= FROM <= TO, not \"" + Text + "\"");
                  Options.Holds.push_back(Hold);
                }
              },
-             "hold KEYS (up, down, left, right, tab, shift joined by +) from step FROM up to but "
-             "not including step TO; may be given again")
+             "hold KEYS (" + ControlNames() +
+                 " joined by +) from step FROM up to but not including step TO; may be given "
+                 "again")
           ->type_name("KEYS:FROM:TO")
           ->allow_extra_args(false);
   App.add_option("--map", Options.MapFile,
@@ -163,26 +156,36 @@ int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, 
                  "to FILE and end")
       ->type_name("FILE")
       ->check(FileNameGiven());
+}
+
+}  // namespace
+
+int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
+                    std::FILE* Err) {
+  CLI::App App("", "carsim");
+  DescribeSimOptions(App, Options);
   return ParseCommandLine(App, Args, Out, Err);
+}
+
+int SimUsageError(const std::string& Why, std::FILE* Err) {
+  TSimOptions Options;
+  CLI::App App("", "carsim");
+  DescribeSimOptions(App, Options);
+  std::fprintf(Err, "carsim: %s\n%s", Why.c_str(), App.help().c_str());
+  return 2;
 }
 
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {
   Prog.Prepare(std::move(Media));
 }
 
-TSimulator::TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media) {
+TSimulator::TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media,
+                       std::unique_ptr<TWorld> Built) {
   Prog.Scene = Scene;
-  Prog.Prepare(std::move(Media));
+  Prog.Prepare(std::move(Media), std::move(Built));
 }
 
-void TSimulator::Hold(unsigned Keys) {
-  for (const auto& K : KeyOfBit) {
-    const bool Was = Held & K.Bit, Is = Keys & K.Bit;
-    if (Is && !Was) Prog.HandleKeyDown(KeyEvent(SDL_KEYDOWN, K.Key));
-    if (Was && !Is) Prog.HandleKeyUp(KeyEvent(SDL_KEYUP, K.Key));
-  }
-  Held = Keys;
-}
+void TSimulator::Hold(unsigned Keys) { Prog.Controls.Keys = Keys; }
 
 void TSimulator::Step() {
   // The controls of the frame that ended with the previous step.
@@ -200,11 +203,11 @@ TPose Replay(TSimulator& Sim, const TRecording& Recording) {
   while (!Sim.Prog.PlaybackDone()) Sim.PlaybackStep();
   Sim.Prog.PlayRecordedChange();  // what was done after the last step
   Sim.Prog.Playback = nullptr;
-  return PoseOf(Sim.Prog.Car->ChassisBody);
+  return PoseOf(Sim.Prog.World->Car->ChassisBody);
 }
 
 const TOdeCar& TSimulator::CarAt(int Index) const {
-  return Index == 0 ? *Prog.Car : *Prog.OtherCars.at(size_t(Index - 1));
+  return Index == 0 ? *Prog.World->Car : *Prog.World->OtherCars.at(size_t(Index - 1));
 }
 
 void WriteHeader(std::FILE* Out) { std::fputs("step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz\n", Out); }

@@ -20,7 +20,7 @@ struct THold {
 struct TSimOptions {
   int Steps = 1000;
   int Every = 1;
-  int CarIndex = 0;  // 0 the driven car, 1 to 4 the other cars
+  int CarIndex = 0;  // 0 the driven car, 1 and up the other cars
   bool Place = false;
   double PlaceX = 0, PlaceZ = 0, PlaceDegrees = 0, PlaceRoll = 0;
   std::vector<THold> Holds;
@@ -37,28 +37,31 @@ struct TSimOptions {
 int ParseSimOptions(const std::vector<std::string>& Args, TSimOptions& Options, std::FILE* Out,
                     std::FILE* Err);
 
+// Says Why on Err as ParseSimOptions says a usage error, with the usage;
+// returns its status, 2.
+int SimUsageError(const std::string& Why, std::FILE* Err);
+
 // A scene in its start state (the program's own unless another is given),
-// its media loaded from obj/ unless a media manager is given.
+// its media loaded from obj/ unless a media manager is given, or the world
+// already built from it.
 class TSimulator {
  public:
   explicit TSimulator(std::unique_ptr<TGenericMediaManager> Media = nullptr);
   // The same in Scene.
-  explicit TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media = nullptr);
+  explicit TSimulator(const TScene& Scene, std::unique_ptr<TGenericMediaManager> Media = nullptr,
+                      std::unique_ptr<TWorld> Built = nullptr);
 
-  // Sets the held keys through the key handlers, as key events would.
+  // Holds exactly the controls of Keys from now on.
   void Hold(unsigned Keys);
   // One frame of one step: the held keys reach the controls, then the
   // world advances one physics step.
   void Step();
   // With Prog.Playback set: the recorded change for this step, then Step.
   void PlaybackStep();
-  // 0 the driven car, 1 to 4 the other cars.
+  // 0 the driven car, 1 and up the other cars in the scene's order.
   const TOdeCar& CarAt(int Index) const;
 
   TProg Prog;
-
- private:
-  unsigned Held = 0;
 };
 
 // Plays Recording back from the start state of Sim, every recorded step,

@@ -1,6 +1,5 @@
 // Owners of the ODE world, space and joint group a scene is made in: each
-// frees its handle when it goes, so members declared in the order they are
-// made are freed in the reverse order, as ODE needs.
+// takes its handle when it is made and frees it when it goes.
 #pragma once
 
 #include <ode/ode.h>
@@ -10,25 +9,17 @@
 template <typename TId, void (*Destroy)(TId)>
 class TOdeOwner {
  public:
-  TOdeOwner() = default;
+  explicit TOdeOwner(TId Id) : Handle(Id) {}
   TOdeOwner(const TOdeOwner&) = delete;
   TOdeOwner& operator=(const TOdeOwner&) = delete;
-  ~TOdeOwner() { Reset(); }
-
-  // Takes Id over, freeing the handle held before.
-  TOdeOwner& operator=(TId Id) {
-    Reset();
-    Handle = Id;
-    return *this;
+  ~TOdeOwner() {
+    if (Handle) Destroy(Handle);
   }
+
   operator TId() const { return Handle; }
 
  private:
-  void Reset() {
-    if (Handle) Destroy(Handle);
-    Handle = nullptr;
-  }
-  TId Handle = nullptr;
+  const TId Handle;
 };
 
 // Frees its bodies and joints.

@@ -8,11 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "car/courses.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
-#include "media/mediafolder.h"
-#include "xml/error.h"
+#include "car/startup.h"
 
 #ifdef CARSIM_MAP
 #include "tools/carsim/map.h"
@@ -32,55 +30,47 @@ int RunCarsim(const std::vector<std::string>& Args) {
   }
 #endif
   std::unique_ptr<TSimulator> Sim;
-  TRecording Recording;
+  TStart Start;
   try {
-    if (MayNameCourse(Options.SceneFile)) {
-      std::string Warning;
-      Options.SceneFile = FindCourse(Options.SceneFile, FindMediaFolder(), Warning);
-      if (!Warning.empty()) std::fprintf(stderr, "Warning: %s\n", Warning.c_str());
-    }
-    TScene Scene = BuiltInScene();
-    if (!Options.ReplayFile.empty()) {
-      Recording = ReadRecording(Options.ReplayFile);
-      Scene = ReplayScene(Recording, Options.ReplayFile, Options.SceneFile, Options.SceneFile);
-      CheckRecordedPlaces(Recording, Scene, Options.ReplayFile);
-    } else if (!Options.SceneFile.empty()) {
-      Scene = ReadSceneFile(Options.SceneFile);
-    }
+    Start = ReadStart(Options.SceneFile, Options.ReplayFile, stderr);
     if (!Options.WriteSceneFile.empty()) {
-      WriteSceneFile(Scene, Options.WriteSceneFile);
+      WriteSceneFile(Start.Scene, Options.WriteSceneFile);
       return 0;
     }
-    const std::string Folder = FindMediaFolder();
-    if (Options.ReplayFile.empty() && Options.Steps == 0) {
-      const std::string Name = Options.SceneFile.empty() ? "the built-in scene" : Options.SceneFile;
-      CheckScenePlayable(Scene, Name, Folder);
-      std::printf("%s: %s\n", Name.c_str(), SceneSummary(Scene).c_str());
+    auto Media = StartMedia(Start);
+    if (!Start.Replaying && Options.Steps == 0) {
+      BuildPlayableWorld(Start, *Media);
+      std::printf("%s: %s\n", SceneName(Start).c_str(), SceneSummary(Start.Scene).c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
-    Sim = std::make_unique<TSimulator>(
-        Scene, std::make_unique<TFileMediaManager>(
-                   Folder, nullptr, Options.SceneFile.empty() ? "" : SceneMediaFolder(Options.SceneFile)));
-    if (Options.CarIndex > 0 && !Sim->Prog.OtherCars[size_t(Options.CarIndex - 1)])
-      throw TError("the scene has no car " + std::to_string(Options.CarIndex));
+    auto World = std::make_unique<TWorld>(Start.Scene, *Media);
+    const size_t OtherCars = World->OtherCars.size();
+    if (size_t(Options.CarIndex) > OtherCars)
+      return SimUsageError("--car " + std::to_string(Options.CarIndex) + ": the scene has " +
+                               std::to_string(OtherCars) + " other car" + (OtherCars == 1 ? "" : "s") +
+                               ", so --car takes 0 to " + std::to_string(OtherCars),
+                           stderr);
+    Sim = std::make_unique<TSimulator>(Start.Scene, std::move(Media), std::move(World));
   } catch (const std::exception& E) {
     std::fprintf(stderr, "carsim: %s\n", E.what());
     return 1;
   }
-  const bool Replaying = !Options.ReplayFile.empty();
+  const bool Replaying = Start.Replaying;
+  const TRecording& Recording = Start.Playback;
+  TProg& Prog = Sim->Prog;
   if (Options.Place)
-    PlaceCar(*Sim->Prog.Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
+    PlaceCar(*Prog.World->Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
              Options.PlaceRoll);
   WriteHeader(stdout);
   const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
 #ifdef CARSIM_MAP
   std::unique_ptr<TSceneMap> Map;
   if (!Options.MapFile.empty()) {
-    Map = std::make_unique<TSceneMap>(Sim->Prog);
+    Map = std::make_unique<TSceneMap>(*Prog.World);
     Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
   }
 #endif
-  if (Replaying) Sim->Prog.Playback = &Recording;
+  if (Replaying) Prog.Playback = &Recording;
   const int64_t Steps = Replaying ? Recording.Steps : Options.Steps;
   for (int64_t Step = 1; Step <= Steps; ++Step) {
     if (Replaying) {
@@ -97,7 +87,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
   }
-  if (Replaying) Sim->Prog.PlayRecordedChange();  // what was done after the last step
+  if (Replaying) Prog.PlayRecordedChange();  // what was done after the last step
   if (std::fflush(stdout) != 0) return 1;
 #ifdef CARSIM_MAP
   if (Map) {
@@ -111,7 +101,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
 #endif
   if (!Replaying) return 0;
   return ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
-                      PoseOf(Sim->Prog.Car->ChassisBody));
+                      PoseOf(Prog.World->Car->ChassisBody));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "car/kinds.h"
 #include "drawing/openglunit.h"
 #include "xml/convert.h"
 
@@ -18,14 +19,23 @@ struct TStyle {
   const char* Name;  // in the legend
 };
 
-// Indexed by TSceneMap::TKind.
-const TStyle Styles[TSceneMap::KindCount] = {
-    {0.85, 0.87, 0.90, "floor"},      {0.35, 0.35, 0.38, "road"},
-    {0.10, 0.55, 0.55, "loop"},       {0.55, 0.45, 0.65, "obstacle"},
-    {0.95, 0.60, 0.15, "ramps (jump)"}, {0.65, 0.40, 0.20, "boxes"},
-    {0.85, 0.25, 0.45, "ball"},       {0.20, 0.35, 0.85, "other cars"},
-};
+TStyle StyleOf(TThingKind Kind) {
+  const TMapLook& Look = KindOf(Kind).Map;
+  return {Look.R, Look.G, Look.B, Look.Legend};
+}
+
 const TStyle PathStyle{0.90, 0.10, 0.10, "path"};
+
+// The kinds from the lowest layer up, so that things on the track or the
+// floor stay visible.
+std::vector<TThingKind> KindsByLayer() {
+  std::vector<TThingKind> Kinds;
+  for (int K = 0; K < ThingKindCount; ++K) Kinds.push_back(TThingKind(K));
+  std::stable_sort(Kinds.begin(), Kinds.end(), [](TThingKind A, TThingKind B) {
+    return KindOf(A).Map.Layer < KindOf(B).Map.Layer;
+  });
+  return Kinds;
+}
 
 // Convex hull of points, counter-clockwise (monotone chain).
 std::vector<TMapPoint> Hull(std::vector<TMapPoint> P) {
@@ -51,7 +61,7 @@ std::vector<TMapPoint> Hull(std::vector<TMapPoint> P) {
 }
 
 // The outline of a box geom seen from above.
-TShape BoxShape(TSceneMap::TKind Kind, dGeomID Box) {
+TShape BoxShape(TThingKind Kind, dGeomID Box) {
   dVector3 L;
   dGeomBoxGetLengths(Box, L);
   const dReal* P = dGeomGetPosition(Box);
@@ -67,7 +77,7 @@ TShape BoxShape(TSceneMap::TKind Kind, dGeomID Box) {
 }
 
 // Every triangle of a tri-mesh geom, where the geom places it.
-void AddTriangles(std::vector<TShape>& Shapes, TSceneMap::TKind Kind, dGeomID Mesh) {
+void AddTriangles(std::vector<TShape>& Shapes, TThingKind Kind, dGeomID Mesh) {
   const int Count = dGeomTriMeshGetTriangleCount(Mesh);
   for (int I = 0; I < Count; ++I) {
     dVector3 V[3];
@@ -172,26 +182,14 @@ void DrawPath(cairo_t* C, const TView& V, const std::vector<TMapPoint>& Path) {
   cairo_stroke(C);
 }
 
-// Names written beside the things a player drives to.
-void DrawLabels(cairo_t* C, const TView& V, const std::vector<TShape>& Shapes) {
-  const char* const Labels[TSceneMap::KindCount] = {nullptr, "road",  "loop", "obstacle",
-                                                   "jump",  "boxes", "ball", "cars"};
+void DrawLabels(cairo_t* C, const TView& V, const std::vector<TSceneMap::TLabel>& Labels) {
   cairo_set_source_rgb(C, 0.05, 0.05, 0.05);
-  for (int Kind = TSceneMap::skRoad; Kind < TSceneMap::KindCount; ++Kind) {
-    double MaxX = -1e300, MinZ = 1e300, MaxZ = -1e300;
-    bool Any = false;
-    for (const TShape& S : Shapes)
-      if (S.Kind == Kind)
-        for (const TMapPoint& P : S.Outline) {
-          Any = true;
-          MaxX = std::max(MaxX, P.X + S.Radius);
-          MinZ = std::min(MinZ, P.Z - S.Radius), MaxZ = std::max(MaxZ, P.Z + S.Radius);
-        }
-    if (Any) Text(C, V.PX(MaxX) + 6, V.PY((MinZ + MaxZ) / 2) + 5, Labels[Kind], 15);
-  }
+  for (const TSceneMap::TLabel& L : Labels)
+    Text(C, V.PX(L.MaxX) + 6, V.PY((L.MinZ + L.MaxZ) / 2) + 5, L.Name, 15);
 }
 
-void DrawLegend(cairo_t* C, const TView& V) {
+// The legend lists the kinds the map shows.
+void DrawLegend(cairo_t* C, const TView& V, const std::vector<TShape>& Shapes) {
   const double X = 745;
   double Y = 40;
   cairo_set_source_rgb(C, 0, 0, 0);
@@ -212,7 +210,9 @@ void DrawLegend(cairo_t* C, const TView& V) {
     Text(C, X + 34, Y, S.Name);
     Y += 28;
   };
-  for (const TStyle& S : Styles) Swatch(S, false);
+  for (const TThingKind Kind : KindsByLayer())
+    if (std::any_of(Shapes.begin(), Shapes.end(), [&](const TShape& S) { return S.Kind == Kind; }))
+      Swatch(StyleOf(Kind), false);
   Swatch(PathStyle, true);
   cairo_set_source_rgb(C, 0.1, 0.7, 0.2);
   cairo_arc(C, X + 12, Y - 6, 8, 0, 2 * M_PI);
@@ -251,39 +251,36 @@ void DrawLegend(cairo_t* C, const TView& V) {
 
 }  // namespace
 
-TSceneMap::TSceneMap(const TProg& Prog) {
-  // The tri-meshes by what they are; the other kinds by their kind alone.
-  const struct {
-    const char* Name;
-    TKind Kind;
-  } MeshKinds[] = {{"road", skRoad}, {"loop", skLoop}, {"obstacle", skObstacle}};
-  for (size_t I = 0; I < Prog.Scene.Things.size(); ++I) {
-    const TThing& Thing = Prog.Scene.Things[I];
-    const TMadeThing& Made = Prog.Made[I];
-    switch (Thing.Kind) {
-      case tkGround:
-        Shapes.push_back({skFloor, {{FloorLow, FloorLow}, {FloorHigh, FloorLow},
-                                    {FloorHigh, FloorHigh}, {FloorLow, FloorHigh}}});
+TSceneMap::TSceneMap(const TWorld& World) {
+  for (size_t I = 0; I < World.Scene.Things.size(); ++I) {
+    const TThing& Thing = World.Scene.Things[I];
+    const TMadeThing& Made = World.Made[I];
+    // The followed car is drawn as its path.
+    if (Thing.Driven) continue;
+    const size_t First = Shapes.size();
+    switch (KindOf(Thing.Kind).Map.Shape) {
+      case msPlane:
+        Shapes.push_back({Thing.Kind, {{FloorLow, FloorLow}, {FloorHigh, FloorLow},
+                                       {FloorHigh, FloorHigh}, {FloorLow, FloorHigh}}});
         break;
-      case tkTriMesh: {
-        TKind Kind = skObstacle;
-        for (const auto& M : MeshKinds)
-          if (Thing.Name == M.Name) Kind = M.Kind;
-        AddTriangles(Shapes, Kind, Made.Geom);
-        break;
-      }
-      case tkStaticBox: Shapes.push_back(BoxShape(skRamp, Made.Geom)); break;
-      case tkBox: Shapes.push_back(BoxShape(skBox, Made.Geom)); break;
-      case tkSphere: {
+      case msOutline: Shapes.push_back(BoxShape(Thing.Kind, Made.Geom)); break;
+      case msDisc: {
         const dReal* P = dGeomGetPosition(Made.Geom);
-        Shapes.push_back({skBall, {{P[0], P[2]}}, dGeomSphereGetRadius(Made.Geom)});
+        Shapes.push_back({Thing.Kind, {{P[0], P[2]}}, dGeomSphereGetRadius(Made.Geom)});
         break;
       }
-      case tkCar:
-        // The followed car is drawn as its path.
-        if (!Thing.Driven) Shapes.push_back(BoxShape(skCar, Made.Car->ChassisGeom));
-        break;
+      case msTriangles: AddTriangles(Shapes, Thing.Kind, Made.Geom); break;
     }
+    if (Thing.Name == KindOf(Thing.Kind).Element || KindOf(Thing.Kind).Map.Shape == msPlane) continue;
+    auto Label = std::find_if(Labels.begin(), Labels.end(),
+                              [&](const TLabel& L) { return L.Name == Thing.Name; });
+    if (Label == Labels.end()) Label = Labels.insert(Labels.end(), {Thing.Name, -1e300, 1e300, -1e300});
+    for (size_t S = First; S < Shapes.size(); ++S)
+      for (const TMapPoint& P : Shapes[S].Outline) {
+        Label->MaxX = std::max(Label->MaxX, P.X + Shapes[S].Radius);
+        Label->MinZ = std::min(Label->MinZ, P.Z - Shapes[S].Radius);
+        Label->MaxZ = std::max(Label->MaxZ, P.Z + Shapes[S].Radius);
+      }
   }
 }
 
@@ -300,26 +297,24 @@ void TSceneMap::Write(const std::string& File) const {
   cairo_save(C);
   cairo_rectangle(C, MapArea[0], MapArea[1], MapArea[2] - MapArea[0], MapArea[3] - MapArea[1]);
   cairo_clip(C);
-  // Kinds in the order of TKind, so that things on the road or the floor
-  // stay visible; mesh triangles without seams between them.
-  for (int Kind = 0; Kind < KindCount; ++Kind) {
-    Colour(C, Styles[Kind]);
-    cairo_set_antialias(C, Kind == skRoad || Kind == skLoop || Kind == skObstacle
-                               ? CAIRO_ANTIALIAS_NONE
-                               : CAIRO_ANTIALIAS_DEFAULT);
+  // Mesh triangles without seams between them; the grid over the floor.
+  for (const TThingKind Kind : KindsByLayer()) {
+    Colour(C, StyleOf(Kind));
+    const TMapShape Shape = KindOf(Kind).Map.Shape;
+    cairo_set_antialias(C, Shape == msTriangles ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
     for (const TShape& S : Shapes)
       if (S.Kind == Kind) FillShape(C, V, S);
-    if (Kind == skFloor) DrawGrid(C, V);
+    if (Shape == msPlane) DrawGrid(C, V);
   }
   cairo_set_antialias(C, CAIRO_ANTIALIAS_DEFAULT);
-  DrawLabels(C, V, Shapes);
+  DrawLabels(C, V, Labels);
   DrawPath(C, V, Path);
   cairo_restore(C);
   cairo_set_source_rgb(C, 0.3, 0.3, 0.3);
   cairo_set_line_width(C, 1);
   cairo_rectangle(C, MapArea[0], MapArea[1], MapArea[2] - MapArea[0], MapArea[3] - MapArea[1]);
   cairo_stroke(C);
-  DrawLegend(C, V);
+  DrawLegend(C, V, Shapes);
 
   cairo_destroy(C);
   const cairo_status_t Status = cairo_surface_write_to_png(Surface, File.c_str());

@@ -4,7 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "car/car.h"
+#include "car/scene.h"
+#include "car/world.h"
 
 // The picture's size in pixels: the map on the left, the legend on the right.
 constexpr int MapWidth = 1000;
@@ -17,22 +18,30 @@ struct TMapPoint {
 
 class TSceneMap {
  public:
-  // The shapes of Prog's scene where they are now, taken from its geoms:
+  // The shapes of World's things where they are now, taken from its geoms:
   // build the map before the first step to show the scene as built.
-  explicit TSceneMap(const TProg& Prog);
+  explicit TSceneMap(const TWorld& World);
 
   // Appends a point to the followed car's path; the first is its start.
   void AddPathPoint(const dReal* Position);
   // Writes the picture; throws TError naming File when that fails.
   void Write(const std::string& File) const;
 
-  enum TKind { skFloor, skRoad, skLoop, skObstacle, skRamp, skBox, skBall, skCar, KindCount };
-  // A filled outline seen from above, or a disc when Radius is set.
+  // A filled outline seen from above, or a disc when Radius is set, in the
+  // colour of its thing's kind.
   struct TShape {
-    TKind Kind;
+    TThingKind Kind;
     std::vector<TMapPoint> Outline;
     double Radius = 0;
   };
   std::vector<TShape> Shapes;
+  // The things' names written beside them, each where the things of that
+  // name are (a name that is only its kind's says nothing the legend does
+  // not).
+  struct TLabel {
+    std::string Name;
+    double MaxX, MinZ, MaxZ;
+  };
+  std::vector<TLabel> Labels;
   std::vector<TMapPoint> Path;
 };

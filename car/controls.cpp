@@ -1,0 +1,81 @@
+#include "car/controls.h"
+
+#include <algorithm>
+
+#include "physics/odeclasses.h"
+
+namespace {
+
+const dReal ForwardSpeed = 6.0;
+const dReal ReverseSpeed = -2.0;
+const dReal DriveForce = 0.8;
+const dReal SteerLeft = -0.5;
+const dReal SteerRight = 0.5;
+
+dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
+
+}  // namespace
+
+// At the loop's top rate of 100 frames a second a frame pays for 4/3 steps,
+// so 3/4 of the torque once given per frame (18) keeps the push per second
+// it gave there.
+const dReal TabTorque = 13.5;
+
+const TControl ControlTable[6] = {
+    {"up", hkUp, SDLK_UP, SDLK_UNKNOWN, [](TDrive& D) { D.Speed = ForwardSpeed; }},
+    {"down", hkDown, SDLK_DOWN, SDLK_UNKNOWN, [](TDrive& D) { D.Speed = ReverseSpeed; }},
+    {"left", hkLeft, SDLK_LEFT, SDLK_UNKNOWN, [](TDrive& D) { D.Steer = SteerLeft; }},
+    {"right", hkRight, SDLK_RIGHT, SDLK_UNKNOWN, [](TDrive& D) { D.Steer = SteerRight; }},
+    {"tab", hkTab, SDLK_TAB, SDLK_UNKNOWN, [](TDrive& D) { D.Torque = true; }},
+    // Held and recorded, but it changes nothing: the speed is the same.
+    {"shift", hkShift, SDLK_LSHIFT, SDLK_RSHIFT, [](TDrive&) {}},
+};
+
+const TControl* ControlOfKey(SDLKey Key) {
+  if (Key == SDLK_UNKNOWN) return nullptr;
+  for (const TControl& C : ControlTable)
+    if (C.Key == Key || C.OtherKey == Key) return &C;
+  return nullptr;
+}
+
+TDrive DriveOf(unsigned Keys) {
+  TDrive Drive;
+  for (const TControl& C : ControlTable)
+    if (Keys & C.Bit) C.Effect(Drive);
+  return Drive;
+}
+
+void ApplyDrive(TOdeCar& Car, const TDrive& Drive) {
+  for (dBodyID Wheel : {Car.Wheel3, Car.Wheel4}) {
+    dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, -Drive.Speed);
+    // A force limit of 0 switches the motor off: the wheels roll freely.
+    dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, Drive.Speed != 0 ? DriveForce : 0);
+  }
+  for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2}) {
+    dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, Drive.Steer);
+    dJointSetHinge2Param(HingeOf(Wheel), dParamLoStop, Drive.Steer);
+  }
+}
+
+std::string KeysText(unsigned Keys) {
+  std::string Text;
+  for (const TControl& C : ControlTable)
+    if (Keys & C.Bit) Text += (Text.empty() ? "" : "+") + std::string(C.Name);
+  return Text.empty() ? "none" : Text;
+}
+
+bool ParseKeys(const std::string& Text, unsigned& Keys) {
+  Keys = 0;
+  size_t Begin = 0;
+  for (;;) {
+    const size_t End = std::min(Text.find('+', Begin), Text.size());
+    const std::string Name = Text.substr(Begin, End - Begin);
+    unsigned Bit = 0;
+    for (const TControl& C : ControlTable)
+      if (Name == C.Name) Bit = C.Bit;
+    if (Bit == 0) return false;
+    Keys |= Bit;
+    if (End == Text.size()) return true;
+    Begin = End + 1;
+  }
+}

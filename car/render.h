@@ -1,0 +1,65 @@
+// Drawing one frame of a world: every thing in the scene's drawing order,
+// each by its kind's draw code, seen from the chase camera. Drawing reads
+// the world and changes none of it.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "car/world.h"
+#include "drawing/drawmeshunit.h"
+#include "media/mediamanagerunit.h"
+#include "media/types3d.h"
+
+// Light 1 and lighting, as the program sets them once after opening its
+// window. Given while the model-view matrix is the identity, so the light
+// keeps its place relative to the camera.
+void SetUpLight();
+
+// What the draw code of one frame shares: the media, the world, the driven
+// car's skin, and the texture bound last.
+class TFrame {
+ public:
+  TFrame(TGenericMediaManager& Media, const TWorld& World, int32_t Skin)
+      : Media(Media), World(World), Skin(Skin) {}
+
+  // Binds the texture of Name unless it is the one bound last.
+  void Bind(const std::string& Name);
+  // Notes that drawing code bound the texture of Name itself.
+  void Bound(const std::string& Name) { BoundTexture = Name; }
+
+  // One car: its chassis with the texture bound, then its wheels with the
+  // scene's wheel texture, which stays bound.
+  void DrawCar(const TOdeCar& Car);
+  void DrawWheel(dBodyID Body);
+
+  TGenericMediaManager& Media;
+  const TWorld& World;
+  const int32_t Skin;
+
+ private:
+  std::string BoundTexture;
+};
+
+class TRenderer {
+ public:
+  // Compiles the display lists of every mesh World draws; needs the OpenGL
+  // context, which must outlive the renderer, and so must World and Media.
+  TRenderer(const TWorld& World, TGenericMediaManager& Media);
+
+  // Clears the frame and draws the world from Eye, looking at the driven
+  // car, which wears the skin Skin. Presents nothing.
+  void Draw(const TVector& Eye, int32_t Skin) const;
+
+  const TWorld& World;
+
+ private:
+  TGenericMediaManager& Media;
+  TMeshLists Lists;
+};
+
+// The kinds' draw code.
+void DrawGroundThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
+void DrawCarThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
+void DrawGeomThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
+void DrawMeshThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);

@@ -1,0 +1,88 @@
+#include "car/startup.h"
+
+#include <sys/stat.h>
+
+#include "car/courses.h"
+#include "car/scenefile.h"
+#include "media/mediafolder.h"
+#include "xml/error.h"
+
+const char* const WindowTitle = "Zembrak by {Quorl}!";
+
+void SilenceOdeMessages() {
+  dSetMessageHandler([](int, const char*, va_list) {});
+}
+
+TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, std::FILE* Err) {
+  TStart Start;
+  Start.SceneFile = SceneOption;
+  if (MayNameCourse(Start.SceneFile)) {
+    Start.MediaFolder = FindMediaFolder();
+    std::string Warning;
+    Start.SceneFile = FindCourse(Start.SceneFile, Start.MediaFolder, Warning);
+    if (!Warning.empty()) std::fprintf(Err, "Warning: %s\n", Warning.c_str());
+  }
+  if (!ReplayFile.empty()) {
+    Start.Replaying = true;
+    Start.Playback = ReadRecording(ReplayFile);
+    Start.Scene = ReplayScene(Start.Playback, ReplayFile, Start.SceneFile, Start.SceneFile);
+    CheckRecordedPlaces(Start.Playback, Start.Scene, ReplayFile);
+  } else if (!Start.SceneFile.empty()) {
+    Start.Scene = ReadSceneFile(Start.SceneFile, &Start.SceneSum);
+  }
+  return Start;
+}
+
+TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
+                   const std::string& SceneFile, std::string& Played) {
+  Played = SceneFile;
+  if (Played.empty() && !Recording.SceneFile.empty()) {
+    Played = Recording.SceneFile;
+    // A drive and its scene handed on together lie side by side.
+    const size_t Slash = RecordingFile.rfind('/');
+    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
+                               Played.substr(Played.rfind('/') + 1);
+    struct stat Status;
+    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
+    if (stat(Played.c_str(), &Status) != 0)
+      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
+                   "\" is missing; give it with --scene");
+  }
+  if (Played.empty()) return BuiltInScene();
+  const std::string Bytes = ReadSceneBytes(Played);
+  if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
+    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
+                 "\": the bytes of \"" + Played + "\" differ from those it was made on");
+  return ParseScene(Bytes, Played);
+}
+
+void CheckRecordedPlaces(const TRecording& Recording, const TScene& Scene, const std::string& File) {
+  for (const TControlChange& Change : Recording.Changes)
+    if (Change.Kind == ckPlace && size_t(Change.Place) > Scene.Places.size())
+      throw TError(File + ": the drive goes to place " + std::to_string(Change.Place) +
+                   " before step " + std::to_string(Change.Step) + ", and the scene has " +
+                   std::to_string(Scene.Places.size()) + " places");
+}
+
+std::string SceneName(const TStart& Start) {
+  return Start.SceneFile.empty() ? std::string("the built-in scene") : Start.SceneFile;
+}
+
+std::unique_ptr<TFileMediaManager> StartMedia(const TStart& Start, TMediaPreload* Preload) {
+  return std::make_unique<TFileMediaManager>(
+      Start.MediaFolder.empty() ? FindMediaFolder() : Start.MediaFolder, Preload,
+      Start.SceneFile.empty() ? "" : SceneMediaFolder(Start.SceneFile));
+}
+
+std::unique_ptr<TWorld> BuildPlayableWorld(const TStart& Start, TFileMediaManager& Media) {
+  try {
+    for (const std::string& Name : SceneTextures(Start.Scene)) {
+      std::string Missing;
+      if (!Media.Has(Name, ".png", Missing))
+        throw TError("Unable to find the texture \"" + Name + "\": " + Missing);
+    }
+    return std::make_unique<TWorld>(Start.Scene, Media);
+  } catch (const TError& Error) {
+    throw TError(SceneName(Start) + ": " + Error.what());
+  }
+}
