@@ -11,6 +11,8 @@
 #include <set>
 #include <vector>
 
+#include "car/controls.h"
+#include "car/facets.h"
 #include "car/kinds.h"
 #include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
@@ -18,19 +20,16 @@
 
 namespace {
 
-// The element of each kind of thing, in the order of TThingKind.
-const char* const KindNames[] = {"ground", "car", "box", "sphere", "static-box", "trimesh"};
 const double MaxSize = 100000;     // sides, radii and masses
 const double MaxTurnDegrees = 360;
 const float MaxMeshScale = 1000;
 const double MaxSteer = 1.5;       // radians; ODE's hinge stops end at pi
 const double MaxSpeed = 1000;
 const double MaxForce = 1000;
-const int32_t MaxSkins = 8;        // the digit keys 0 to 7
 const size_t MaxNameLength = 64;
 const size_t MaxPlaceNameLength = 32;
 
-const char* KindName(TThingKind Kind) { return KindNames[Kind]; }
+const char* KindName(TThingKind Kind) { return KindOf(Kind).Element; }
 
 std::string ThingPlace(size_t Index, TThingKind Kind) {
   return "thing " + std::to_string(Index + 1) + " (" + KindName(Kind) + ")";
@@ -96,6 +95,8 @@ std::vector<std::string> Words(std::string_view Text) {
   }
   return Parts;
 }
+
+}  // namespace
 
 // The attributes of one element, each taken once; what is left unread at
 // the end is unknown here.
@@ -194,6 +195,24 @@ class TAttributeReader {
   std::set<std::string> Used;
 };
 
+// One thing of a scene being checked, and where its messages point.
+class TThingCheck {
+ public:
+  TThingCheck(const TScene& Scene, size_t Index, const std::string& File)
+      : Scene(Scene), Thing(Scene.Things[Index]), File(File), Where(ThingPlace(Index, Thing.Kind)) {}
+
+  [[noreturn]] void Fail(const std::string& Why) const { ::Fail(File, Where, Why); }
+  void Size(const std::string& What, double Value) const;
+  void MediaName(const std::string& What, const std::string& Name) const;
+
+  const TScene& Scene;
+  const TThing& Thing;
+  const std::string& File;
+  const std::string Where;
+};
+
+namespace {
+
 void ReadPlace(TAttributeReader& Reader, dReal (&Place)[3]) {
   Place[0] = Reader.Real("x", 0);
   Place[1] = Reader.Real("y", 0);
@@ -213,37 +232,7 @@ TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std:
   TAttributeReader Reader(Node, File, ThingPlace(Index, Kind));
   TThing T;
   T.Kind = Kind;
-  T.Name = Reader.Text("name", KindName(Kind));
-  if (Kind == tkGround) {
-    T.Place[1] = Reader.Real("y", 0);
-  } else {
-    ReadPlace(Reader, T.Place);
-  }
-  if (Kind == tkCar) {
-    T.Driven = Reader.Flag("driven");
-    if (Reader.Has("steer") || Reader.Has("speed") || Reader.Has("force")) {
-      TWheelSettings W;
-      W.Steer = Reader.Real("steer");
-      W.Speed = Reader.Real("speed");
-      W.Force = Reader.Real("force");
-      T.Wheels = W;
-    }
-  } else if (Kind != tkGround) {
-    ReadTurn(Reader, T.Turn);
-  }
-  switch (Kind) {
-    case tkBox:
-    case tkStaticBox: Reader.Reals("size", T.Sizes); break;
-    case tkSphere: T.Sizes[0] = Reader.Real("radius"); break;
-    case tkTriMesh:
-      T.Mesh = Reader.Text("mesh");
-      T.MeshScale = Reader.Single("scale", 1);
-      break;
-    default: break;
-  }
-  if (Kind == tkBox || Kind == tkSphere) T.Mass = Reader.Real("mass");
-  // The driven car wears its skin; everything else needs a texture.
-  if (!T.Driven) T.Texture = Reader.Text("texture");
+  for (const TFacet* Facet : KindOf(Kind).Facets) Facet->Read(Reader, T);
   Reader.Done();
   return T;
 }
@@ -294,59 +283,24 @@ void CheckPlace(const TScene& Scene, size_t Index, const std::string& File) {
     Fail(File, Where, "heading must be within " + Within(MaxTurnDegrees) + " degrees");
 }
 
-void CheckThing(const TScene& Scene, size_t Index, const std::string& File,
-                std::map<std::string, float>& Scales) {
-  const TThing& T = Scene.Things[Index];
-  const std::string Where = ThingPlace(Index, T.Kind);
+// What every thing is, whatever its kind: named, within the bounds, and
+// given only what its kind reads; then what each group of its kind checks.
+void CheckThing(const TScene& Scene, size_t Index, const std::string& File) {
+  const TThingCheck Check(Scene, Index, File);
+  const TThing& T = Check.Thing;
+  const TKind& Kind = KindOf(T.Kind);
   if (!IsThingName(T.Name))
-    Fail(File, Where, "name \"" + Shown(T.Name) + "\" must be 1 to 64 printable characters without \" < > &");
-  CheckCoordinates(File, Where, "", {double(T.Place[0]), double(T.Place[1]), double(T.Place[2])});
-  if (T.Driven && T.Kind != tkCar) Fail(File, Where, "only a car can be driven");
-  if (T.Wheels && (T.Kind != tkCar || T.Driven))
-    Fail(File, Where, "only a car that drives on its own takes steer, speed and force");
-  if (T.Driven) {
-    if (!T.Texture.empty()) Fail(File, Where, "the driven car wears its skin, not a texture");
-  } else {
-    CheckMediaName(File, Where, "texture", T.Texture);
-  }
-  if (T.Wheels) {
-    if (!(std::fabs(T.Wheels->Steer) <= MaxSteer))
-      Fail(File, Where, "steer must be within " + Within(MaxSteer));
-    if (!(std::fabs(T.Wheels->Speed) <= MaxSpeed))
-      Fail(File, Where, "speed must be within " + Within(MaxSpeed));
-    if (!(T.Wheels->Force >= 0 && T.Wheels->Force <= MaxForce))
-      Fail(File, Where, "force must be from 0 to " + Bound(MaxForce));
-  }
-  if (T.Turn.Angle != 0) {
-    if (T.Kind == tkGround || T.Kind == tkCar) Fail(File, Where, "cannot be turned");
-    if (!(std::fabs(T.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
-      Fail(File, Where, "turn must be within " + Within(MaxTurnDegrees) + " degrees");
-  }
+    Check.Fail("name \"" + Shown(T.Name) + "\" must be 1 to 64 printable characters without \" < > &");
+  CheckCoordinates(File, Check.Where, "", {double(T.Place[0]), double(T.Place[1]), double(T.Place[2])});
+  if (T.Driven && !Kind.Reads(DrivenFacet)) Check.Fail("only a car can be driven");
+  if (T.Wheels && (!Kind.Reads(WheelsFacet) || T.Driven))
+    Check.Fail("only a car that drives on its own takes steer, speed and force");
+  if (T.Turn.Angle != 0 && !Kind.Reads(TurnFacet)) Check.Fail("cannot be turned");
   const double Axis[3] = {T.Turn.Axis[0], T.Turn.Axis[1], T.Turn.Axis[2]};
-  CheckCoordinates(File, Where, "axis ", Axis);
-  if (Axis[0] == 0 && Axis[1] == 0 && Axis[2] == 0) Fail(File, Where, "axis must not be 0 0 0");
-  switch (T.Kind) {
-    case tkBox:
-    case tkStaticBox:
-      for (int I = 0; I < 3; ++I) CheckSize(File, Where, "size", T.Sizes[I]);
-      break;
-    case tkSphere: CheckSize(File, Where, "radius", T.Sizes[0]); break;
-    case tkTriMesh: {
-      CheckMediaName(File, Where, "mesh", T.Mesh);
-      if (!(T.MeshScale > 0 && T.MeshScale <= MaxMeshScale))
-        Fail(File, Where, "scale must be above 0 and at most " + Bound(MaxMeshScale));
-      // A mesh is scaled once, for all who use it.
-      const bool Shared = T.Mesh == Scene.ChassisMesh || T.Mesh == Scene.WheelMesh;
-      if (Shared && T.MeshScale != 1)
-        Fail(File, Where, "mesh \"" + T.Mesh + "\" is a car's and keeps the scale 1");
-      const auto Known = Scales.emplace(T.Mesh, T.MeshScale);
-      if (Known.first->second != T.MeshScale)
-        Fail(File, Where, "mesh \"" + T.Mesh + "\" has another scale before");
-      break;
-    }
-    default: break;
-  }
-  if (T.Kind == tkBox || T.Kind == tkSphere) CheckSize(File, Where, "mass", T.Mass);
+  CheckCoordinates(File, Check.Where, "axis ", Axis);
+  if (Axis[0] == 0 && Axis[1] == 0 && Axis[2] == 0) Check.Fail("axis must not be 0 0 0");
+  for (const TFacet* Facet : Kind.Facets)
+    if (Facet->Check) Facet->Check(Check);
 }
 
 std::unique_ptr<TXMLNode> Element(const char* Name) {
@@ -369,35 +323,7 @@ std::string Triple(const dReal (&V)[3]) {
 
 std::unique_ptr<TXMLNode> ThingElement(const TThing& T) {
   auto E = Element(KindName(T.Kind));
-  Set(*E, "name", T.Name);
-  if (T.Kind == tkGround)
-    Set(*E, "y", RealText(T.Place[1]));
-  else
-    SetPlace(*E, T.Place);
-  if (T.Driven) Set(*E, "driven", "true");
-  if (T.Wheels) {
-    Set(*E, "steer", RealText(T.Wheels->Steer));
-    Set(*E, "speed", RealText(T.Wheels->Speed));
-    Set(*E, "force", RealText(T.Wheels->Force));
-  }
-  switch (T.Kind) {
-    case tkBox:
-    case tkStaticBox: Set(*E, "size", Triple(T.Sizes)); break;
-    case tkSphere: Set(*E, "radius", RealText(T.Sizes[0])); break;
-    case tkTriMesh:
-      Set(*E, "mesh", T.Mesh);
-      if (T.MeshScale != 1) Set(*E, "scale", SingleToStr(T.MeshScale));
-      break;
-    default: break;
-  }
-  if (T.Kind == tkBox || T.Kind == tkSphere) Set(*E, "mass", RealText(T.Mass));
-  if (T.Kind != tkGround && T.Kind != tkCar) {
-    if (T.Turn.Angle != 0) Set(*E, "turn", TurnDegreesText(T.Turn.Angle));
-    const TTurn Plain;
-    if (T.Turn.Angle != 0 || std::memcmp(T.Turn.Axis, Plain.Axis, sizeof Plain.Axis) != 0)
-      Set(*E, "axis", Triple(T.Turn.Axis));
-  }
-  if (!T.Driven) Set(*E, "texture", T.Texture);
+  for (const TFacet* Facet : KindOf(T.Kind).Facets) Facet->Write(*E, T);
   return E;
 }
 
@@ -410,6 +336,113 @@ std::unique_ptr<TXMLNode> PlaceElement(const TPlace& P) {
 }
 
 }  // namespace
+
+void TThingCheck::Size(const std::string& What, double Value) const {
+  CheckSize(File, Where, What, Value);
+}
+
+void TThingCheck::MediaName(const std::string& What, const std::string& Name) const {
+  CheckMediaName(File, Where, What, Name);
+}
+
+const TFacet NameFacet{
+    [](TAttributeReader& R, TThing& T) { T.Name = R.Text("name", KindName(T.Kind)); },
+    nullptr,  // every thing's name is checked
+    [](TXMLNode& E, const TThing& T) { Set(E, "name", T.Name); }};
+
+const TFacet PlaceFacet{[](TAttributeReader& R, TThing& T) { ReadPlace(R, T.Place); }, nullptr,
+                        [](TXMLNode& E, const TThing& T) { SetPlace(E, T.Place); }};
+
+const TFacet HeightFacet{[](TAttributeReader& R, TThing& T) { T.Place[1] = R.Real("y", 0); },
+                         nullptr,
+                         [](TXMLNode& E, const TThing& T) { Set(E, "y", RealText(T.Place[1])); }};
+
+const TFacet DrivenFacet{[](TAttributeReader& R, TThing& T) { T.Driven = R.Flag("driven"); },
+                         nullptr,
+                         [](TXMLNode& E, const TThing& T) {
+                           if (T.Driven) Set(E, "driven", "true");
+                         }};
+
+const TFacet WheelsFacet{
+    [](TAttributeReader& R, TThing& T) {
+      if (!R.Has("steer") && !R.Has("speed") && !R.Has("force")) return;
+      TWheelSettings W;
+      W.Steer = R.Real("steer");
+      W.Speed = R.Real("speed");
+      W.Force = R.Real("force");
+      T.Wheels = W;
+    },
+    [](const TThingCheck& C) {
+      const std::optional<TWheelSettings>& W = C.Thing.Wheels;
+      if (!W) return;
+      if (!(std::fabs(W->Steer) <= MaxSteer)) C.Fail("steer must be within " + Within(MaxSteer));
+      if (!(std::fabs(W->Speed) <= MaxSpeed)) C.Fail("speed must be within " + Within(MaxSpeed));
+      if (!(W->Force >= 0 && W->Force <= MaxForce))
+        C.Fail("force must be from 0 to " + Bound(MaxForce));
+    },
+    [](TXMLNode& E, const TThing& T) {
+      if (!T.Wheels) return;
+      Set(E, "steer", RealText(T.Wheels->Steer));
+      Set(E, "speed", RealText(T.Wheels->Speed));
+      Set(E, "force", RealText(T.Wheels->Force));
+    }};
+
+const TFacet SizeFacet{[](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
+                       [](const TThingCheck& C) {
+                         for (const dReal Side : C.Thing.Sizes) C.Size("size", Side);
+                       },
+                       [](TXMLNode& E, const TThing& T) { Set(E, "size", Triple(T.Sizes)); }};
+
+const TFacet RadiusFacet{[](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
+                         [](const TThingCheck& C) { C.Size("radius", C.Thing.Sizes[0]); },
+                         [](TXMLNode& E, const TThing& T) { Set(E, "radius", RealText(T.Sizes[0])); }};
+
+const TFacet MeshFacet{
+    [](TAttributeReader& R, TThing& T) {
+      T.Mesh = R.Text("mesh");
+      T.MeshScale = R.Single("scale", 1);
+    },
+    [](const TThingCheck& C) {
+      C.MediaName("mesh", C.Thing.Mesh);
+      if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
+        C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
+    },
+    [](TXMLNode& E, const TThing& T) {
+      Set(E, "mesh", T.Mesh);
+      if (T.MeshScale != 1) Set(E, "scale", SingleToStr(T.MeshScale));
+    }};
+
+const TFacet MassFacet{[](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
+                       [](const TThingCheck& C) { C.Size("mass", C.Thing.Mass); },
+                       [](TXMLNode& E, const TThing& T) { Set(E, "mass", RealText(T.Mass)); }};
+
+const TFacet TurnFacet{
+    [](TAttributeReader& R, TThing& T) { ReadTurn(R, T.Turn); },
+    [](const TThingCheck& C) {
+      if (!(std::fabs(C.Thing.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
+        C.Fail("turn must be within " + Within(MaxTurnDegrees) + " degrees");
+    },
+    [](TXMLNode& E, const TThing& T) {
+      if (T.Turn.Angle != 0) Set(E, "turn", TurnDegreesText(T.Turn.Angle));
+      const TTurn Plain;
+      if (T.Turn.Angle != 0 || std::memcmp(T.Turn.Axis, Plain.Axis, sizeof Plain.Axis) != 0)
+        Set(E, "axis", Triple(T.Turn.Axis));
+    }};
+
+// The driven car wears its skin; everything else needs a texture.
+const TFacet TextureFacet{
+    [](TAttributeReader& R, TThing& T) {
+      if (!T.Driven) T.Texture = R.Text("texture");
+    },
+    [](const TThingCheck& C) {
+      if (!C.Thing.Driven)
+        C.MediaName("texture", C.Thing.Texture);
+      else if (!C.Thing.Texture.empty())
+        C.Fail("the driven car wears its skin, not a texture");
+    },
+    [](TXMLNode& E, const TThing& T) {
+      if (!T.Driven) Set(E, "texture", T.Texture);
+    }};
 
 std::string Shown(std::string_view Text, size_t Longest) {
   std::string Out;
@@ -473,16 +506,15 @@ void CheckScene(const TScene& Scene, const std::string& File) {
   CheckMediaName(File, "<cars>", "wheel", Scene.WheelMesh);
   CheckMediaName(File, "<cars>", "wheel-texture", Scene.WheelTexture);
   CheckMediaName(File, "<cars>", "skin-prefix", Scene.SkinPrefix);
-  if (Scene.SkinCount < 1 || Scene.SkinCount > MaxSkins)
-    Fail(File, "<cars>", "skin-count must be from 1 to " + std::to_string(MaxSkins));
+  if (Scene.SkinCount < 1 || Scene.SkinCount > SkinKeyCount)
+    Fail(File, "<cars>", "skin-count must be from 1 to " + std::to_string(SkinKeyCount));
   if (Scene.StartSkin < 0 || Scene.StartSkin >= Scene.SkinCount)
     Fail(File, "<cars>", "start-skin must be from 0 to " + std::to_string(Scene.SkinCount - 1));
   CheckCoordinates(File, "<camera>", "",
                    {double(Scene.CameraStart.X), double(Scene.CameraStart.Y), double(Scene.CameraStart.Z)});
-  std::map<std::string, float> Scales;
   size_t Driven = 0;
   for (size_t I = 0; I < Scene.Things.size(); ++I) {
-    CheckThing(Scene, I, File, Scales);
+    CheckThing(Scene, I, File);
     if (Scene.Things[I].Driven && ++Driven > 1)
       Fail(File, ThingPlace(I, Scene.Things[I].Kind), "a second driven car");
   }
@@ -608,15 +640,13 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
         Scene.Things.empty() ? "" : " after thing " + std::to_string(Scene.Things.size());
     if (Child.NodeType != ndTag) Fail(File, "", "text in the scene" + After);
     const std::string Name = Child.Name.str();
-    bool IsThing = false;
-    for (int K = tkGround; K <= tkTriMesh; ++K) {
-      if (Name != KindNames[K]) continue;
-      IsThing = true;
+    TThingKind Kind;
+    if (KindOfElement(Name, Kind)) {
       if (Scene.Things.size() >= MaxSceneThings)
         Fail(File, "", "more than " + std::to_string(MaxSceneThings) + " things");
-      Scene.Things.push_back(ReadThing(Child, TThingKind(K), Scene.Things.size(), File));
+      Scene.Things.push_back(ReadThing(Child, Kind, Scene.Things.size(), File));
+      continue;
     }
-    if (IsThing) continue;
     if (Name == "place") {
       if (Scene.Places.size() >= MaxScenePlaces)
         Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
@@ -684,7 +714,7 @@ std::string SceneMediaFolder(const std::string& File) {
 }
 
 std::string SceneSummary(const TScene& Scene) {
-  size_t Counts[tkTriMesh + 1] = {};
+  size_t Counts[ThingKindCount] = {};
   double Low[3] = {HUGE_VAL, HUGE_VAL, HUGE_VAL}, High[3] = {-HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
   for (const TThing& T : Scene.Things) {
     ++Counts[T.Kind];
@@ -695,9 +725,9 @@ std::string SceneSummary(const TScene& Scene) {
   }
   std::string Line = std::to_string(Scene.Things.size()) + " things:";
   bool First = true;
-  for (int K = tkGround; K <= tkTriMesh; ++K) {
+  for (int K = 0; K < ThingKindCount; ++K) {
     if (!Counts[K]) continue;
-    Line += std::string(First ? " " : ", ") + std::to_string(Counts[K]) + " " + KindNames[K];
+    Line += std::string(First ? " " : ", ") + std::to_string(Counts[K]) + " " + KindName(TThingKind(K));
     First = false;
   }
   if (Scene.Things.empty()) return Line + " none";
