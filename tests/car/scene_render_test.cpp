@@ -1,0 +1,142 @@
+// Scenes other than the built-in one, drawn into a real window with the
+// real media: each thing wears its own texture whatever the drawing order,
+// a scene without a ground is drawn textured, and a ground stands at its
+// height.
+#include <GL/gl.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "car/render.h"
+#include "car/world.h"
+#include "drawing/drawworldunit.h"
+#include "framework/screenunit.h"
+#include "tests/support/feedback.h"
+
+namespace {
+
+constexpr int kWidth = 800;
+constexpr int kHeight = 600;
+
+TThing Thing(TThingKind Kind, dReal X, dReal Y, dReal Z, const std::string& Texture) {
+  TThing T;
+  T.Kind = Kind;
+  T.Name = "thing";
+  T.Place[0] = X;
+  T.Place[1] = Y;
+  T.Place[2] = Z;
+  T.Texture = Texture;
+  return T;
+}
+
+TThing Box(dReal X, dReal Z) {
+  TThing T = Thing(tkBox, X, 2, Z, "cassa");
+  T.Sizes[0] = T.Sizes[1] = T.Sizes[2] = 4;
+  T.Mass = 1;
+  return T;
+}
+
+// A driven car with two boxes beyond it, and a ground at Height when
+// Ground is set, first in Things.
+TScene BoxesScene(bool Ground, dReal Height = 0) {
+  TScene S = BuiltInScene();
+  S.Things.clear();
+  S.DrawOrder.clear();
+  S.Places.clear();
+  if (Ground) S.Things.push_back(Thing(tkGround, 0, Height, 0, "marmoblu"));
+  TThing Car = Thing(tkCar, 0, 6, 0, "");
+  Car.Driven = true;
+  S.Things.push_back(Car);
+  S.Things.push_back(Box(-5, 12));
+  S.Things.push_back(Box(5, 12));
+  return S;
+}
+
+class SceneRenderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dInitODE2(0);
+    for (int Try = 0;; ++Try) {
+      Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
+      if (Screen->Init()) break;
+      ASSERT_LT(Try, 100) << SDL_GetError();
+      Screen.reset();
+      SDL_Delay(20);
+    }
+    SetUpLight();
+    InitQuadric();
+    Media = std::make_unique<TFileMediaManager>();
+  }
+
+  void TearDown() override {
+    Media.reset();  // its textures need the context
+    FreeQuadric();
+    Screen.reset();
+    dCloseODE();
+  }
+
+  // The whole frame of Scene seen from behind and above its car, drawn
+  // with texturing off beforehand, as a new window has it.
+  std::string Frame(const TScene& Scene) {
+    glDisable(GL_TEXTURE_2D);
+    const TWorld World(Scene, *Media);
+    const TRenderer Renderer(World, *Media);
+    Renderer.Draw(TVector{0.0f, 12.0f, -20.0f}, Scene.StartSkin);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    std::string Pixels(size_t(kWidth * kHeight * 3), '\0');
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, &Pixels[0]);
+    return Pixels;
+  }
+
+  std::unique_ptr<TScreen> Screen;
+  std::unique_ptr<TFileMediaManager> Media;
+};
+
+TEST_F(SceneRenderTest, EachThingWearsItsTextureWhateverTheDrawingOrder) {
+  TScene Scene = BoxesScene(true);  // ground 0, car 1, boxes 2 and 3
+  const std::string Made = Frame(Scene);
+  // A box right after the ground binds its texture again, though the one
+  // before the ground had bound the same.
+  for (const std::vector<size_t>& Order :
+       {std::vector<size_t>{2, 0, 3, 1}, {1, 3, 0, 2}, {3, 2, 1, 0}}) {
+    Scene.DrawOrder = Order;
+    EXPECT_TRUE(Frame(Scene) == Made) << Order[0] << Order[1] << Order[2] << Order[3];
+  }
+}
+
+TEST_F(SceneRenderTest, ASceneWithoutAGroundIsDrawnTextured) {
+  const std::string Bare = Frame(BoxesScene(false));
+  // The same things over a ground below them: where the bare scene shows a
+  // thing, this one shows it alike.
+  const std::string Grounded = Frame(BoxesScene(true, -1));
+  const unsigned char Sky[3] = {26, 128, 230};
+  size_t Things = 0, Alike = 0;
+  for (size_t I = 0; I < Bare.size(); I += 3) {
+    const auto Near = [&](size_t C) { return std::abs(int(uint8_t(Bare[I + C])) - Sky[C]) <= 2; };
+    if (Near(0) && Near(1) && Near(2)) continue;
+    ++Things;
+    if (Bare.compare(I, 3, Grounded, I, 3) == 0) ++Alike;
+  }
+  EXPECT_GT(Things, 5000u);
+  EXPECT_EQ(Alike, Things);
+}
+
+TEST_F(SceneRenderTest, TheGroundStandsAtItsHeight) {
+  for (const dReal Height : {0.0, 5.0, -2.5}) {
+    const TScene Scene = BoxesScene(true, Height);
+    const TWorld World(Scene, *Media);
+    TFrame Frame(*Media, World, Scene.StartSkin);
+    ObliqueView(200);
+    const std::vector<TFbPrimitive> Drawn =
+        Feedback([&] { DrawGroundThing(Frame, Scene.Things[0], World.Made[0]); });
+    ASSERT_FALSE(Drawn.empty());
+    for (const TFbPrimitive& P : Drawn)
+      for (const TFbVertex& V : P.Vertices) ASSERT_NEAR(V.Y, Height, 1e-3) << Height;
+  }
+}
+
+}  // namespace
