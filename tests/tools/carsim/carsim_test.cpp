@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -327,4 +328,53 @@ TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
   EXPECT_EQ(Changed.Out, "");
   EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" +
                              Scene + "\" differ from those it was made on\n");
+}
+
+// --car names the scene's own cars: beyond them it is a usage error.
+TEST_F(CarsimMedia, CarBeyondTheScenesCarsIsAUsageError) {
+  const std::string Scene = Dir + "/alone.xml";
+  std::ofstream(Scene) << "<scene version=\"1\"><ground texture=\"marmoblu\"/>"
+                          "<car driven=\"true\"/><car x=\"10\" texture=\"car1\"/></scene>";
+  const struct {
+    std::string Args;
+    int Status;
+    std::string Said;
+  } Cases[] = {
+      {"--car 4", 0, ""},
+      {"--car 5", 2, "carsim: --car 5: the scene has 4 other cars, so --car takes 0 to 4\n"},
+      {"--scene '" + Scene + "' --car 1", 0, ""},
+      {"--scene '" + Scene + "' --car 2", 2,
+       "carsim: --car 2: the scene has 1 other car, so --car takes 0 to 1\n"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Args);
+    const TResult R = RunCarsim("--steps 2 " + Case.Args);
+    EXPECT_EQ(R.Status, Case.Status) << R.Err;
+    if (Case.Status == 0) {
+      EXPECT_EQ(Rows(R.Out).size(), 2u);
+      continue;
+    }
+    EXPECT_EQ(R.Out, "");
+    EXPECT_EQ(R.Err.substr(0, Case.Said.size()), Case.Said);
+    EXPECT_NE(R.Err.find("usage: carsim"), std::string::npos);
+  }
+}
+
+// The built-in scene's media are the media folder's: an obj/ in the current
+// folder that is no media folder is not looked in, by --steps 0 either.
+TEST_F(CarsimMedia, TheBuiltInSceneIsCheckedWithTheMediaFolder) {
+  namespace fs = std::filesystem;
+  const fs::path Prefix = fs::path(Dir) / "prefix";
+  fs::create_directories(Prefix / "bin");
+  fs::create_directories(Prefix / "share" / "car");
+  fs::copy_file(CAR_BINARY_DIR "/tools/carsim/carsim", Prefix / "bin" / "carsim");
+  fs::copy(CAR_SOURCE_DIR "/obj", Prefix / "share" / "car" / "obj", fs::copy_options::recursive);
+  // Here, a broken loop and no chassis.
+  std::ofstream(Dir + "/obj/loop.mesh") << "not a mesh";
+  for (const char* Args : {"--steps 0", "--steps 3"}) {
+    SCOPED_TRACE(Args);
+    const TRun R = RunIn(Dir, Quoted(Prefix / "bin" / "carsim") + " " + Args);
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Err, "");
+  }
 }
