@@ -272,14 +272,34 @@ TSceneMap::TSceneMap(const TWorld& World) {
       case msTriangles: AddTriangles(Shapes, Thing.Kind, Made.Geom); break;
     }
     if (Thing.Name == KindOf(Thing.Kind).Element || KindOf(Thing.Kind).Map.Shape == msPlane) continue;
-    auto Label = std::find_if(Labels.begin(), Labels.end(),
-                              [&](const TLabel& L) { return L.Name == Thing.Name; });
-    if (Label == Labels.end()) Label = Labels.insert(Labels.end(), {Thing.Name, -1e300, 1e300, -1e300});
+    TLabel Label{Thing.Name, 1e300, -1e300, 1e300, -1e300};
     for (size_t S = First; S < Shapes.size(); ++S)
       for (const TMapPoint& P : Shapes[S].Outline) {
-        Label->MaxX = std::max(Label->MaxX, P.X + Shapes[S].Radius);
-        Label->MinZ = std::min(Label->MinZ, P.Z - Shapes[S].Radius);
-        Label->MaxZ = std::max(Label->MaxZ, P.Z + Shapes[S].Radius);
+        const double R = Shapes[S].Radius;
+        Label.MinX = std::min(Label.MinX, P.X - R), Label.MaxX = std::max(Label.MaxX, P.X + R);
+        Label.MinZ = std::min(Label.MinZ, P.Z - R), Label.MaxZ = std::max(Label.MaxZ, P.Z + R);
+      }
+    Labels.push_back(Label);
+  }
+  // Things of one name that touch or nearly do (a road of many pieces, a
+  // column of boxes) share one label; apart, each has its own.
+  const double Near = 8;
+  const auto Close = [Near](const TLabel& A, const TLabel& B) {
+    return A.Name == B.Name && A.MinX <= B.MaxX + Near && B.MinX <= A.MaxX + Near &&
+           A.MinZ <= B.MaxZ + Near && B.MinZ <= A.MaxZ + Near;
+  };
+  for (bool Merged = true; Merged;) {
+    Merged = false;
+    for (size_t I = 0; I < Labels.size(); ++I)
+      for (size_t J = I + 1; J < Labels.size(); ++J) {
+        if (!Close(Labels[I], Labels[J])) continue;
+        TLabel& A = Labels[I];
+        const TLabel& B = Labels[J];
+        A.MinX = std::min(A.MinX, B.MinX), A.MaxX = std::max(A.MaxX, B.MaxX);
+        A.MinZ = std::min(A.MinZ, B.MinZ), A.MaxZ = std::max(A.MaxZ, B.MaxZ);
+        Labels.erase(Labels.begin() + std::ptrdiff_t(J));
+        Merged = true;
+        --J;
       }
   }
 }

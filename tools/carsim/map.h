@@ -35,12 +35,12 @@ class TSceneMap {
     double Radius = 0;
   };
   std::vector<TShape> Shapes;
-  // The things' names written beside them, each where the things of that
-  // name are (a name that is only its kind's says nothing the legend does
-  // not).
+  // The things' names written beside them, one for each group of things
+  // of one name that lie together (a name that is only its kind's says
+  // nothing the legend does not).
   struct TLabel {
     std::string Name;
-    double MaxX, MinZ, MaxZ;
+    double MinX, MaxX, MinZ, MaxZ;
   };
   std::vector<TLabel> Labels;
   std::vector<TMapPoint> Path;
