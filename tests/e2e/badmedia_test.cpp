@@ -168,6 +168,25 @@ TEST_F(BadMedia, ALoopNamedOtherwiseIsReadOnce) {
   EXPECT_EQ(Car.Stderr(), Warning);
 }
 
+// A scene file's world is built once, before the window opens: its mesh is
+// read once and the difference of names said once.
+TEST_F(BadMedia, ASceneFilesWorldIsBuiltOnce) {
+  SpoilMedia([](const fs::path& Obj) {
+    std::string Loop = Slurp(Obj / "loop.mesh");
+    Loop.replace(Loop.find("<NAME>loop</NAME>"), 17, "<NAME>looping</NAME>");
+    Spill(Obj / "loop.mesh", Loop);
+  });
+  Spill(Dir / "loop.scene",
+        "<scene version=\"1\"><ground texture=\"marmoblu\"/><car driven=\"true\"/>"
+        "<trimesh mesh=\"loop\" x=\"-80\" z=\"20\" texture=\"text\"/></scene>");
+  TChild Car({CAR_BINARY_DIR "/car/car", "--scene", "loop.scene"}, Dir, CarEnv(std::getenv("DISPLAY")), Dir);
+  const std::string Warning = "Warning: mesh \"obj/loop.mesh\" has the NAME \"looping\", not \"loop\"\n";
+  ASSERT_TRUE(TCarRun::WaitFor(30, [&] { return Car.Stderr() == Warning || !Car.Running(); }));
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  EXPECT_EQ(Car.Quit(20), std::optional<int>(0));
+  EXPECT_EQ(Car.Stderr(), Warning);
+}
+
 TEST_F(BadMedia, ABadTextureIsOneWarningAndTheProgramAnswersAQuit) {
   // A PNG header of 16383 x 16383 pixels, with no pixels after it.
   const std::string Huge("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\x3f\xff\0\0\x3f\xff\x08\x02\0\0\0", 29);
