@@ -1,5 +1,7 @@
 #include "car/options.h"
 
+#include "car/controls.h"
+
 void SetUpCommandLine(CLI::App& App) {
   App.get_formatter()->label("Usage", "usage");
   App.set_version_flag("--version", App.get_name() + " " CAR_VERSION);
@@ -55,16 +57,18 @@ bool ParseWindowSize(const std::string& Text, int32_t& Width, int32_t& Height) {
 
 int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& Options,
                         std::FILE* Out, std::FILE* Err, const TScreenSize& ScreenSize) {
+  const std::string PlaceKeys = "F1 to F" + std::to_string(PlaceKeyCount);
   CLI::App App(
-      "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to 7 repaint it, "
-      "R puts it back at the start, F1 to F4 take it to the scene's places (the start, the "
+      "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to " +
+          std::to_string(SkinKeyCount - 1) + " repaint it, R puts it back at the start, " +
+          PlaceKeys + " take it to the scene's places (the start, the "
       "jump, the loop, the road), P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");
   SetUpCommandLine(App);
   CLI::Option* Record =
       App.add_option("--record", Options.RecordFile,
                      "play as usual and write the drive to FILE: every change of the held keys "
-                     "or the skin, every R and F1 to F4, each with its physics step, then the "
+                     "or the skin, every R and " + PlaceKeys + ", each with its physics step, then the "
                      "steps run and the final pose")
           ->type_name("FILE")
           ->check(FileNameGiven());
