@@ -45,7 +45,7 @@ struct TWindow {
 std::unique_ptr<TProg> MakeProg() {
   auto Prog = std::make_unique<TProg>();
   Prog->Prepare();
-  Prog->CompileMeshes();
+  Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
   return Prog;
 }
 
@@ -60,8 +60,6 @@ void BM_StartToFirstFrame(benchmark::State& State) {
       break;
     }
     Prog = MakeProg();
-    LastTicks = 0;
-    StepAccumulator = 0;
     Prog->FrameTick();
     glFinish();
     State.PauseTiming();
@@ -79,7 +77,7 @@ void RenderScene(benchmark::State& State) {
     return;
   }
   std::unique_ptr<TProg> Prog = MakeProg();
-  Prog->CameraPos = TVector{0.0f, 16.0f, -25.0f};
+  Prog->Camera.Position = TVector{0.0f, 16.0f, -25.0f};
   for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
   Prog->Render();  // loads every texture
   for (auto _ : State) Prog->Render();
@@ -91,7 +89,7 @@ BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
 void BM_RenderProcessCpu(benchmark::State& State) { RenderScene(State); }
 BENCHMARK(BM_RenderProcessCpu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
-// The mesh "loop", sent vertex by vertex as every frame does.
+// The mesh "loop" sent vertex by vertex, without its display list.
 void BM_DrawLoopMesh(benchmark::State& State) {
   TWindow Window;
   if (!Window.Open()) {
@@ -101,7 +99,7 @@ void BM_DrawLoopMesh(benchmark::State& State) {
   std::unique_ptr<TProg> Prog = MakeProg();
   const TMesh& Loop = *Prog->MediaManager->GetMesh("loop");
   glEnable(GL_TEXTURE_2D);
-  for (auto _ : State) DrawMesh(Loop);
+  for (auto _ : State) DrawMeshImmediate(Loop);
   glFinish();
   State.counters["triangles"] = Loop.FaceCount;
 }
@@ -163,10 +161,11 @@ void BM_DrawGround(benchmark::State& State) {
   std::unique_ptr<TProg> Prog = MakeProg();
   glLoadIdentity();
   gluLookAt(0, 16, -25, 0, 1, 0, 0, 1, 0);
+  TFrame Frame(*Prog->MediaManager, *Prog->World, Prog->Controls.Skin);
   for (auto _ : State) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_TEXTURE_2D);
-    Prog->DrawGround();
+    DrawGroundThing(Frame, Prog->Scene.Things[0], Prog->World->Made[0]);
     glFinish();
   }
 }

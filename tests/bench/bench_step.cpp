@@ -30,7 +30,7 @@ struct TOdeSetup {
 std::unique_ptr<TProg> DrivingScene() {
   auto Prog = std::make_unique<TProg>();
   Prog->Prepare();
-  Prog->UpPressed = true;
+  Prog->Controls.Keys = hkUp;
   for (int I = 0; I < 200; ++I) {
     Prog->PhysicsStep();
     Prog->ApplyControls();
@@ -68,16 +68,16 @@ void BareCallback(void* Data, dGeomID O1, dGeomID O2) {
 }
 
 void BareStep(TProg& Prog) {
-  TBare Bare{Prog.World, Prog.ContactGroup};
-  dSpaceCollide(Prog.Space, &Bare, &BareCallback);
-  dWorldStep(Prog.World, 0.05);
-  dJointGroupEmpty(Prog.ContactGroup);
+  TBare Bare{Prog.World->OdeWorld, Prog.World->ContactGroup};
+  dSpaceCollide(Prog.World->Space, &Bare, &BareCallback);
+  dWorldStep(Prog.World->OdeWorld, 0.05);
+  dJointGroupEmpty(Prog.World->ContactGroup);
 }
 
+// The tri-mesh geoms taken out of the space; the world still frees them.
 void RemoveTriMeshes(TProg& Prog) {
-  Prog.TriMeshes.clear();
-  for (dGeomID& Geom : Prog.RoadGeoms) Geom = nullptr;
-  Prog.TestGeom = Prog.LoopGeom = nullptr;
+  for (const TMadeThing& Made : Prog.World->Made)
+    if (Made.Mesh) dSpaceRemove(Prog.World->Space, Made.Geom);
 }
 
 // Ours: a frame of one step, as carsim and the program run it.
@@ -112,10 +112,10 @@ BENCHMARK(BM_BareOdeStepNoTriMeshes)->Unit(benchmark::kMicrosecond)->Iterations(
 void BM_CameraAndControls(benchmark::State& State) {
   const auto Prog = DrivingScene();
   for (auto _ : State) {
-    Prog->UpdateCamera(dBodyGetPosition(Prog->Car->ChassisBody),
-                       dBodyGetRotation(Prog->Car->ChassisBody));
+    Prog->Camera.Follow(dBodyGetPosition(Prog->World->Car->ChassisBody),
+                        dBodyGetRotation(Prog->World->Car->ChassisBody));
     Prog->ApplyControls();
-    dBodySetTorque(Prog->Car->ChassisBody, 0, 0, 0);
+    dBodySetTorque(Prog->World->Car->ChassisBody, 0, 0, 0);
   }
 }
 BENCHMARK(BM_CameraAndControls)->Unit(benchmark::kNanosecond);
@@ -124,23 +124,23 @@ BENCHMARK(BM_CameraAndControls)->Unit(benchmark::kNanosecond);
 void BM_Collide(benchmark::State& State) {
   const auto Prog = DrivingScene();
   for (auto _ : State) {
-    dSpaceCollide(Prog->Space, Prog.get(), &TProg::NearCallback);
-    dJointGroupEmpty(Prog->ContactGroup);
+    dSpaceCollide(Prog->World->Space, Prog->World.get(), &TWorld::NearCallback);
+    dJointGroupEmpty(Prog->World->ContactGroup);
   }
 }
 BENCHMARK(BM_Collide)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 void BM_BareCollide(benchmark::State& State) {
   const auto Prog = DrivingScene();
-  TBare Bare{Prog->World, Prog->ContactGroup};
+  TBare Bare{Prog->World->OdeWorld, Prog->World->ContactGroup};
   for (auto _ : State) {
-    dSpaceCollide(Prog->Space, &Bare, &BareCallback);
-    dJointGroupEmpty(Prog->ContactGroup);
+    dSpaceCollide(Prog->World->Space, &Bare, &BareCallback);
+    dJointGroupEmpty(Prog->World->ContactGroup);
   }
 }
 BENCHMARK(BM_BareCollide)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
-// Bare ODE making the same bodies as BuildScene does for Scene (the ground,
+// Bare ODE making the same bodies as the world does for Scene (the ground,
 // cars and boxes), in the same order, with plain ODE calls, and stepping
 // them with BareCallback's contacts: our code has no part in it.
 class TBareScene {
@@ -244,10 +244,10 @@ double PlaceSum(const std::vector<dBodyID>& Bodies) {
 
 std::vector<dBodyID> BodiesOf(const TProg& Prog) {
   std::vector<dBodyID> Bodies;
-  for (const TOdeCar* Car : {Prog.Car.get()})
+  for (const TOdeCar* Car : {Prog.World->Car})
     for (dBodyID Body : {Car->ChassisBody, Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4})
       Bodies.push_back(Body);
-  for (const auto& Object : Prog.Objects) Bodies.push_back(Object->Body);
+  for (const auto& Object : Prog.World->Objects) Bodies.push_back(Object->Body);
   return Bodies;
 }
 

@@ -12,22 +12,23 @@ float DistanceTo(const TVector& A, float X, float Y, float Z) {
 
 TEST(Camera, GlidesFromHighUpToThePointBehindTheCar) {
   TProg Prog;
-  Prog.CameraPos = TVector{0, 2200, -25};
+  Prog.Camera.Position = TVector{0, 2200, -25};
   const dReal Position[3] = {0, 6, 0};
   dMatrix3 R;
   dRSetIdentity(R);
   // The target is (0, 16, -25); each step closes 3 % of the distance.
   int Steps = 0;
-  while (DistanceTo(Prog.CameraPos, 0, 16, -25) > 1) {
-    const float Before = DistanceTo(Prog.CameraPos, 0, 16, -25);
-    Prog.UpdateCamera(Position, R);
-    EXPECT_NEAR(DistanceTo(Prog.CameraPos, 0, 16, -25), Before * 0.97f, Before * 1e-5f + 1e-3f);
+  while (DistanceTo(Prog.Camera.Position, 0, 16, -25) > 1) {
+    const float Before = DistanceTo(Prog.Camera.Position, 0, 16, -25);
+    Prog.Camera.Follow(Position, R);
+    EXPECT_NEAR(DistanceTo(Prog.Camera.Position, 0, 16, -25), Before * 0.97f,
+                Before * 1e-5f + 1e-3f);
     ASSERT_LT(++Steps, 1000);
   }
   EXPECT_EQ(Steps, 253);
   // It then stays there.
-  for (int I = 0; I < 2000; ++I) Prog.UpdateCamera(Position, R);
-  EXPECT_NEAR(DistanceTo(Prog.CameraPos, 0, 16, -25), 0, 1e-3);
+  for (int I = 0; I < 2000; ++I) Prog.Camera.Follow(Position, R);
+  EXPECT_NEAR(DistanceTo(Prog.Camera.Position, 0, 16, -25), 0, 1e-3);
 }
 
 TEST(Camera, TargetDependsOnTheHorizontalPartOfTheCarsZAxis) {
@@ -51,35 +52,35 @@ TEST(Camera, TargetDependsOnTheHorizontalPartOfTheCarsZAxis) {
     dMatrix3 R;
     dRFromAxisAndAngle(R, Row.AX, Row.AY, Row.AZ, Row.Angle);
     TProg Prog;
-    Prog.CameraPos = TVector{100, 200, 300};
-    for (int I = 0; I < 1500; ++I) Prog.UpdateCamera(Position, R);
-    EXPECT_NEAR(Prog.CameraPos.X, 5 + Row.TX, 1e-3);
-    EXPECT_NEAR(Prog.CameraPos.Y, 13, 1e-3);
-    EXPECT_NEAR(Prog.CameraPos.Z, -7 + Row.TZ, 1e-3);
+    Prog.Camera.Position = TVector{100, 200, 300};
+    for (int I = 0; I < 1500; ++I) Prog.Camera.Follow(Position, R);
+    EXPECT_NEAR(Prog.Camera.Position.X, 5 + Row.TX, 1e-3);
+    EXPECT_NEAR(Prog.Camera.Position.Y, 13, 1e-3);
+    EXPECT_NEAR(Prog.Camera.Position.Z, -7 + Row.TZ, 1e-3);
   }
 }
 
 TEST(Camera, OneStepIsALerpOfThreePercentPerAxis) {
   TProg Prog;
-  Prog.CameraPos = TVector{10, 20, 30};
+  Prog.Camera.Position = TVector{10, 20, 30};
   const dReal Position[3] = {0, 0, 0};
   dMatrix3 R;
   dRSetIdentity(R);
-  Prog.UpdateCamera(Position, R);
-  EXPECT_FLOAT_EQ(Prog.CameraPos.X, 10 + (0 - 10) * 0.03f);
-  EXPECT_FLOAT_EQ(Prog.CameraPos.Y, 20 + (10 - 20) * 0.03f);
-  EXPECT_FLOAT_EQ(Prog.CameraPos.Z, 30 + (-25 - 30) * 0.03f);
+  Prog.Camera.Follow(Position, R);
+  EXPECT_FLOAT_EQ(Prog.Camera.Position.X, 10 + (0 - 10) * 0.03f);
+  EXPECT_FLOAT_EQ(Prog.Camera.Position.Y, 20 + (10 - 20) * 0.03f);
+  EXPECT_FLOAT_EQ(Prog.Camera.Position.Z, 30 + (-25 - 30) * 0.03f);
 }
 
-// In the running scene the camera follows the driven car, whatever CarSkin.
+// In the running scene the camera follows the driven car, whatever the skin.
 TEST(Camera, FollowsTheDrivenCarStepByStep) {
   const auto Prog = BoxScene();
-  Prog->CarSkin = 2;
+  Prog->Controls.Skin = 2;
   for (int I = 0; I < 600; ++I) Prog->PhysicsStep();
-  const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
-  EXPECT_NEAR(Prog->CameraPos.X, P[0], 0.1);
-  EXPECT_NEAR(Prog->CameraPos.Y, P[1] + 10, 0.1);
-  EXPECT_NEAR(Prog->CameraPos.Z, P[2] - 25, 0.1);
+  const dReal* P = dBodyGetPosition(Prog->World->Car->ChassisBody);
+  EXPECT_NEAR(Prog->Camera.Position.X, P[0], 0.1);
+  EXPECT_NEAR(Prog->Camera.Position.Y, P[1] + 10, 0.1);
+  EXPECT_NEAR(Prog->Camera.Position.Z, P[2] - 25, 0.1);
 }
 
 }  // namespace

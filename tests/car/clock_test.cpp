@@ -33,57 +33,54 @@ TEST(StepsFor, PaysForTheGapInStepsOfSevenAndAHalfMilliseconds) {
 
 class Clock : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Prog = BoxScene();
-    LastTicks = 0;
-    StepAccumulator = 0;
-  }
+  void SetUp() override { Prog = BoxScene(); }
   std::unique_ptr<TProg> Prog;
 };
 
 TEST_F(Clock, AdvancesByTheTicksSinceTheLastCall) {
   EXPECT_EQ(Prog->AdvanceClock(15), 2);
-  EXPECT_EQ(LastTicks, 15u);
-  EXPECT_EQ(StepAccumulator, 0);
+  EXPECT_EQ(Prog->Clock.LastTicks, 15u);
+  EXPECT_EQ(Prog->Clock.StepAccumulator, 0);
   // One step, six calls without, then one again.
   for (int I = 1; I <= 8; ++I) EXPECT_EQ(Prog->AdvanceClock(15 + I), I == 1 || I == 8 ? 1 : 0) << I;
   // A wrap of the tick counter measures the true gap: 21 ms.
-  LastTicks = 0xFFFFFFF0u;
-  StepAccumulator = 0;
+  Prog->Clock.LastTicks = 0xFFFFFFF0u;
+  Prog->Clock.StepAccumulator = 0;
   EXPECT_EQ(Prog->AdvanceClock(5), 3);
 }
 
 TEST_F(Clock, DroppedCallsDoNothingButRememberTheTicks) {
   ASSERT_EQ(Prog->AdvanceClock(1), 1);
-  const TVector Camera = Prog->CameraPos;
-  const dReal Y = dBodyGetPosition(Prog->Car->ChassisBody)[1];
-  Prog->UpPressed = true;
+  const TVector Camera = Prog->Camera.Position;
+  const dReal Y = dBodyGetPosition(Prog->World->Car->ChassisBody)[1];
+  Prog->Controls.Keys = hkUp;
   for (uint32_t Now : {1u, 1002u, 1002u}) {
     SCOPED_TRACE(Now);
     EXPECT_EQ(Prog->AdvanceClock(Now), -1);
-    EXPECT_EQ(LastTicks, Now);
-    EXPECT_EQ(StepAccumulator, 6.5f);
-    EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
-    EXPECT_EQ(dBodyGetPosition(Prog->Car->ChassisBody)[1], Y);
+    EXPECT_EQ(Prog->Clock.LastTicks, Now);
+    EXPECT_EQ(Prog->Clock.StepAccumulator, 6.5f);
+    EXPECT_EQ(Prog->Camera.Position.Y, Camera.Y);
+    EXPECT_EQ(dBodyGetPosition(Prog->World->Car->ChassisBody)[1], Y);
     // No controls applied either.
-    EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), 0);
+    EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->World->Car->Wheel3, 0), dParamVel2), 0);
   }
   // A frame without a step applies the controls but leaves the camera.
   EXPECT_EQ(Prog->AdvanceClock(1003), 0);
-  EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
-  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), -6.0);
+  EXPECT_EQ(Prog->Camera.Position.Y, Camera.Y);
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->World->Car->Wheel3, 0), dParamVel2), -6.0);
 }
 
 TEST_F(Clock, EveryStepMovesTheCameraAndLeavesNoContacts) {
-  const float Y = Prog->CameraPos.Y;
+  const float Y = Prog->Camera.Position.Y;
   ASSERT_EQ(Prog->AdvanceClock(1000), 134);
-  EXPECT_LT(Prog->CameraPos.Y, Y);
+  EXPECT_LT(Prog->Camera.Position.Y, Y);
   // The car has fallen onto the ground by now, yet between steps the joint
   // group is empty: each wheel has only its hinge.
-  EXPECT_LT(dBodyGetPosition(Prog->Car->ChassisBody)[1], 6);
-  for (dBodyID Wheel : {Prog->Car->Wheel1, Prog->Car->Wheel2, Prog->Car->Wheel3, Prog->Car->Wheel4})
+  EXPECT_LT(dBodyGetPosition(Prog->World->Car->ChassisBody)[1], 6);
+  const TOdeCar& Driven = *Prog->World->Car;
+  for (dBodyID Wheel : {Driven.Wheel1, Driven.Wheel2, Driven.Wheel3, Driven.Wheel4})
     EXPECT_EQ(dBodyGetNumJoints(Wheel), 1);
-  EXPECT_EQ(ContactCount(Prog->Objects[0]->Body), 0);
+  EXPECT_EQ(ContactCount(Prog->World->Objects[0]->Body), 0);
 }
 
 }  // namespace
@@ -98,27 +95,27 @@ TEST_F(Clock, APauseRunsNoStepAndResumesWithoutABurst) {
   Prog->ControlsChanged = [&](const TControlChange& C) { Changes.push_back(C); };
   Prog->HandleKeyDown(KeyEvent(SDLK_p, true));
   ASSERT_TRUE(Prog->Paused);
-  const TVector Camera = Prog->CameraPos;
-  const TPose Before = PoseOf(Prog->Car->ChassisBody);
+  const TVector Camera = Prog->Camera.Position;
+  const TPose Before = PoseOf(Prog->World->Car->ChassisBody);
   // Keys held during the pause wait for its end.
   Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
   // Five seconds of frames of 10 ms: drawn (0, not -1), no step.
   for (uint32_t Now = 25; Now <= 5015; Now += 10) ASSERT_EQ(Prog->AdvanceClock(Now), 0) << Now;
-  EXPECT_EQ(Prog->StepCount, 2);
-  EXPECT_EQ(LastTicks, 5015u);
-  EXPECT_EQ(Prog->CameraPos.Y, Camera.Y);
-  EXPECT_TRUE(PoseOf(Prog->Car->ChassisBody) == Before);
+  EXPECT_EQ(Prog->World->StepCount, 2);
+  EXPECT_EQ(Prog->Clock.LastTicks, 5015u);
+  EXPECT_EQ(Prog->Camera.Position.Y, Camera.Y);
+  EXPECT_TRUE(PoseOf(Prog->World->Car->ChassisBody) == Before);
   EXPECT_TRUE(Changes.empty());
-  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), 0);
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->World->Car->Wheel3, 0), dParamVel2), 0);
 
   Prog->HandleKeyDown(KeyEvent(SDLK_p, true));
   ASSERT_FALSE(Prog->Paused);
   EXPECT_EQ(Prog->AdvanceClock(5030), 2);
-  EXPECT_EQ(Prog->StepCount, 4);
+  EXPECT_EQ(Prog->World->StepCount, 4);
   // The controls of the pause act from the step after the frame's own.
   ASSERT_EQ(Changes.size(), 1u);
   EXPECT_EQ(Changes[0].Step, 5);
-  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->Car->Wheel3, 0), dParamVel2), -6.0);
+  EXPECT_EQ(dJointGetHinge2Param(dBodyGetJoint(Prog->World->Car->Wheel3, 0), dParamVel2), -6.0);
   // The key-up of P does nothing.
   Prog->HandleKeyUp(KeyEvent(SDLK_p, false));
   EXPECT_FALSE(Prog->Paused);
@@ -134,9 +131,9 @@ TEST_F(Clock, PauseAndDisplayKeysWorkInAPlayback) {
   Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
   EXPECT_TRUE(Prog->Paused);
   EXPECT_TRUE(Prog->Hud.Shown);
-  EXPECT_FALSE(Prog->UpPressed);
+  EXPECT_EQ(Prog->Controls.Keys, 0u);
   EXPECT_EQ(Prog->AdvanceClock(100), 0);
-  EXPECT_EQ(Prog->StepCount, 0);
+  EXPECT_EQ(Prog->World->StepCount, 0);
 }
 
 }  // namespace

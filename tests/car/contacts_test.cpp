@@ -24,12 +24,13 @@ std::set<dBodyID> BodiesOf(const TOdeCar& Car) {
 class Contacts : public ::testing::Test {
  protected:
   void SetUp() override { Prog = BoxScene(); }
-  void TearDown() override { dJointGroupEmpty(Prog->ContactGroup); }
+  void TearDown() override { dJointGroupEmpty(Prog->World->ContactGroup); }
+  dGeomID Ground() const { return Prog->World->Made[0].Geom; }
   std::unique_ptr<TProg> Prog;
 };
 
 TEST_F(Contacts, PartsOfOneCarNeverCollide) {
-  const TOdeCar& Car = *Prog->Car;
+  const TOdeCar& Car = *Prog->World->Car;
   const std::vector<dGeomID> Geoms = GeomsOf(Car);
   dContact Out[MaxContacts];
   // Each wheel reaches up into the chassis: ODE alone finds contacts.
@@ -38,18 +39,18 @@ TEST_F(Contacts, PartsOfOneCarNeverCollide) {
   for (dGeomID A : Geoms)
     for (dGeomID B : Geoms) {
       EXPECT_EQ(MakeContacts(A, B, Out), 0);
-      TProg::NearCallback(Prog.get(), A, B);
+      TWorld::NearCallback(Prog->World.get(), A, B);
     }
   EXPECT_EQ(ContactCount(Car.ChassisBody), 0);
   // The car's space against itself descends into nothing either.
-  TProg::NearCallback(Prog.get(), AsGeom(Car.Space), AsGeom(Car.Space));
+  TWorld::NearCallback(Prog->World.get(), AsGeom(Car.Space), AsGeom(Car.Space));
   EXPECT_EQ(ContactCount(Car.ChassisBody), 0);
 }
 
 TEST_F(Contacts, EveryContactHasTheSceneSurface) {
-  const TOdeObject& Box = *Prog->Objects[0];  // half below the ground
+  const TOdeObject& Box = *Prog->World->Objects[0];  // half below the ground
   dContact Out[MaxContacts];
-  const int N = MakeContacts(Box.Geom, Prog->Ground, Out);
+  const int N = MakeContacts(Box.Geom, Ground(), Out);
   ASSERT_GT(N, 0);
   ASSERT_LE(N, MaxContacts);
   for (int I = 0; I < N; ++I) {
@@ -62,11 +63,11 @@ TEST_F(Contacts, EveryContactHasTheSceneSurface) {
     EXPECT_DOUBLE_EQ(S.soft_erp, 0.5);
     EXPECT_DOUBLE_EQ(S.soft_cfm, 0.3);
     EXPECT_EQ(Out[I].geom.g1, Box.Geom);
-    EXPECT_EQ(Out[I].geom.g2, Prog->Ground);
+    EXPECT_EQ(Out[I].geom.g2, Ground());
     EXPECT_NEAR(Out[I].geom.depth, 2, 1e-9);
   }
   // Through the callback the contacts hold the box against the world.
-  TProg::NearCallback(Prog.get(), Box.Geom, Prog->Ground);
+  TWorld::NearCallback(Prog->World.get(), Box.Geom, Ground());
   ASSERT_EQ(ContactCount(Box.Body), N);
   const dJointID Joint = dBodyGetJoint(Box.Body, 0);
   EXPECT_EQ(dJointGetBody(Joint, 0), Box.Body);
@@ -74,10 +75,10 @@ TEST_F(Contacts, EveryContactHasTheSceneSurface) {
 }
 
 TEST_F(Contacts, ABoxAgainstTheBallCollides) {
-  const TOdeObject& Box = *Prog->Objects[5];
-  const TOdeObject& Ball = *Prog->Objects[10];
+  const TOdeObject& Box = *Prog->World->Objects[5];
+  const TOdeObject& Ball = *Prog->World->Objects[10];
   dBodySetPosition(Box.Body, -20, 5, 24.5);  // 0.5 into the ball
-  TProg::NearCallback(Prog.get(), Box.Geom, Ball.Geom);
+  TWorld::NearCallback(Prog->World.get(), Box.Geom, Ball.Geom);
   ASSERT_GT(ContactCount(Ball.Body), 0);
   EXPECT_EQ(ContactCount(Box.Body), ContactCount(Ball.Body));
   const dJointID Joint = dBodyGetJoint(Ball.Body, 0);
@@ -111,7 +112,7 @@ TEST_F(Contacts, ChassisGetsContactsWhenItsWheelsHaveMany) {
   // Wheels (bottom at 4) sink 0.5 into the floor, the chassis (bottom at
   // 5.5) 0.1 into the bump.
   dGeomSetPosition(Geom, 0, 4.5, 0);
-  const TOdeCar& Car = *Prog->Car;
+  const TOdeCar& Car = *Prog->World->Car;
   dContactGeom Raw[MaxContacts];
   for (int Wheel = 1; Wheel <= 4; ++Wheel)
     EXPECT_EQ(dCollide(GeomsOf(Car)[Wheel], Geom, MaxContacts, Raw, sizeof(dContactGeom)),
@@ -119,21 +120,21 @@ TEST_F(Contacts, ChassisGetsContactsWhenItsWheelsHaveMany) {
   for (bool SpaceFirst : {true, false}) {
     SCOPED_TRACE(SpaceFirst);
     if (SpaceFirst)
-      TProg::NearCallback(Prog.get(), AsGeom(Car.Space), Geom);
+      TWorld::NearCallback(Prog->World.get(), AsGeom(Car.Space), Geom);
     else
-      TProg::NearCallback(Prog.get(), Geom, AsGeom(Car.Space));
+      TWorld::NearCallback(Prog->World.get(), Geom, AsGeom(Car.Space));
     EXPECT_GT(ContactCount(Car.ChassisBody), 0);
     for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4})
       EXPECT_EQ(ContactCount(Wheel), MaxContacts);
-    dJointGroupEmpty(Prog->ContactGroup);
+    dJointGroupEmpty(Prog->World->ContactGroup);
   }
   Floor.reset();
   dSpaceDestroy(Space);
 }
 
 TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {
-  TOdeCar& A = *Prog->OtherCars[0];
-  TOdeCar& B = *Prog->OtherCars[1];
+  TOdeCar& A = *Prog->World->OtherCars[0];
+  TOdeCar& B = *Prog->World->OtherCars[1];
   // Put B right on top of A, overlapping A's chassis by 0.2.
   const dReal* PA = dBodyGetPosition(A.ChassisBody);
   const dReal Lift = 0.8;
@@ -145,7 +146,7 @@ TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {
   }
   // The whole pass, as a step runs it: it brings the moved geoms' bounds up
   // to date before it pairs the two car spaces.
-  dSpaceCollide(Prog->Space, Prog.get(), &TProg::NearCallback);
+  dSpaceCollide(Prog->World->Space, Prog->World.get(), &TWorld::NearCallback);
   int Between = 0;
   for (dBodyID Body : BodiesOf(A))
     for (int I = 0; I < dBodyGetNumJoints(Body); ++I) {
@@ -162,12 +163,13 @@ TEST_F(Contacts, TwoCarsTouchThroughTheirActualGeoms) {
 // The car comes to rest on its four wheels, as high as its springs say.
 TEST_F(Contacts, ACarFallsOntoTheGroundOnAllFourWheels) {
   for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
-  dSpaceCollide(Prog->Space, Prog.get(), &TProg::NearCallback);
-  for (dBodyID Wheel : {Prog->Car->Wheel1, Prog->Car->Wheel2, Prog->Car->Wheel3, Prog->Car->Wheel4})
+  dSpaceCollide(Prog->World->Space, Prog->World.get(), &TWorld::NearCallback);
+  const TOdeCar& Driven = *Prog->World->Car;
+  for (dBodyID Wheel : {Driven.Wheel1, Driven.Wheel2, Driven.Wheel3, Driven.Wheel4})
     EXPECT_EQ(ContactCount(Wheel), 1);  // a sphere on a plane
-  EXPECT_EQ(ContactCount(Prog->Car->ChassisBody), 0);
-  EXPECT_NEAR(dBodyGetPosition(Prog->Car->ChassisBody)[1], resting::ChassisHeight, 0.005);
-  EXPECT_NEAR(dBodyGetPosition(Prog->Car->Wheel1)[1], resting::WheelHeight, 0.005);
+  EXPECT_EQ(ContactCount(Prog->World->Car->ChassisBody), 0);
+  EXPECT_NEAR(dBodyGetPosition(Prog->World->Car->ChassisBody)[1], resting::ChassisHeight, 0.005);
+  EXPECT_NEAR(dBodyGetPosition(Prog->World->Car->Wheel1)[1], resting::WheelHeight, 0.005);
 }
 
 }  // namespace

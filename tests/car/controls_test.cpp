@@ -26,14 +26,16 @@ struct TFlags {
 };
 
 TFlags FlagsOf(const TProg& P) {
-  return {P.LeftPressed, P.ShiftPressed, P.RightPressed, P.UpPressed, P.DownPressed, P.TabPressed};
+  const unsigned K = P.Controls.Keys;
+  return {(K & hkLeft) != 0, (K & hkShift) != 0, (K & hkRight) != 0,
+          (K & hkUp) != 0,   (K & hkDown) != 0,  (K & hkTab) != 0};
 }
 
 TEST_F(Controls, KeyTable) {
   struct {
     SDLKey Key;
     TFlags Held;      // after key down, from nothing held
-    int32_t Skin;     // CarSkin after key down, from 4
+    int32_t Skin;     // the skin after key down, from 4
   } const Rows[] = {
       {SDLK_TAB, {0, 0, 0, 0, 0, 1}, 4},    {SDLK_UP, {0, 0, 0, 1, 0, 0}, 4},
       {SDLK_DOWN, {0, 0, 0, 0, 1, 0}, 4},   {SDLK_RIGHT, {0, 0, 1, 0, 0, 0}, 4},
@@ -46,14 +48,14 @@ TEST_F(Controls, KeyTable) {
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(int(Row.Key));
-    Prog->CarSkin = 4;
+    Prog->Controls.Skin = 4;
     Prog->HandleKeyDown(KeyEvent(Row.Key, true));
     EXPECT_TRUE(FlagsOf(*Prog) == Row.Held);
-    EXPECT_EQ(Prog->CarSkin, Row.Skin);
+    EXPECT_EQ(Prog->Controls.Skin, Row.Skin);
     EXPECT_FALSE(Prog->Loop->Terminated);
     Prog->HandleKeyUp(KeyEvent(Row.Key, false));
     EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
-    EXPECT_EQ(Prog->CarSkin, Row.Skin);  // key up keeps the skin
+    EXPECT_EQ(Prog->Controls.Skin, Row.Skin);  // key up keeps the skin
   }
 }
 
@@ -67,18 +69,18 @@ TEST_F(Controls, OnlyTheKeySymbolCounts) {
 }
 
 TEST_F(Controls, EscapeEndsTheLoopAndSetsNothingElse) {
-  Prog->CarSkin = 4;
+  Prog->Controls.Skin = 4;
   Prog->HandleKeyUp(KeyEvent(SDLK_ESCAPE, false));
   EXPECT_FALSE(Prog->Loop->Terminated);
   Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
   EXPECT_TRUE(Prog->Loop->Terminated);
   EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
-  EXPECT_EQ(Prog->CarSkin, 4);
+  EXPECT_EQ(Prog->Controls.Skin, 4);
   // Without a loop Escape has nothing to end, and still sets nothing.
   Prog->Loop.reset();
   Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
   EXPECT_TRUE(FlagsOf(*Prog) == TFlags{});
-  EXPECT_EQ(Prog->CarSkin, 4);
+  EXPECT_EQ(Prog->Controls.Skin, 4);
 }
 
 TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {
@@ -92,7 +94,7 @@ TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {
       {0, 0, 0, 1, 0, 0, 0, 0.5},     {0, 0, 1, 1, 0, 0, 0, 0.5},
       {1, 0, 1, 0, 0, -6, 0.8, -0.5},
   };
-  const TOdeCar& Car = *Prog->Car;
+  const TOdeCar& Car = *Prog->World->Car;
   for (const auto& Row : Rows) {
     SCOPED_TRACE(testing::Message() << Row.Up << Row.Down << Row.Left << Row.Right << Row.Shift);
     // Scribble over every parameter the controls own.
@@ -102,11 +104,9 @@ TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {
       dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamVel2, 9);
       dJointSetHinge2Param(dBodyGetJoint(Wheel, 0), dParamFMax2, 9);
     }
-    Prog->UpPressed = Row.Up;
-    Prog->DownPressed = Row.Down;
-    Prog->LeftPressed = Row.Left;
-    Prog->RightPressed = Row.Right;
-    Prog->ShiftPressed = Row.Shift;
+    Prog->Controls.Keys = (Row.Up ? unsigned(hkUp) : 0u) | (Row.Down ? unsigned(hkDown) : 0u) |
+                          (Row.Left ? unsigned(hkLeft) : 0u) | (Row.Right ? unsigned(hkRight) : 0u) |
+                          (Row.Shift ? unsigned(hkShift) : 0u);
     Prog->ApplyControls();
     for (dBodyID Wheel : {Car.Wheel3, Car.Wheel4}) {
       EXPECT_DOUBLE_EQ(Param(Wheel, dParamVel2), Row.Vel);
@@ -121,9 +121,9 @@ TEST_F(Controls, HeldKeysSetEveryMotorAndStopOnEveryCall) {
 }
 
 TEST_F(Controls, OtherCarsAreNeverTouched) {
-  Prog->UpPressed = Prog->LeftPressed = Prog->TabPressed = true;
+  Prog->Controls.Keys = hkUp | hkLeft | hkTab;
   Prog->ApplyControls();
-  for (const auto& Car : Prog->OtherCars) {
+  for (const auto& Car : Prog->World->OtherCars) {
     EXPECT_DOUBLE_EQ(Param(Car->Wheel3, dParamVel2), -2);
     EXPECT_DOUBLE_EQ(Param(Car->Wheel1, dParamHiStop), 0.3);
     EXPECT_EQ(dBodyGetTorque(Car->ChassisBody)[0], 0);
@@ -135,25 +135,26 @@ TEST_F(Controls, OtherCarsAreNeverTouched) {
 TEST_F(Controls, TabTorqueActsOnEveryStepWhateverTheFrames) {
   std::unique_ptr<TProg> Steady = BoxScene();
   auto Run = [](TProg& P, const std::vector<uint32_t>& Ticks) {
-    LastTicks = 0;
-    StepAccumulator = 0;
     P.HandleKeyDown(KeyEvent(SDLK_TAB, true));
     P.ApplyControls();
     for (uint32_t Now : Ticks) P.AdvanceClock(Now);
-    EXPECT_EQ(dBodyGetTorque(P.Car->ChassisBody)[0], 0);  // nothing piles up between steps
-    return P.StepCount;
+    EXPECT_EQ(dBodyGetTorque(P.World->Car->ChassisBody)[0], 0);  // nothing piles up between steps
+    return P.World->StepCount;
   };
   // 1, 0, 0, 0, 1, 2 steps, against one step a frame.
   ASSERT_EQ(Run(*Prog, {1, 2, 3, 4, 10, 25}), 4);
   ASSERT_EQ(Run(*Steady, {1, 9, 17, 24}), 4);
-  const dReal* Spin = dBodyGetAngularVel(Prog->Car->ChassisBody);
-  const dReal* SteadySpin = dBodyGetAngularVel(Steady->Car->ChassisBody);
+  const dReal* Spin = dBodyGetAngularVel(Prog->World->Car->ChassisBody);
+  const dReal* SteadySpin = dBodyGetAngularVel(Steady->World->Car->ChassisBody);
   EXPECT_GT(Spin[0], 0);
   for (int I = 0; I < 3; ++I) EXPECT_EQ(Spin[I], SteadySpin[I]) << I;
-  // Released, the next steps run without it.
+  // Released, the next steps run without it: a step gives less spin than
+  // the same step of the twin that still holds Tab.
   Prog->HandleKeyUp(KeyEvent(SDLK_TAB, false));
   Prog->ApplyControls();
-  EXPECT_FALSE(Prog->TabTorqueOn);
+  Prog->PhysicsStep();
+  Steady->PhysicsStep();
+  EXPECT_LT(Spin[0], SteadySpin[0]);
 }
 
 }  // namespace

@@ -46,9 +46,9 @@ struct TLine {
 // Up: it goes round upside down and comes out upright.
 void ExpectGoesRound(dReal X, dReal Degrees) {
   TSimulator Sim;
-  PlaceCar(*Sim.Prog.Car, X, 6, -40, Degrees);
+  PlaceCar(*Sim.Prog.World->Car, X, 6, -40, Degrees);
   for (int I = 0; I < 200; ++I) Sim.Step();
-  const TState Start = StateOf(*Sim.Prog.Car);
+  const TState Start = StateOf(*Sim.Prog.World->Car);
   ASSERT_NEAR(Start.FX, std::sin(Degrees * Pi / 180), 0.01) << "not standing on its line";
 
   dReal Highest = 0, UpAtTop = 1;
@@ -56,7 +56,7 @@ void ExpectGoesRound(dReal X, dReal Degrees) {
   for (int I = 0; I < 1500 && S.Z < LoopMouthZ + 55; ++I) {
     Sim.Hold(hkUp);
     Sim.Step();
-    S = StateOf(*Sim.Prog.Car);
+    S = StateOf(*Sim.Prog.World->Car);
     if (S.Y > Highest) Highest = S.Y, UpAtTop = S.UY;
   }
   // Upside down at the top of the loop...
@@ -109,21 +109,22 @@ TEST(Course, LinesCrossingFarOffTheLaneThatTheFunnelTurnsIn) {
 // wall; held Down, it backs away from it, upright.
 TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
   TSimulator Sim;
-  PlaceCar(*Sim.Prog.Car, LoopLaneX + 7 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), 6, -40, -5);
+  PlaceCar(*Sim.Prog.World->Car, LoopLaneX + 7 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), 6,
+           -40, -5);
   for (int I = 0; I < 200; ++I) Sim.Step();
   for (int I = 0; I < 900; ++I) {
     Sim.Hold(hkUp);
     Sim.Step();
   }
-  const TState Stuck = StateOf(*Sim.Prog.Car);
-  ASSERT_LT(std::hypot(dBodyGetLinearVel(Sim.Prog.Car->ChassisBody)[0], Stuck.VZ), 0.2)
+  const TState Stuck = StateOf(*Sim.Prog.World->Car);
+  ASSERT_LT(std::hypot(dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody)[0], Stuck.VZ), 0.2)
       << "not stopped";
   ASSERT_GT(Stuck.Z, LoopMouthZ) << "stopped short of the loop";
   TState S = Stuck;
   for (int I = 0; I < 400; ++I) {
     Sim.Hold(hkDown);
     Sim.Step();
-    S = StateOf(*Sim.Prog.Car);
+    S = StateOf(*Sim.Prog.World->Car);
     EXPECT_GT(S.UY, 0.95);
   }
   EXPECT_LT(S.Z, Stuck.Z - 10);
@@ -140,14 +141,14 @@ TEST(Course, FromEveryStartOnItsEntryTheCarStaysOnTheRoadToItsFarEnd) {
   for (const TLine& L : Lines) {
     SCOPED_TRACE("offset " + std::to_string(L.Offset) + " heading " + std::to_string(L.Degrees));
     TSimulator Sim;
-    PlaceCar(*Sim.Prog.Car, 50 + L.Offset, 6, -40, 180 + L.Degrees);
+    PlaceCar(*Sim.Prog.World->Car, 50 + L.Offset, 6, -40, 180 + L.Degrees);
     for (int I = 0; I < 200; ++I) Sim.Step();
     dReal Lowest = 1e9, Highest = -1e9, FastestUpOrDown = 0, Widest = 0;
-    TState S = StateOf(*Sim.Prog.Car);
+    TState S = StateOf(*Sim.Prog.World->Car);
     for (int I = 0; I < 2000 && S.Z > -500; ++I) {
       Sim.Hold(hkUp);
       Sim.Step();
-      S = StateOf(*Sim.Prog.Car);
+      S = StateOf(*Sim.Prog.World->Car);
       if (S.Z > -62) continue;  // still on the ground or on the lead-in
       Widest = std::max(Widest, std::fabs(S.X - 50));
       EXPECT_GT(S.UY, 0.9) << S.Z;
@@ -184,9 +185,9 @@ TEST(Course, AtFullSpeedADriverCorrectingWithTheArrowsStaysOnTheRoad) {
     for (const unsigned Tap : {unsigned(hkLeft), unsigned(hkRight)}) {
       SCOPED_TRACE("swerve at z " + std::to_string(Swerve) + (Tap == hkLeft ? " left" : " right"));
       TSimulator Sim;
-      PlaceCar(*Sim.Prog.Car, 50, 6, -40, 180);
+      PlaceCar(*Sim.Prog.World->Car, 50, 6, -40, 180);
       for (int I = 0; I < 200; ++I) Sim.Step();
-      TState S = StateOf(*Sim.Prog.Car);
+      TState S = StateOf(*Sim.Prog.World->Car);
       dReal Widest = 0, LeastUp = 1;
       int TapLeft = -1;  // -1 before the swerve, -2 after it
       unsigned Steer = 0;
@@ -206,7 +207,7 @@ TEST(Course, AtFullSpeedADriverCorrectingWithTheArrowsStaysOnTheRoad) {
         }
         Sim.Hold(hkUp | Steer);
         Sim.Step();
-        S = StateOf(*Sim.Prog.Car);
+        S = StateOf(*Sim.Prog.World->Car);
         if (S.Z > -62) continue;
         Widest = std::max(Widest, std::fabs(S.X - 50));
         LeastUp = std::min(LeastUp, S.UY);
@@ -243,12 +244,12 @@ TState DriveUp(TSimulator& Sim, dReal FromZ, dReal ToZ, dReal Direction, dReal& 
              dReal& UpThere, bool Settle = true) {
   if (Settle)
     for (int I = 0; I < 200; ++I) Sim.Step();  // onto the ground or the road
-  TState End = StateOf(*Sim.Prog.Car);
+  TState End = StateOf(*Sim.Prog.World->Car);
   HighestBetween = -1e9, UpThere = 1;
   for (int I = 0; I < 2000 && (End.Z - ToZ) * Direction < 0; ++I) {
     Sim.Hold(hkUp);
     Sim.Step();
-    End = StateOf(*Sim.Prog.Car);
+    End = StateOf(*Sim.Prog.World->Car);
     const bool Between = (End.Z - FromZ) * Direction > 0;
     if (Between && End.Y > HighestBetween) HighestBetween = End.Y, UpThere = End.UY;
   }
@@ -257,7 +258,7 @@ TState DriveUp(TSimulator& Sim, dReal FromZ, dReal ToZ, dReal Direction, dReal& 
 
 TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheJump) {
   TSimulator Sim(CircuitScene());
-  const TState Start = StateOf(*Sim.Prog.Car);
+  const TState Start = StateOf(*Sim.Prog.World->Car);
   EXPECT_EQ(Start.X, ci::StartX);
   EXPECT_EQ(Start.Z, ci::StartZ);
   dReal InLoop = 0, UpInLoop = 1;
@@ -279,7 +280,7 @@ TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheJump) {
 
 TEST(Circuit, TheEastLaneGoesRoundTheSecondLoop) {
   TSimulator Sim(CircuitScene());
-  PlaceCar(*Sim.Prog.Car, ci::EastX, 4, 95, 180);
+  PlaceCar(*Sim.Prog.World->Car, ci::EastX, 4, 95, 180);
   dReal InLoop = 0, UpInLoop = 1;
   const TState Exit = DriveUp(Sim, ci::Loop2Z, ci::Loop2Z - 45, -1, InLoop, UpInLoop);
   EXPECT_GT(InLoop, 10);
@@ -292,7 +293,7 @@ TEST(Circuit, TheEastLaneGoesRoundTheSecondLoop) {
 TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
   TSimulator Sim(CircuitScene());
   const dReal X = ci::Loop2ExitX, Side = 5;
-  PlaceCar(*Sim.Prog.Car, X, 4, ci::SlalomZ[0] + 20, 180);
+  PlaceCar(*Sim.Prog.World->Car, X, 4, ci::SlalomZ[0] + 20, 180);
   for (int I = 0; I < 100; ++I) Sim.Step();
   // Past each box on the other side, then back on the lane: each leg
   // steered by aiming a few units ahead on it.
@@ -302,7 +303,7 @@ TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
               {X + Side, ci::SlalomZ[2]}, {X, ci::SlalomZ[2] - 18}};
   dReal FromX = X, FromZ = ci::SlalomZ[0] + 20;
   size_t Way = 0;
-  TState S = StateOf(*Sim.Prog.Car);
+  TState S = StateOf(*Sim.Prog.World->Car);
   for (int I = 0; I < 1500 && Way < std::size(Ways); ++I) {
     dReal LX = Ways[Way].X - FromX, LZ = Ways[Way].Z - FromZ;
     const dReal Length = std::hypot(LX, LZ);
@@ -320,7 +321,7 @@ TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
     const unsigned Steer = Error > 0.06 ? hkLeft : Error < -0.06 ? unsigned(hkRight) : 0;
     Sim.Hold(hkUp | Steer);
     Sim.Step();
-    S = StateOf(*Sim.Prog.Car);
+    S = StateOf(*Sim.Prog.World->Car);
     EXPECT_GT(S.UY, 0.95) << S.Z;
   }
   EXPECT_EQ(Way, std::size(Ways));
@@ -330,7 +331,7 @@ TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
     const TThing& T = Sim.Prog.Scene.Things[I];
     if (T.Kind != tkBox) continue;
     ++Boxes;
-    const dReal* P = dGeomGetPosition(Sim.Prog.Made[I].Geom);
+    const dReal* P = dGeomGetPosition(Sim.Prog.World->Made[I].Geom);
     EXPECT_NEAR(P[0], T.Place[0], 0.1);
     EXPECT_NEAR(P[2], T.Place[2], 0.1);
   }

@@ -40,7 +40,7 @@ class Driving : public ::testing::Test {
   // Lets the driven car fall and come to rest where it was put.
   TState Settle() { return Drive(200, 0).back(); }
   void Place(dReal X, dReal Z, dReal Degrees) {
-    PlaceCar(*Sim.Prog.Car, X, 6, Z, Degrees);
+    PlaceCar(*Sim.Prog.World->Car, X, 6, Z, Degrees);
   }
 
   TSimulator Sim;
@@ -53,14 +53,14 @@ TEST_F(Driving, CarSettlesUprightOnFourWheels) {
   EXPECT_NEAR(S.Y, resting::ChassisHeight, 0.005);
   EXPECT_LT(S.Speed(), 1e-3);
   EXPECT_GT(S.UY, 0.9999);
-  const TOdeCar& Car = *Sim.Prog.Car;
-  dSpaceCollide(Sim.Prog.Space, &Sim.Prog, &TProg::NearCallback);
+  const TOdeCar& Car = *Sim.Prog.World->Car;
+  dSpaceCollide(Sim.Prog.World->Space, Sim.Prog.World.get(), &TWorld::NearCallback);
   for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) {
     EXPECT_NEAR(dBodyGetPosition(Wheel)[1], 1, 0.15);
     EXPECT_GT(dBodyGetNumJoints(Wheel), 1);  // hinge and ground contacts
   }
   EXPECT_EQ(dBodyGetNumJoints(Car.ChassisBody), 4);  // the chassis floats
-  dJointGroupEmpty(Sim.Prog.ContactGroup);
+  dJointGroupEmpty(Sim.Prog.World->ContactGroup);
 }
 
 TEST_F(Driving, UpDrivesAndDownReversesWhateverElseIsHeld) {
@@ -81,7 +81,7 @@ TEST_F(Driving, UpDrivesAndDownReversesWhateverElseIsHeld) {
       Fresh.Hold(Row.Keys);
       Fresh.Step();
     }
-    const TState S = StateOf(*Fresh.Prog.Car);
+    const TState S = StateOf(*Fresh.Prog.World->Car);
     EXPECT_NEAR(S.VZ, Row.Speed, Row.Tolerance);
     EXPECT_NEAR(S.VX, 0, 0.05);
     EXPECT_NEAR(S.X, 0, 0.5);
@@ -94,7 +94,7 @@ TEST_F(Driving, UpDrivesAndDownReversesWhateverElseIsHeld) {
       Fresh.Hold(0);
       Fresh.Step();
     }
-    EXPECT_GT(StateOf(*Fresh.Prog.Car).VZ / Row.Speed, 0.6);
+    EXPECT_GT(StateOf(*Fresh.Prog.World->Car).VZ / Row.Speed, 0.6);
   }
 }
 
@@ -111,7 +111,7 @@ TEST_F(Driving, LeftTurnsTowardsPlusXAndRightTowardsMinusX) {
       Fresh.Hold(hkUp | Steer);
       Fresh.Step();
     }
-    const TState S = StateOf(*Fresh.Prog.Car);
+    const TState S = StateOf(*Fresh.Prog.World->Car);
     const dReal Sign = Steer == hkLeft ? 1 : -1;
     EXPECT_GT(Sign * S.FX, 0.3);
     EXPECT_GT(Sign * S.VX, 0.5);
@@ -131,13 +131,13 @@ TEST_F(Driving, TabTorqueTurnsTheCarAboutWorldX) {
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Heading);
     TSimulator Fresh;
-    PlaceCar(*Fresh.Prog.Car, 0, 6, 0, Row.Heading);
+    PlaceCar(*Fresh.Prog.World->Car, 0, 6, 0, Row.Heading);
     for (int I = 0; I < 200; ++I) Fresh.Step();
     dReal MostTurned = 0, MostKept = 0;
     for (int I = 0; I < 100; ++I) {
       Fresh.Hold(hkTab);
       Fresh.Step();
-      const TState S = StateOf(*Fresh.Prog.Car);
+      const TState S = StateOf(*Fresh.Prog.World->Car);
       MostTurned = std::max(MostTurned, std::fabs(S.*Row.Turned));
       MostKept = std::max(MostKept, std::fabs(S.*Row.Kept));
     }
@@ -153,14 +153,14 @@ TEST_F(Driving, TabRightsACarOnItsRoof) {
     for (int Press : {30, 40}) {
       SCOPED_TRACE(testing::Message() << Heading << " " << Press);
       TSimulator Fresh;
-      PlaceCar(*Fresh.Prog.Car, 0, 6, 0, Heading, 180);
+      PlaceCar(*Fresh.Prog.World->Car, 0, 6, 0, Heading, 180);
       for (int I = 0; I < 300; ++I) Fresh.Step();
-      ASSERT_LT(StateOf(*Fresh.Prog.Car).UY, -0.999);
+      ASSERT_LT(StateOf(*Fresh.Prog.World->Car).UY, -0.999);
       for (int I = 0; I < 400; ++I) {
         Fresh.Hold(I < Press ? unsigned(hkTab) : 0u);
         Fresh.Step();
       }
-      const TState S = StateOf(*Fresh.Prog.Car);
+      const TState S = StateOf(*Fresh.Prog.World->Car);
       EXPECT_GT(S.UY, 0.999);
       EXPECT_NEAR(S.Y, resting::ChassisHeight, 0.005);
       EXPECT_LT(S.Speed(), 0.01);
@@ -177,7 +177,7 @@ TEST_F(Driving, ATrajectoryDoesNotDependOnTheFrameRate) {
   for (int I = 0; I < Steps; ++I) {
     Sim.Hold(I < 200 ? 0 : hkUp | hkTab);
     Sim.Step();
-    Reference.push_back(StateOf(*Sim.Prog.Car));
+    Reference.push_back(StateOf(*Sim.Prog.World->Car));
   }
   for (uint32_t FrameMs : {7u, 16u, 33u, 95u}) {
     SCOPED_TRACE(FrameMs);
@@ -185,15 +185,14 @@ TEST_F(Driving, ATrajectoryDoesNotDependOnTheFrameRate) {
     for (int I = 0; I < 200; ++I) Fresh.Step();
     Fresh.Hold(hkUp | hkTab);
     Fresh.Prog.ApplyControls();
-    LastTicks = 0;
-    StepAccumulator = 0;
     int Checked = 0;
-    for (uint32_t Now = FrameMs; Fresh.Prog.StepCount < Steps - 20; Now += FrameMs) {
+    for (uint32_t Now = FrameMs; Fresh.Prog.World->StepCount < Steps - 20; Now += FrameMs) {
       Fresh.Prog.AdvanceClock(Now);
-      const TState S = StateOf(*Fresh.Prog.Car), &R = Reference[size_t(Fresh.Prog.StepCount - 1)];
+      const TState S = StateOf(*Fresh.Prog.World->Car),
+                   &R = Reference[size_t(Fresh.Prog.World->StepCount - 1)];
       ASSERT_TRUE(S.X == R.X && S.Y == R.Y && S.Z == R.Z && S.UX == R.UX && S.UY == R.UY &&
                   S.UZ == R.UZ && S.FX == R.FX)
-          << "step " << Fresh.Prog.StepCount;
+          << "step " << Fresh.Prog.World->StepCount;
       ++Checked;
     }
     EXPECT_GT(Checked, 1);

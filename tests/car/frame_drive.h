@@ -23,8 +23,6 @@ inline TRecording Drive(TSimulator& Sim, const std::vector<TKey>& Script, int64_
                         uint32_t EndMs = 9000) {
   TRecording Recording;
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Recording.Changes.push_back(C); };
-  LastTicks = 0;
-  StepAccumulator = 0;
   PausedFrames = 0;
   size_t Next = 0;
   const auto Send = [&](const TKey& K) {
@@ -35,13 +33,13 @@ inline TRecording Drive(TSimulator& Sim, const std::vector<TKey>& Script, int64_
   };
   for (uint32_t Now = 1, I = 0; Now < EndMs; Now += 9 + (I * 7919) % 33, ++I) {
     for (; Next < Script.size() && Script[Next].AtMs <= Now; ++Next) Send(Script[Next]);
-    const int64_t Before = Sim.Prog.StepCount;
+    const int64_t Before = Sim.Prog.World->StepCount;
     const bool Paused = Sim.Prog.Paused;
     const int Run = Sim.Prog.AdvanceClock(Now);
     if (Paused) {
       ++PausedFrames;
       EXPECT_EQ(Run, 0) << Now;
-      EXPECT_EQ(Sim.Prog.StepCount, Before) << Now;
+      EXPECT_EQ(Sim.Prog.World->StepCount, Before) << Now;
     } else {
       // No frame pays for more than its own gap of at most 41 ms.
       EXPECT_LE(Run, 6) << Now;
@@ -51,7 +49,7 @@ inline TRecording Drive(TSimulator& Sim, const std::vector<TKey>& Script, int64_
   // before Escape do.
   for (; Next < Script.size(); ++Next) Send(Script[Next]);
   Sim.Prog.ControlsChanged = nullptr;
-  Recording.Steps = Sim.Prog.StepCount;
-  Recording.Final = PoseOf(Sim.Prog.Car->ChassisBody);
+  Recording.Steps = Sim.Prog.World->StepCount;
+  Recording.Final = PoseOf(Sim.Prog.World->Car->ChassisBody);
   return Recording;
 }

@@ -52,8 +52,8 @@ TEST(Hud, CountsTheFramesOfEachSecond) {
 
 TEST(Hud, TheSpeedIsPerSecondOfTheClockAndTheStateIsTheProgramsOwn) {
   const std::unique_ptr<TProg> Prog = BoxScene();
-  dBodySetLinearVel(Prog->Car->ChassisBody, 3, 0, 4);
-  Prog->StepCount = 12;
+  dBodySetLinearVel(Prog->World->Car->ChassisBody, 3, 0, 4);
+  Prog->World->StepCount = 12;
   Prog->Paused = true;
   THudState State = HudStateOf(*Prog);
   // 5 units per unit of simulated time, 0.05 of which pass every 7.5 ms.

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "car/car.h"
+#include "car/startup.h"
 #include "tests/support/ode_environment.h"
 
 namespace {

@@ -38,7 +38,7 @@ TEST(Pause, ADriveWithPausesReplaysExactly) {
 
   TSimulator Again;
   const TPose Final = Replay(Again, Recording);
-  EXPECT_EQ(Again.Prog.StepCount, Recording.Steps);
+  EXPECT_EQ(Again.Prog.World->StepCount, Recording.Steps);
   EXPECT_EQ(PoseDifference(Final, Recording.Final), "");
 }
 

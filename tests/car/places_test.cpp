@@ -7,6 +7,7 @@
 
 #include "car/recording.h"
 #include "car/scenefile.h"
+#include "car/startup.h"
 #include "tests/car/frame_drive.h"
 #include "tests/error_of.h"
 #include "tests/support/ode_environment.h"
@@ -40,31 +41,32 @@ void DriveAway(TSimulator& Sim) {
 TEST(Places, RPutsTheCarBackAsTheSceneBuiltIt) {
   TSimulator Fresh, Sim;
   DriveAway(Sim);
-  ASSERT_GT(std::hypot(dBodyGetPosition(Sim.Prog.Car->ChassisBody)[0],
-                       dBodyGetPosition(Sim.Prog.Car->ChassisBody)[2]),
+  ASSERT_GT(std::hypot(dBodyGetPosition(Sim.Prog.World->Car->ChassisBody)[0],
+                       dBodyGetPosition(Sim.Prog.World->Car->ChassisBody)[2]),
             5);
   std::vector<TControlChange> Seen;
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
-  const TVector Camera = Sim.Prog.CameraPos;
+  const TVector Camera = Sim.Prog.Camera.Position;
   Sim.Prog.HandleKeyDown(KeyEvent(SDLK_r, true));
   Sim.Prog.HandleKeyUp(KeyEvent(SDLK_r, false));
 
   // Chassis and wheels bit for bit as built, still; the joints straight.
-  const std::vector<dBodyID> Now = BodiesOf(*Sim.Prog.Car), Built = BodiesOf(*Fresh.Prog.Car);
+  const std::vector<dBodyID> Now = BodiesOf(*Sim.Prog.World->Car),
+                             Built = BodiesOf(*Fresh.Prog.World->Car);
   for (size_t I = 0; I < Now.size(); ++I) {
     SCOPED_TRACE(I);
     EXPECT_EQ(PoseDifference(PoseOf(Now[I]), PoseOf(Built[I])), "");
   }
-  ExpectAtRest(*Sim.Prog.Car);
+  ExpectAtRest(*Sim.Prog.World->Car);
   for (dBodyID Wheel : Now) {
-    if (Wheel == Sim.Prog.Car->ChassisBody) continue;
+    if (Wheel == Sim.Prog.World->Car->ChassisBody) continue;
     EXPECT_NEAR(dJointGetHinge2Angle1(HingeOf(Wheel)), 0, 1e-12);
   }
   // The held keys still set the motors and the steering; the camera glides.
-  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.Car->Wheel3), dParamFMax2), 0.8);
-  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.Car->Wheel1), dParamLoStop), -0.5);
-  EXPECT_EQ(Sim.Prog.CameraPos.X, Camera.X);
-  EXPECT_EQ(Sim.Prog.CameraPos.Y, Camera.Y);
+  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.World->Car->Wheel3), dParamFMax2), 0.8);
+  EXPECT_EQ(dJointGetHinge2Param(HingeOf(Sim.Prog.World->Car->Wheel1), dParamLoStop), -0.5);
+  EXPECT_EQ(Sim.Prog.Camera.Position.X, Camera.X);
+  EXPECT_EQ(Sim.Prog.Camera.Position.Y, Camera.Y);
   ASSERT_EQ(Seen.size(), 1u);
   EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckReset}));
 
@@ -75,8 +77,8 @@ TEST(Places, RPutsTheCarBackAsTheSceneBuiltIt) {
     Sim.Step();
     Fresh.Step();
   }
-  const dReal* P = dBodyGetPosition(Sim.Prog.Car->ChassisBody);
-  const dReal* Q = dBodyGetPosition(Fresh.Prog.Car->ChassisBody);
+  const dReal* P = dBodyGetPosition(Sim.Prog.World->Car->ChassisBody);
+  const dReal* Q = dBodyGetPosition(Fresh.Prog.World->Car->ChassisBody);
   for (int I = 0; I < 3; ++I) EXPECT_NEAR(P[I], Q[I], 1e-3) << I;
 }
 
@@ -97,7 +99,7 @@ TEST(Places, FKeysTakeTheCarToTheScenesPlacesAtRestTheCameraBehind) {
     std::vector<TControlChange> Seen;
     Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
     Sim.Prog.HandleKeyDown(KeyEvent(Row.Key, true));
-    const TOdeCar& Car = *Sim.Prog.Car;
+    const TOdeCar& Car = *Sim.Prog.World->Car;
     const dReal* P = dBodyGetPosition(Car.ChassisBody);
     const dReal* R = dBodyGetRotation(Car.ChassisBody);
     EXPECT_NEAR(P[0], Row.X, 1e-9);
@@ -110,17 +112,17 @@ TEST(Places, FKeysTakeTheCarToTheScenesPlacesAtRestTheCameraBehind) {
     for (size_t I = 1; I < 5; ++I) {
       dVector3 Here, There;
       const dReal* W = dBodyGetPosition(BodiesOf(Car)[I]);
-      const dReal* V = dBodyGetPosition(BodiesOf(*Fresh.Prog.Car)[I]);
+      const dReal* V = dBodyGetPosition(BodiesOf(*Fresh.Prog.World->Car)[I]);
       dBodyGetPosRelPoint(Car.ChassisBody, W[0], W[1], W[2], Here);
-      dBodyGetPosRelPoint(Fresh.Prog.Car->ChassisBody, V[0], V[1], V[2], There);
+      dBodyGetPosRelPoint(Fresh.Prog.World->Car->ChassisBody, V[0], V[1], V[2], There);
       for (int J = 0; J < 3; ++J) EXPECT_NEAR(Here[J], There[J], 1e-9) << I;
     }
     ExpectAtRest(Car);
     // The camera at its goal at once: the first steps do not move it.
     const TVector Goal = CameraTarget(P, R);
-    EXPECT_EQ(Sim.Prog.CameraPos.X, Goal.X);
-    EXPECT_EQ(Sim.Prog.CameraPos.Y, Goal.Y);
-    EXPECT_EQ(Sim.Prog.CameraPos.Z, Goal.Z);
+    EXPECT_EQ(Sim.Prog.Camera.Position.X, Goal.X);
+    EXPECT_EQ(Sim.Prog.Camera.Position.Y, Goal.Y);
+    EXPECT_EQ(Sim.Prog.Camera.Position.Z, Goal.Z);
     ASSERT_EQ(Seen.size(), 1u);
     EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckPlace, Number}));
     // It drops onto its wheels there, facing its way. (At the loop's lane
@@ -162,12 +164,12 @@ TEST(Places, OnTheCircuitTheFKeysGoToThePlacesItsFileMarks) {
     Sim.Prog.HandleKeyDown(KeyEvent(Row.Key, true));
     ASSERT_EQ(Seen.size(), 1u);
     EXPECT_EQ(Seen[0], (TControlChange{301, {}, ckPlace, Number}));
-    const dReal* P = dBodyGetPosition(Sim.Prog.Car->ChassisBody);
-    const dReal* R = dBodyGetRotation(Sim.Prog.Car->ChassisBody);
+    const dReal* P = dBodyGetPosition(Sim.Prog.World->Car->ChassisBody);
+    const dReal* R = dBodyGetRotation(Sim.Prog.World->Car->ChassisBody);
     EXPECT_NEAR(P[0], Row.X, 1e-9);
     EXPECT_NEAR(P[1], 4, 1e-9);
     EXPECT_NEAR(P[2], Row.Z, 1e-9);
-    ExpectAtRest(*Sim.Prog.Car);
+    ExpectAtRest(*Sim.Prog.World->Car);
     Sim.Hold(0);
     for (int I = 0; I < 300; ++I) Sim.Step();
     EXPECT_NEAR(P[0], Row.X, 0.2);
@@ -177,7 +179,7 @@ TEST(Places, OnTheCircuitTheFKeysGoToThePlacesItsFileMarks) {
     EXPECT_GT(R[5], 0.99);
     EXPECT_NEAR(R[2], Row.Forward[0], 0.02);
     EXPECT_NEAR(R[10], Row.Forward[1], 0.02);
-    const dReal* V = dBodyGetLinearVel(Sim.Prog.Car->ChassisBody);
+    const dReal* V = dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody);
     EXPECT_LT(std::hypot(V[0], V[2]), 0.5);
   }
 }
@@ -190,12 +192,12 @@ TEST(Places, KeysBeyondTheScenesPlacesDoNothing) {
   DriveAway(Sim);
   std::vector<TControlChange> Seen;
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Seen.push_back(C); };
-  const TPose Before = PoseOf(Sim.Prog.Car->ChassisBody);
+  const TPose Before = PoseOf(Sim.Prog.World->Car->ChassisBody);
   for (SDLKey Key : {SDLK_F3, SDLK_F4, SDLK_F5, SDLK_F12, SDLK_q}) {
     Sim.Prog.HandleKeyDown(KeyEvent(Key, true));
     Sim.Prog.HandleKeyUp(KeyEvent(Key, false));
   }
-  EXPECT_TRUE(PoseOf(Sim.Prog.Car->ChassisBody) == Before);
+  EXPECT_TRUE(PoseOf(Sim.Prog.World->Car->ChassisBody) == Before);
   EXPECT_TRUE(Seen.empty());
   Sim.Prog.HandleKeyDown(KeyEvent(SDLK_F2, true));
   ASSERT_EQ(Seen.size(), 1u);
@@ -248,17 +250,15 @@ TEST(Places, ADriveWithResetsAndPlaceJumpsReplaysExactly) {
   EXPECT_EQ(Read.Changes, Recording.Changes);
   TSimulator Again;
   EXPECT_EQ(PoseDifference(Replay(Again, Read), Recording.Final), "");
-  EXPECT_EQ(Again.Prog.StepCount, Recording.Steps);
+  EXPECT_EQ(Again.Prog.World->StepCount, Recording.Steps);
 
   // Played back by the frame code at another pace, as the program does.
   TSimulator Shown;
   Shown.Prog.Playback = &Read;
-  LastTicks = 0;
-  StepAccumulator = 0;
   for (uint32_t Now = 5; !Shown.Prog.PlaybackDone() && Now < 20000; Now += 17)
     Shown.Prog.AdvanceClock(Now);
-  EXPECT_EQ(Shown.Prog.StepCount, Recording.Steps);
-  EXPECT_EQ(PoseDifference(PoseOf(Shown.Prog.Car->ChassisBody), Recording.Final), "");
+  EXPECT_EQ(Shown.Prog.World->StepCount, Recording.Steps);
+  EXPECT_EQ(PoseDifference(PoseOf(Shown.Prog.World->Car->ChassisBody), Recording.Final), "");
 }
 
 }  // namespace

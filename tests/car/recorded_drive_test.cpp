@@ -20,13 +20,13 @@ TEST(RecordedDrive, OverTheJumpAndIntoTheBoxesReplaysToItsPose) {
   ASSERT_EQ(Drive.Steps, 1100);
   TSimulator Sim;
   const TPose Final = Replay(Sim, Drive);
-  EXPECT_EQ(Sim.Prog.StepCount, Drive.Steps);
+  EXPECT_EQ(Sim.Prog.World->StepCount, Drive.Steps);
   EXPECT_EQ(PoseDifference(Final, Drive.Final), "");
   // The drive went where it was meant to: it knocked boxes out of their
   // column, so its pose depends on them.
   double Farthest = 0;
   for (int I = 0; I < 10; ++I) {
-    const dReal* P = dBodyGetPosition(Sim.Prog.Objects[I]->Body);
+    const dReal* P = dBodyGetPosition(Sim.Prog.World->Objects[I]->Body);
     Farthest = std::max(Farthest, std::hypot(P[0] + 25, P[2] - 35));
   }
   EXPECT_GT(Farthest, 1);

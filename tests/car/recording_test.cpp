@@ -466,11 +466,8 @@ TEST(Recording, ApplyControlsReportsEachChangeWithItsStep) {
   const std::vector<TControlChange> Expected = {{1, {hkUp, 4}}, {4, {hkLeft, 2}}};
   EXPECT_EQ(Seen, Expected);
 
-  // Controls and SetControls are one another's inverse.
-  for (const TControlChange& C : Expected) {
-    Prog->SetControls(C.Controls);
-    EXPECT_EQ(Prog->Controls(), C.Controls);
-  }
+  // The held controls are those the last change reported.
+  EXPECT_EQ(Prog->Controls, Expected.back().Controls);
 }
 
 // While a recording plays, the keyboard ends the loop and does nothing else.
@@ -483,20 +480,20 @@ TEST(Recording, APlaybackIgnoresTheKeyboardButEscape) {
   Prog->Playback = &Drive;
   Prog->HandleKeyDown(KeyEvent(SDLK_UP, true));
   Prog->HandleKeyDown(KeyEvent(SDLK_1, true));
-  EXPECT_EQ(Prog->Controls(), (TControls{0, 4}));
+  EXPECT_EQ(Prog->Controls, (TControls{0, 4}));
   Prog->PhysicsStep();
-  const TPose Before = PoseOf(Prog->Car->ChassisBody);
+  const TPose Before = PoseOf(Prog->World->Car->ChassisBody);
   Prog->HandleKeyDown(KeyEvent(SDLK_r, true));
   Prog->HandleKeyDown(KeyEvent(SDLK_F2, true));
-  EXPECT_TRUE(PoseOf(Prog->Car->ChassisBody) == Before);
-  Prog->StepCount = 0;
+  EXPECT_TRUE(PoseOf(Prog->World->Car->ChassisBody) == Before);
+  Prog->World->StepCount = 0;
   for (int I = 0; I < 2; ++I) {
     Prog->PlayRecordedChange();
     Prog->PhysicsStep();
   }
-  EXPECT_EQ(Prog->Controls(), (TControls{hkRight, 6}));
+  EXPECT_EQ(Prog->Controls, (TControls{hkRight, 6}));
   Prog->HandleKeyUp(KeyEvent(SDLK_RIGHT, false));
-  EXPECT_EQ(Prog->Controls(), (TControls{hkRight, 6}));
+  EXPECT_EQ(Prog->Controls, (TControls{hkRight, 6}));
   EXPECT_FALSE(Prog->Loop->Terminated);
   Prog->HandleKeyDown(KeyEvent(SDLK_ESCAPE, true));
   EXPECT_TRUE(Prog->Loop->Terminated);

@@ -62,13 +62,13 @@ class RenderTest : public ::testing::Test {
   void BuildProg() {
     Prog = std::make_unique<TProg>();
     Prog->Prepare();
-    Prog->CompileMeshes();
+    Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
   }
 
   // Lets the cars fall and settle, with the camera already close behind the
   // driven car so that it ends up looking at it from behind.
   void Settle() {
-    Prog->CameraPos = TVector{0.0f, 16.0f, -25.0f};
+    Prog->Camera.Position = TVector{0.0f, 16.0f, -25.0f};
     for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
   }
 
@@ -112,7 +112,7 @@ TEST_F(RenderTest, SkyAboveTheFloorAndTheCarInTheMiddle) {
   // Repainting the driven car changes the middle of the view and nothing
   // about where the camera looks: the sky line stays where it was.
   const std::string Skin4 = CentreBlock(10);
-  Prog->CarSkin = 6;
+  Prog->Controls.Skin = 6;
   Prog->Render();
   EXPECT_NE(CentreBlock(10), Skin4);
   for (int X : {0, kWidth / 2, kWidth - 1}) EXPECT_TRUE(IsSky(Pixel(X, 0))) << X;
@@ -120,7 +120,7 @@ TEST_F(RenderTest, SkyAboveTheFloorAndTheCarInTheMiddle) {
 
 TEST_F(RenderTest, LeavesTexturingOnAndTheMatrixStackAsItFoundIt) {
   BuildProg();
-  Prog->CameraPos = TVector{0.0f, 2200.0f, -25.0f};
+  Prog->Camera.Position = TVector{0.0f, 2200.0f, -25.0f};
   Prog->Render();
   EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   GLint Depth = 0;
@@ -140,7 +140,7 @@ TEST_F(RenderTest, LeavesTexturingOnAndTheMatrixStackAsItFoundIt) {
 TEST_F(RenderTest, ASkinWithoutATextureFileStillDrawsTheCar) {
   BuildProg();
   Settle();
-  Prog->CarSkin = 9;  // there is no obj/car9.png
+  Prog->Controls.Skin = 9;  // there is no obj/car9.png
   testing::internal::CaptureStderr();
   Prog->Render();
   const std::string Warnings = testing::internal::GetCapturedStderr();
@@ -166,7 +166,7 @@ TEST_F(RenderTest, StartRunsTheLoopUntilEscapeAndLeavesTheSceneBuilt) {
   Prog = std::make_unique<TProg>();
   Prog->Start();  // one loop iteration: the key, then one frame
 
-  EXPECT_EQ(Prog->CarSkin, 4);
+  EXPECT_EQ(Prog->Controls.Skin, 4);
   EXPECT_EQ(SDL_ShowCursor(SDL_QUERY), SDL_DISABLE);
   ASSERT_NE(Prog->Loop, nullptr);
   EXPECT_TRUE(Prog->Loop->Terminated);
@@ -174,28 +174,39 @@ TEST_F(RenderTest, StartRunsTheLoopUntilEscapeAndLeavesTheSceneBuilt) {
   EXPECT_TRUE(Prog->Loop->KeyDownHandler);
   EXPECT_TRUE(Prog->Loop->KeyUpHandler);
   EXPECT_FALSE(Prog->Loop->MouseMoveHandler);
-  EXPECT_NE(Prog->World, nullptr);
-  EXPECT_NE(Prog->LoopGeom, nullptr);
+  ASSERT_NE(Prog->World, nullptr);
+  EXPECT_NE(Prog->World->OdeWorld, nullptr);
+  const std::vector<TMadeThing>& Made = Prog->World->Made;
+  ASSERT_EQ(Made.size(), Prog->Scene.Things.size());
+  EXPECT_NE(Made.back().Geom, nullptr);  // the loop, made last
   // The camera starts high above the scene; the one frame may have begun
   // the glide down, or been dropped as the first of the clock.
-  EXPECT_LE(Prog->CameraPos.Y, 2200.0f);
-  EXPECT_GT(Prog->CameraPos.Y, 20.0f);
+  EXPECT_LE(Prog->Camera.Position.Y, 2200.0f);
+  EXPECT_GT(Prog->Camera.Position.Y, 20.0f);
 
-  for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh}) {
+  // Every mesh the world draws has its list: the cars', the obstacle's,
+  // the road's and the loop's.
+  const TMesh* Obstacle = Made[19].Mesh;
+  const TMesh* const Drawn[] = {Prog->World->ChassisMesh, Prog->World->WheelMesh, Obstacle,
+                                Made[20].Mesh, Made[31].Mesh};
+  for (const TMesh* Mesh : Drawn) {
     ASSERT_NE(Mesh, nullptr);
     EXPECT_NE(Mesh->DisplayList, 0u) << Mesh->Name;
   }
-  // The mesh "loop" is drawn without a list.
-  EXPECT_EQ(Prog->MediaManager->GetMesh("loop")->DisplayList, 0u);
+  EXPECT_EQ(Made[31].Mesh, Prog->MediaManager->GetMesh("loop"));
 
+  // The obstacle is drawn from a copy scaled ten times; the media's own
+  // mesh stays as its file has it.
   TMesh Unscaled;
   Unscaled.LoadFromFile("obj/test.mesh");
   ASSERT_GT(Unscaled.PointCount, 0);
-  EXPECT_FLOAT_EQ(Prog->TestMesh->Points[0].X, 10.0f * Unscaled.Points[0].X);
+  ASSERT_NE(Obstacle, Prog->MediaManager->GetMesh("test"));
+  EXPECT_FLOAT_EQ(Obstacle->Points[0].X, 10.0f * Unscaled.Points[0].X);
+  EXPECT_FLOAT_EQ(Prog->MediaManager->GetMesh("test")->Points[0].X, Unscaled.Points[0].X);
 
   // The handlers are bound to this object.
   Prog->Loop->KeyDownHandler(KeyEvent(SDLK_2, true));
-  EXPECT_EQ(Prog->CarSkin, 2);
+  EXPECT_EQ(Prog->Controls.Skin, 2);
 }
 
 // The whole frame just drawn, bottom row first.
@@ -350,11 +361,9 @@ class FrameTest : public RenderTest {
     Prog.reset();
     Prog = std::make_unique<TProg>();
     Prog->MediaManager = std::make_unique<TColourMedia>();
-    Prog->CarSkin = 6;
-    Prog->LoadMeshes();
-    for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh})
-      CompileMesh(*Mesh);
-    Prog->BuildScene();
+    Prog->Prepare();
+    Prog->Controls.Skin = 6;
+    Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_REPLACE);
   }
 
@@ -371,8 +380,8 @@ class FrameTest : public RenderTest {
   // at the driven car, so that goes far behind Target on the same line.
   void DrawFacing(const TPoint& Target, const TPoint& Offset) {
     const TPoint Eye = Plus(Target, Offset);
-    Prog->CameraPos = TVector{float(Eye[0]), float(Eye[1]), float(Eye[2])};
-    MoveCar(*Prog->Car, Plus(Target, Offset, -10));
+    Prog->Camera.Position = TVector{float(Eye[0]), float(Eye[1]), float(Eye[2])};
+    MoveCar(*Prog->World->Car, Plus(Target, Offset, -10));
     Prog->Render();
     ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
   }
@@ -391,6 +400,9 @@ class FrameTest : public RenderTest {
 
 TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
   const TPoint FromAbove{0, 10, -4};
+  // In the built-in scene's order: ramps 6 and 7, road pieces 20 to 30,
+  // the loop 31.
+  const std::vector<TMadeThing>& Made = Prog->World->Made;
   struct TCase {
     std::string Thing;
     TPoint Where;
@@ -398,20 +410,24 @@ TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
   };
   std::vector<TCase> Cases = {
       {"ground", {-60, 0, -60}, "marmoblu"},
-      {"ramp 1", PointOf(dGeomGetPosition(Prog->Ramp1)), "cassa"},
-      {"ramp 2", PointOf(dGeomGetPosition(Prog->Ramp2)), "cassa"},
-      {"bottom box", Plus(PointOf(dBodyGetPosition(Prog->Objects[0]->Body)), {0, 2, 0}), "cassa"},
-      {"top box", Plus(PointOf(dBodyGetPosition(Prog->Objects[9]->Body)), {0, 2, 0}), "cassa"},
-      {"ball", PointOf(dBodyGetPosition(Prog->Objects[10]->Body)), "cassa"},
-      {"loop", TopOf(*Prog->MediaManager->GetMesh("loop"), dGeomGetPosition(Prog->LoopGeom)), "text"},
+      {"ramp 1", PointOf(dGeomGetPosition(Made[6].Geom)), "cassa"},
+      {"ramp 2", PointOf(dGeomGetPosition(Made[7].Geom)), "cassa"},
+      {"bottom box", Plus(PointOf(dBodyGetPosition(Prog->World->Objects[0]->Body)), {0, 2, 0}),
+       "cassa"},
+      {"top box", Plus(PointOf(dBodyGetPosition(Prog->World->Objects[9]->Body)), {0, 2, 0}),
+       "cassa"},
+      {"ball", PointOf(dBodyGetPosition(Prog->World->Objects[10]->Body)), "cassa"},
+      {"loop", TopOf(*Made[31].Mesh, dGeomGetPosition(Made[31].Geom)), "text"},
   };
   for (int I = 0; I < 4; ++I)
     Cases.push_back({"other car " + std::to_string(I),
-                     PointOf(dBodyGetPosition(Prog->OtherCars[I]->ChassisBody)),
+                     PointOf(dBodyGetPosition(Prog->World->OtherCars[I]->ChassisBody)),
                      "car" + std::to_string(I)});
-  for (int I : {0, 10})
+  for (size_t I : {0, 10}) {
+    const TMadeThing& Road = Made[20 + I];
     Cases.push_back({"road piece " + std::to_string(I),
-                     TopOf(*Prog->RoadMesh, dGeomGetPosition(Prog->RoadGeoms[size_t(I)])), "road"});
+                     TopOf(*Road.Mesh, dGeomGetPosition(Road.Geom)), "road"});
+  }
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Thing);
     DrawFacing(Case.Where, FromAbove);
@@ -420,9 +436,9 @@ TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
 
   // The driven car wears the skin the digit keys chose; the camera follows it.
   for (int32_t Skin : {6, 0, 7}) {
-    Prog->CarSkin = Skin;
-    MoveCar(*Prog->Car, {0, 6, 0});
-    Prog->CameraPos = TVector{0, 16, -12};
+    Prog->Controls.Skin = Skin;
+    MoveCar(*Prog->World->Car, {0, 6, 0});
+    Prog->Camera.Position = TVector{0, 16, -12};
     Prog->Render();
     EXPECT_EQ(TextureSeenAt({0, 6, 0}), "car" + std::to_string(Skin));
   }
@@ -436,19 +452,18 @@ TEST_F(FrameTest, EveryThingOfAHugeSceneIsDrawn) {
   Prog = std::make_unique<TProg>();
   Prog->MediaManager = std::make_unique<TColourMedia>();
   Prog->Scene = CrowdedScene(10000, Kinds);
-  Prog->LoadMeshes();
-  Prog->CompileMeshes();
-  Prog->BuildScene();
+  Prog->Prepare();
+  Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
   const TScene& Scene = Prog->Scene;
   for (const std::string& Kind : Kinds) {
     SCOPED_TRACE(Kind);
     size_t I = Scene.Things.size();
     while (Scene.Things[--I].Name != Kind) {}
-    const TMadeThing& Made = Prog->Made[I];
+    const TMadeThing& Made = Prog->World->Made[I];
     TPoint Where = PointOf(Made.Car ? dBodyGetPosition(Made.Car->ChassisBody)
                                     : dGeomGetPosition(Made.Geom));
     if (Kind == "box") Where = Plus(Where, {0, 2, 0});
-    if (Kind == "road") Where = TopOf(*Prog->RoadMesh, dGeomGetPosition(Made.Geom));
+    if (Kind == "road") Where = TopOf(*Made.Mesh, dGeomGetPosition(Made.Geom));
     EXPECT_GT(Where[2], 4900);  // in the grid's last row
     DrawFacing(Where, {0, 10, -4});
     EXPECT_EQ(TextureSeenAt(Where), Scene.Things[I].Texture);
@@ -461,11 +476,11 @@ TEST_F(FrameTest, EveryThingOfAHugeSceneIsDrawn) {
                               [](const TThing& T) { return T.Kind == tkTriMesh; }),
                Things.end());
   Prog->Scene.DrawOrder.clear();
-  Prog->LoadMeshes();
-  Prog->CompileMeshes();
-  Prog->BuildScene();
-  EXPECT_EQ(Prog->TestMesh, nullptr);
-  const TPoint Top = Plus(PointOf(dBodyGetPosition(Prog->Objects[9]->Body)), {0, 2, 0});
+  Prog->Prepare();
+  Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
+  // The cars' meshes alone.
+  EXPECT_EQ(Prog->World->DrawnMeshes().size(), 2u);
+  const TPoint Top = Plus(PointOf(dBodyGetPosition(Prog->World->Objects[9]->Body)), {0, 2, 0});
   DrawFacing(Top, {0, 10, -4});
   EXPECT_EQ(TextureSeenAt(Top), "cassa");
 }
@@ -473,7 +488,7 @@ TEST_F(FrameTest, EveryThingOfAHugeSceneIsDrawn) {
 // The test obstacle wears the floor's texture: lifted into the sky and seen
 // from below, only it can show that colour there.
 TEST_F(FrameTest, TheObstacleIsDrawnAtItsGeomsPlace) {
-  dGeomSetPosition(Prog->TestGeom, -50, 40, -30);
+  dGeomSetPosition(Prog->World->Made[19].Geom, -50, 40, -30);  // the obstacle
   const TPoint Middle{-50, 40, -30};
   DrawFacing(Middle, {0, -15, -2});
   EXPECT_EQ(TextureSeenAt(Middle), "marmoblu");
@@ -487,8 +502,9 @@ TEST_F(FrameTest, APoseIsDrawnTheWayItTurns) {
   const TPoint Middle{0, 60, -60};
   dMatrix3 Turn;
   dRFromAxisAndAngle(Turn, 0, 1, 0, M_PI / 6);
-  dGeomSetPosition(Prog->Ramp1, Middle[0], Middle[1], Middle[2]);
-  dGeomSetRotation(Prog->Ramp1, Turn);
+  const dGeomID Ramp = Prog->World->Made[6].Geom;  // the first ramp
+  dGeomSetPosition(Ramp, Middle[0], Middle[1], Middle[2]);
+  dGeomSetRotation(Ramp, Turn);
   DrawFacing(Middle, {0, -20, -1.5});
   const dReal C = std::cos(M_PI / 6), S = std::sin(M_PI / 6);
   EXPECT_EQ(TextureSeenAt(Middle), "cassa");
@@ -504,7 +520,7 @@ TEST_F(FrameTest, APoseIsDrawnTheWayItTurns) {
 // of the hub are wheel, and the hub is where the wheel body is.
 TEST_F(FrameTest, WheelsAreDiscsAcrossTheAxleWithTheirOwnTexture) {
   // Lifted into the sky, away from the other cars.
-  const TOdeCar& Car = *Prog->OtherCars[1];
+  const TOdeCar& Car = *Prog->World->OtherCars[1];
   MoveCar(Car, {0, 30, -60});
   struct {
     dBodyID Wheel;
@@ -536,10 +552,10 @@ TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
   for (const auto& [X, Degrees] : {std::pair{-74.0, 0.0}, {-71.0, -5.0}, {-77.0, 5.0}}) {
     SCOPED_TRACE(testing::Message() << "from x " << X << " at " << Degrees << " degrees");
     BuildColourScene();
-    PlaceCar(*Prog->Car, X, 6, -40, Degrees);
-    Prog->CameraPos = TVector{float(X), 16, -65};
+    PlaceCar(*Prog->World->Car, X, 6, -40, Degrees);
+    Prog->Camera.Position = TVector{float(X), 16, -65};
     for (int I = 0; I < 200; ++I) Prog->PhysicsStep();
-    Prog->UpPressed = true;
+    Prog->Controls.Keys = hkUp;
     const TPixel Body = TColourMedia::ColourOf("car6");
     std::vector<unsigned char> Frame(size_t(kWidth * kHeight * 3));
     int Fewest = kWidth * kHeight, FewestAt = -1, Frames = 0, Hidden = 0;
@@ -547,7 +563,7 @@ TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
     for (int Step = 0; Step < 900; ++Step) {
       Prog->ApplyControls();
       Prog->PhysicsStep();
-      const dReal* P = dBodyGetPosition(Prog->Car->ChassisBody);
+      const dReal* P = dBodyGetPosition(Prog->World->Car->ChassisBody);
       Highest = std::max(Highest, P[1]);
       if (P[2] < 20 || P[2] > 60) continue;  // the loop lies between z 20 and 60
       Prog->Render();
@@ -574,7 +590,7 @@ TEST_F(FrameTest, TheCarStaysInSightAllTheWayRoundTheLoop) {
 TEST_F(FrameTest, TheLightIsPositionalWhiteAndFixedToTheCamera) {
   for (const TVector Camera : {TVector{0, 2200, -25}, TVector{40, 12, 30}, TVector{-3, 8, -20}}) {
     SCOPED_TRACE(testing::Message() << Camera.X << ", " << Camera.Y << ", " << Camera.Z);
-    Prog->CameraPos = Camera;
+    Prog->Camera.Position = Camera;
     Prog->Render();
     GLfloat Position[4], Ambient[4], Diffuse[4];
     glGetLightfv(GL_LIGHT1, GL_POSITION, Position);
@@ -596,8 +612,8 @@ TEST_F(FrameTest, TheLightIsPositionalWhiteAndFixedToTheCamera) {
 // accepts, with or without a physics step, and does neither for a call it
 // drops.
 TEST_F(FrameTest, FrameTickDrawsEveryAcceptedFrameAndNoDroppedOne) {
-  Prog->UpPressed = true;
-  const dJointID Hinge = dBodyGetJoint(Prog->Car->Wheel3, 0);
+  Prog->Controls.Keys = hkUp;
+  const dJointID Hinge = dBodyGetJoint(Prog->World->Car->Wheel3, 0);
   struct {
     const char* Why;
     float Accumulator;
@@ -612,14 +628,14 @@ TEST_F(FrameTest, FrameTickDrawsEveryAcceptedFrameAndNoDroppedOne) {
   };
   for (const auto& Row : Rows) {
     SCOPED_TRACE(Row.Why);
-    LastTicks = Row.Last;
-    StepAccumulator = Row.Accumulator;
+    Prog->Clock.LastTicks = Row.Last;
+    Prog->Clock.StepAccumulator = Row.Accumulator;
     // Black is no colour of the scene: it stays only where nothing is drawn.
     glClearColor(0, 0, 0, 1);
     glClear(GL_COLOR_BUFFER_BIT);
     dJointSetHinge2Param(Hinge, dParamVel2, 0);
     Prog->FrameTick(Row.Now);
-    EXPECT_EQ(LastTicks, Row.Now);
+    EXPECT_EQ(Prog->Clock.LastTicks, Row.Now);
     EXPECT_EQ(Pixel(kWidth / 2, 0) != (TPixel{0, 0, 0}), Row.Draws);
     EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamVel2), Row.Draws ? -6.0 : 0.0);
   }

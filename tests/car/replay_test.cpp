@@ -20,8 +20,6 @@ TRecording DriveLikeTheProgram() {
   TSimulator Sim;
   TRecording Drive;
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Drive.Changes.push_back(C); };
-  LastTicks = 0;
-  StepAccumulator = 0;
   struct {
     uint32_t AtMs;
     SDLKey Key;
@@ -45,8 +43,8 @@ TRecording DriveLikeTheProgram() {
     }
     Sim.Prog.AdvanceClock(Now);
   }
-  Drive.Steps = Sim.Prog.StepCount;
-  Drive.Final = PoseOf(Sim.Prog.Car->ChassisBody);
+  Drive.Steps = Sim.Prog.World->StepCount;
+  Drive.Final = PoseOf(Sim.Prog.World->Car->ChassisBody);
   return Drive;
 }
 
@@ -60,7 +58,7 @@ TEST(Replay, TheProgramsFramesReplayExactlyStepByStep) {
     SCOPED_TRACE(Run);
     TSimulator Sim;
     const TPose Final = Replay(Sim, Drive);
-    EXPECT_EQ(Sim.Prog.StepCount, Drive.Steps);
+    EXPECT_EQ(Sim.Prog.World->StepCount, Drive.Steps);
     EXPECT_EQ(PoseDifference(Final, Drive.Final), "");
   }
   // The same drive, recorded again, is the same recording.

@@ -87,6 +87,13 @@ std::unique_ptr<TProg> BoxScene() {
   return Prog;
 }
 
+std::vector<TMadeThing> MadeNamed(const TWorld& World, const std::string& Name) {
+  std::vector<TMadeThing> Found;
+  for (size_t I = 0; I < World.Scene.Things.size(); ++I)
+    if (World.Scene.Things[I].Name == Name) Found.push_back(World.Made[I]);
+  return Found;
+}
+
 int ContactCount(dBodyID Body) {
   int Count = 0;
   for (int I = 0; I < dBodyGetNumJoints(Body); ++I)

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "car/car.h"
 #include "tests/support/keys.h"
@@ -33,9 +34,12 @@ std::unique_ptr<TMesh> GridMesh(const std::string& Name, float Half, int Cells);
 std::unique_ptr<TMemoryMediaManager> BoxMedia();
 
 // A TProg with the scene built from BoxMedia, as Start leaves it before the
-// loop runs (camera 2200 up, CarSkin 4).
+// loop runs (camera 2200 up, skin 4).
 std::unique_ptr<TProg> BoxScene();
 
+// What World made of the things of its scene named Name, in the scene's
+// order.
+std::vector<TMadeThing> MadeNamed(const TWorld& World, const std::string& Name);
 
 // Every contact joint on Body, with the other body (null for the world).
 int ContactCount(dBodyID Body);

@@ -10,6 +10,7 @@
 
 #include "car/recording.h"
 #include "car/scenefile.h"
+#include "car/startup.h"
 #include "media/mediamanagerunit.h"
 #include "tests/error_of.h"
 #include "tests/support/files.h"
@@ -221,10 +222,6 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (box): name \"a\\x09b\" must be 1 to 64 printable characters without \" < > &"},
       {File("<trimesh mesh=\"road\" scale=\"0\" texture=\"t\"/>"),
        "f.xml: thing 2 (trimesh): scale must be above 0 and at most 1000"},
-      {File("<trimesh mesh=\"road\" texture=\"t\"/><trimesh mesh=\"road\" scale=\"2\" texture=\"t\"/>"),
-       "f.xml: thing 3 (trimesh): mesh \"road\" has another scale before"},
-      {File("<trimesh mesh=\"chassis\" scale=\"2\" texture=\"t\"/>"),
-       "f.xml: thing 2 (trimesh): mesh \"chassis\" is a car's and keeps the scale 1"},
       {File("<cars skin-count=\"9\"/>"), "f.xml: <cars>: skin-count must be from 1 to 8"},
       {File("<cars skin-count=\"2\" start-skin=\"2\"/>"), "f.xml: <cars>: start-skin must be from 0 to 1"},
       {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
@@ -299,6 +296,16 @@ TEST(SceneFile, MediaAreLookedForBesideTheSceneFirst) {
   TFileMediaManager Media("obj/", nullptr, SceneMediaFolder(Scene));
   EXPECT_EQ(Media.MeshFileName("slab"), (Dir.Path / "obj/slab.mesh").string());
   EXPECT_EQ(Media.MeshFileName("road"), "obj/road.mesh");
+  // What start-up does before a window would open.
+  const auto CheckScenePlayable = [](const TScene& Things, const std::string& File,
+                                     const std::string& Folder) {
+    TStart Start;
+    Start.SceneFile = File;
+    Start.Scene = Things;
+    Start.MediaFolder = Folder;
+    const std::unique_ptr<TFileMediaManager> Found = StartMedia(Start);
+    BuildPlayableWorld(Start, *Found);
+  };
 
   const TScene Good = ParseScene(File("<trimesh mesh=\"slab\" texture=\"paint\"/>"), Scene);
   EXPECT_EQ(ErrorOf([&] { CheckScenePlayable(Good, Scene, "obj/"); }), "");

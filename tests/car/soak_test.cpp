@@ -18,11 +18,12 @@ TEST(Soak, AHundredThousandStepsOfRandomKeysStayFinite) {
   TSimulator Sim;
   std::vector<dBodyID> Bodies;
   const TProg& Prog = Sim.Prog;
-  for (const TOdeCar* Car : {Prog.Car.get(), Prog.OtherCars[0].get(), Prog.OtherCars[1].get(),
-                             Prog.OtherCars[2].get(), Prog.OtherCars[3].get()})
+  const TWorld& World = *Prog.World;
+  for (const TOdeCar* Car : {World.Car, World.OtherCars[0], World.OtherCars[1], World.OtherCars[2],
+                             World.OtherCars[3]})
     for (dBodyID Body : {Car->ChassisBody, Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4})
       Bodies.push_back(Body);
-  for (const auto& Object : Prog.Objects) Bodies.push_back(Object->Body);
+  for (const auto& Object : Prog.World->Objects) Bodies.push_back(Object->Body);
   ASSERT_EQ(Bodies.size(), 36u);
 
   std::mt19937 Random(20261221);
@@ -45,10 +46,10 @@ TEST(Soak, AHundredThousandStepsOfRandomKeysStayFinite) {
       }
     }
   }
-  EXPECT_TRUE(std::isfinite(Prog.CameraPos.X) && std::isfinite(Prog.CameraPos.Y) &&
-              std::isfinite(Prog.CameraPos.Z));
+  EXPECT_TRUE(std::isfinite(Prog.Camera.Position.X) && std::isfinite(Prog.Camera.Position.Y) &&
+              std::isfinite(Prog.Camera.Position.Z));
   // Between steps no contact joint is left over.
-  EXPECT_EQ(dBodyGetNumJoints(Prog.Car->Wheel1), 1);
+  EXPECT_EQ(dBodyGetNumJoints(Prog.World->Car->Wheel1), 1);
 }
 
 }  // namespace

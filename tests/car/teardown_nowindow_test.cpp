@@ -18,7 +18,8 @@ TEST(TeardownWithoutWindow, EndsLikeTheProgramWithNothingToFree) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(Prog.MediaManager->GetTexture("no such texture")->TexId, 0u);
     testing::internal::GetCapturedStderr();
-    for (TMesh* Mesh : {Prog.ChassisMesh, Prog.WheelMesh, Prog.TestMesh, Prog.RoadMesh})
+    ASSERT_EQ(Prog.World->DrawnMeshes().size(), 5u);
+    for (TMesh* Mesh : Prog.World->DrawnMeshes())
       EXPECT_EQ(Mesh->DisplayList, 0u) << Mesh->Name;
   }
   dCloseODE();

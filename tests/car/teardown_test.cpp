@@ -33,10 +33,12 @@ class Teardown : public GlTest {
 TEST_F(Teardown, EndingTheProgramFreesItsDisplayListsAndTextures) {
   auto Prog = std::make_unique<TProg>();
   Prog->Prepare();
-  Prog->CompileMeshes();
+  Prog->Renderer = std::make_unique<TRenderer>(*Prog->World, *Prog->MediaManager);
   Prog->Render();  // loads every texture a frame draws with
   std::vector<GLuint> Lists, Textures;
-  for (TMesh* Mesh : {Prog->ChassisMesh, Prog->WheelMesh, Prog->TestMesh, Prog->RoadMesh}) {
+  // The cars', the obstacle's, the road's and the loop's.
+  ASSERT_EQ(Prog->World->DrawnMeshes().size(), 5u);
+  for (TMesh* Mesh : Prog->World->DrawnMeshes()) {
     ASSERT_TRUE(glIsList(Mesh->DisplayList)) << Mesh->Name;
     Lists.push_back(Mesh->DisplayList);
   }

@@ -45,6 +45,34 @@ TEST(World, BuildsAgainAndAlongsideAnotherAndStepsAlike) {
     }
 }
 
+TEST(World, OneMeshAtTwoScalesIsTwoCopies) {
+  // The obstacle's mesh as it is, ten times and twice as large, and the
+  // chassis as a tri-mesh three times as large: each thing collides with
+  // and draws its own, and the cars keep theirs.
+  TScene Scene = BuiltInScene();
+  Scene.DrawOrder.clear();
+  TThing Obstacle;
+  for (const TThing& T : Scene.Things)
+    if (T.Mesh == "test") Obstacle = T;
+  for (const float Scale : {1.0f, 2.0f}) {
+    Obstacle.MeshScale = Scale;
+    Scene.Things.push_back(Obstacle);
+  }
+  Obstacle.Mesh = "chassis";
+  Obstacle.MeshScale = 3;
+  Scene.Things.push_back(Obstacle);
+  TFileMediaManager Media;
+  const TWorld World(Scene, Media);
+  const size_t Last = Scene.Things.size() - 1;
+  const TMesh* Test = Media.GetMesh("test");
+  const TMesh* Chassis = Media.GetMesh("chassis");
+  EXPECT_EQ(World.Made[Last - 2].Mesh, Test);
+  EXPECT_EQ(World.Made[Last - 1].Mesh->Points[3].Z, 2 * Test->Points[3].Z);
+  EXPECT_EQ(World.Made[Last].Mesh->Points[3].Z, 3 * Chassis->Points[3].Z);
+  EXPECT_EQ(World.ChassisMesh, Chassis);
+  EXPECT_EQ(World.DrawnMeshes().size(), 8u);  // chassis, wheel, test three ways, road, loop, big chassis
+}
+
 TEST(World, TheProgramBuildsItsWorldAnew) {
   TProg Prog;
   Prog.Prepare();

@@ -48,8 +48,7 @@ inline void FeedScene(const std::string& Bytes) {
   TProg Prog;
   Prog.MediaManager = std::make_unique<TFuzzMedia>(Bytes);
   try {
-    Prog.LoadMeshes();
-    Prog.BuildScene();
+    Prog.Prepare();
   } catch (const TError&) {
     return;
   }
