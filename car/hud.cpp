@@ -87,7 +87,14 @@ void DrawHud(TProg& Prog) {
   glGetIntegerv(GL_VIEWPORT, View);
   const THudBox Box = HudBox(Lines, View[3]);
 
-  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT);
+  // The enables, the colour, the blending and the matrix mode come back
+  // with the attributes; the model-view matrix, which BeginText2D replaces,
+  // and the texture the frame left bound are put back by hand.
+  GLint Texture = 0;
+  glGetIntegerv(GL_TEXTURE_BINDING_2D, &Texture);
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
+  glMatrixMode(GL_MODELVIEW);
+  glPushMatrix();
   BeginText2D(View[2], View[3]);
   // Half a pixel in: the panel's edge lines fall on pixels of the box,
   // not between them.
@@ -98,7 +105,8 @@ void DrawHud(TProg& Prog) {
   glDisable(GL_TEXTURE_2D);
   DrawPanel2D(Margin, Margin, Box.Width / Box.Scale, Box.Height / Box.Scale, 0.12f, 0.14f, 0.2f,
               true);
-  // Whole font pixels at any scale: the glyphs stay sharp.
+  // Whole font pixels at any scale: the glyphs stay sharp. The font's own
+  // setting, left so: nothing but this panel draws with it.
   Prog.MediaManager->GetTexture("font")->Bind();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
   for (size_t I = 0; I < Lines.size(); ++I)
@@ -106,5 +114,7 @@ void DrawHud(TProg& Prog) {
              *Prog.MediaManager);
   EndText2D();
   glMatrixMode(GL_MODELVIEW);
+  glPopMatrix();
   glPopAttrib();
+  glBindTexture(GL_TEXTURE_2D, GLuint(Texture));
 }

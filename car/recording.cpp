@@ -206,6 +206,11 @@ class TRecordingReader {
   void At(std::string_view Line, const std::string_view* W, size_t Count) {
     TControlChange Change;
     int64_t Skin = -1, Place = -1;
+    // Whatever else is wrong with the line: the car moved is what version 1
+    // cannot say.
+    if (Version < 2 && (W[2] == "reset" || W[2] == "place"))
+      Fail("a recording of version 1 holds key changes only: \"at STEP reset\" and \"at STEP "
+           "place N\" came with version 2");
     if (Count == 3 && W[2] == "reset" && ReadWhole(W[1], Change.Step)) {
       Change.Kind = ckReset;
     } else if (Count == 4 && W[2] == "place" && ReadWhole(W[1], Change.Step) &&

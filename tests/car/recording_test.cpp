@@ -255,6 +255,20 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       // The scene of version 2, in its second line only.
       {"car-recording 1\nscene 0123456789abcdef c.xml\n" + End,
        "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
+      // The car moved, in version 2 only: said before anything else wrong
+      // with the line, and a cut-short file alike.
+      {"car-recording 1\nat 5 keys up skin 4\nat 9 reset\n" + End,
+       "d.rec:3: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
+       "STEP place N\" came with version 2"},
+      {"car-recording 1\r\nat 9 place 2\r\n",
+       "d.rec:2: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
+       "STEP place N\" came with version 2"},
+      {"car-recording 1\nat 5 place 9\n" + End,
+       "d.rec:2: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
+       "STEP place N\" came with version 2"},
+      {"car-recording 1\nat five reset now\n" + End,
+       "d.rec:2: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
+       "STEP place N\" came with version 2"},
       {"car-recording 2\nscene 12345 c.xml\n" + End,
        "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 12345 c.xml\""},
       {"car-recording 2\nscene 0123456789abcdef\n" + End,

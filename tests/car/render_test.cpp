@@ -258,6 +258,81 @@ TEST_F(RenderTest, TheHeadUpDisplayCoversItsCornerOnly) {
   EXPECT_EQ(Mode, GL_MODELVIEW);
 }
 
+// Drawn over whatever state it is called in, the display puts all it
+// touches back: the bound texture, the matrix mode and the matrices, the
+// enables, the colour and the blending, each set unlike the display's own.
+TEST_F(RenderTest, TheHeadUpDisplayLeavesTheStateAsItFoundIt) {
+  BuildProg();
+  Prog->Hud.Shown = true;
+  // The context outlives the test: what is set here is taken back at the end.
+  glPushAttrib(GL_ALL_ATTRIB_BITS);
+  GLuint Texture = 0;
+  glGenTextures(1, &Texture);
+  glBindTexture(GL_TEXTURE_2D, Texture);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-1, 1, -0.75, 0.75, 1, 100);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glTranslatef(1, 2, 3);
+  glRotatef(30, 0, 1, 0);
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glScalef(2, 3, 1);
+  glEnable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glColor4f(0.25f, 0.5f, 0.75f, 0.5f);
+  glBlendFunc(GL_DST_COLOR, GL_ZERO);
+
+  const GLenum Matrices[] = {GL_MODELVIEW_MATRIX, GL_PROJECTION_MATRIX, GL_TEXTURE_MATRIX};
+  const GLenum Depths[] = {GL_MODELVIEW_STACK_DEPTH, GL_PROJECTION_STACK_DEPTH,
+                           GL_TEXTURE_STACK_DEPTH};
+  const auto Matrix = [](GLenum Which) {
+    std::array<GLfloat, 16> M;
+    glGetFloatv(Which, M.data());
+    return M;
+  };
+  const auto Integer = [](GLenum Which) {
+    GLint Value = -1;
+    glGetIntegerv(Which, &Value);
+    return Value;
+  };
+  for (const GLenum Mode : {GL_MODELVIEW, GL_PROJECTION, GL_TEXTURE}) {
+    SCOPED_TRACE(Mode);
+    glMatrixMode(Mode);
+    std::array<GLfloat, 16> Before[3];
+    GLint DepthBefore[3];
+    for (int I = 0; I < 3; ++I) {
+      Before[I] = Matrix(Matrices[I]);
+      DepthBefore[I] = Integer(Depths[I]);
+    }
+    DrawHud(*Prog);
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    EXPECT_EQ(Integer(GL_TEXTURE_BINDING_2D), GLint(Texture));
+    EXPECT_EQ(Integer(GL_MATRIX_MODE), GLint(Mode));
+    for (int I = 0; I < 3; ++I) {
+      EXPECT_EQ(Matrix(Matrices[I]), Before[I]) << I;
+      EXPECT_EQ(Integer(Depths[I]), DepthBefore[I]) << I;
+    }
+    EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
+    EXPECT_TRUE(glIsEnabled(GL_BLEND));
+    EXPECT_FALSE(glIsEnabled(GL_LIGHTING));
+    EXPECT_FALSE(glIsEnabled(GL_DEPTH_TEST));
+    GLfloat Colour[4];
+    glGetFloatv(GL_CURRENT_COLOR, Colour);
+    EXPECT_EQ(std::vector<GLfloat>(Colour, Colour + 4),
+              (std::vector<GLfloat>{0.25f, 0.5f, 0.75f, 0.5f}));
+    EXPECT_EQ(Integer(GL_BLEND_SRC), GL_DST_COLOR);
+    EXPECT_EQ(Integer(GL_BLEND_DST), GL_ZERO);
+  }
+  glMatrixMode(GL_TEXTURE);
+  glLoadIdentity();
+  glPopAttrib();
+  glDeleteTextures(1, &Texture);
+}
+
 // Serves the meshes from obj/ and, for each texture name, a 1 x 1 texture of
 // a colour of its own: drawn with GL_REPLACE, a pixel says which texture
 // covered it, whatever the light.
