@@ -57,6 +57,12 @@ void ApplyDrive(TOdeCar& Car, const TDrive& Drive) {
   }
 }
 
+std::string ControlNames() {
+  std::string Names;
+  for (const TControl& C : ControlTable) Names += (Names.empty() ? "" : ", ") + std::string(C.Name);
+  return Names;
+}
+
 std::string KeysText(unsigned Keys) {
   std::string Text;
   for (const TControl& C : ControlTable)

@@ -58,6 +58,10 @@ constexpr int32_t SkinKeyCount = 8;
 // F1 to F4 take the car to the scene's first four places.
 constexpr int32_t PlaceKeyCount = 4;
 
+// The controls' names in the table's order, "up, down, left, right, tab,
+// shift", for help texts and messages.
+std::string ControlNames();
+
 // "up+left" for hkUp | hkLeft, "none" for no key.
 std::string KeysText(unsigned Keys);
 // The keys of a "up+left" list as bits; false for an empty or unknown name

@@ -223,12 +223,13 @@ class TRecordingReader {
     } else {
       if (Count != 6 || W[2] != "keys" || W[4] != "skin" || !ReadWhole(W[1], Change.Step) ||
           !ReadWhole(W[5], Skin))
-        Fail("expected \"at STEP keys KEYS skin SKIN\", \"at STEP reset\" or \"at STEP place "
-             "N\", not " + Quoted(Line));
+        Fail(std::string("expected \"at STEP keys KEYS skin SKIN\"") +
+             (Version < 2 ? "" : ", \"at STEP reset\" or \"at STEP place N\"") + ", not " +
+             Quoted(Line));
       if (W[3] != "none" && !ParseKeys(std::string(W[3]), Change.Controls.Keys))
-        Fail("unknown keys " + Quoted(W[3]) +
-             " (up, down, left, right, tab, shift joined by +, or none)");
-      if (Skin < 0 || Skin > 7) Fail("skin " + std::to_string(Skin) + " is not 0 to 7");
+        Fail("unknown keys " + Quoted(W[3]) + " (" + ControlNames() + " joined by +, or none)");
+      if (Skin < 0 || Skin >= SkinKeyCount)
+        Fail("skin " + std::to_string(Skin) + " is not 0 to " + std::to_string(SkinKeyCount - 1));
       Change.Controls.Skin = int32_t(Skin);
     }
     const std::string Step = std::to_string(Change.Step);

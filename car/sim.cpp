@@ -79,13 +79,6 @@ bool ParseHold(const std::string& Text, THold& Hold) {
          Hold.From <= Hold.To;
 }
 
-// The held controls' names for the help: "up, down, left, right, tab, shift".
-std::string ControlNames() {
-  std::string Names;
-  for (const TControl& C : ControlTable) Names += (Names.empty() ? "" : ", ") + std::string(C.Name);
-  return Names;
-}
-
 void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
   App.description(
       "Runs the scene without a window for a number of physics steps and writes the followed "

@@ -269,6 +269,9 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {"car-recording 1\nat five reset now\n" + End,
        "d.rec:2: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
        "STEP place N\" came with version 2"},
+      // Version 1 says only what it holds.
+      {"car-recording 1\nat 5 keys up\n" + End,
+       "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 5 keys up\""},
       {"car-recording 2\nscene 12345 c.xml\n" + End,
        "d.rec:2: expected \"scene CHECKSUM FILE\", not \"scene 12345 c.xml\""},
       {"car-recording 2\nscene 0123456789abcdef\n" + End,
