@@ -19,6 +19,7 @@
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
+#include "tests/support/gltest.h"
 #include "tests/car/crowded_scene.h"
 #include "tests/support/keys.h"
 
@@ -38,15 +39,8 @@ class RenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dInitODE2(0);
-    // An X server that resets when its last client leaves refuses
-    // connections for a moment; wait for it, within bounds.
-    for (int Try = 0;; ++Try) {
-      Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
-      if (Screen->Init()) break;
-      ASSERT_LT(Try, 100) << SDL_GetError();
-      Screen.reset();
-      SDL_Delay(20);
-    }
+    Screen = OpenTestScreen(kWidth, kHeight);
+    ASSERT_NE(Screen, nullptr) << SDL_GetError();
     SetUpLight();
     InitQuadric();
   }

@@ -13,6 +13,7 @@
 #include "car/world.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
+#include "tests/support/gltest.h"
 #include "tests/support/feedback.h"
 
 namespace {
@@ -58,13 +59,8 @@ class SceneRenderTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dInitODE2(0);
-    for (int Try = 0;; ++Try) {
-      Screen = std::make_unique<TScreen>("car test", kWidth, kHeight, 16, false);
-      if (Screen->Init()) break;
-      ASSERT_LT(Try, 100) << SDL_GetError();
-      Screen.reset();
-      SDL_Delay(20);
-    }
+    Screen = OpenTestScreen(kWidth, kHeight);
+    ASSERT_NE(Screen, nullptr) << SDL_GetError();
     SetUpLight();
     InitQuadric();
     Media = std::make_unique<TFileMediaManager>();

@@ -16,6 +16,16 @@ TDisplayKeeper::~TDisplayKeeper() {
   if (Display) XCloseDisplay(static_cast<::Display*>(Display));
 }
 
+std::unique_ptr<TScreen> OpenTestScreen(int Width, int Height) {
+  for (int Try = 0; Try < 100; ++Try) {
+    auto Screen = std::make_unique<TScreen>("car test", Width, Height, 16, false);
+    if (Screen->Init()) return Screen;
+    Screen.reset();
+    SDL_Delay(20);
+  }
+  return nullptr;
+}
+
 bool KeepWindowContents() {
   SDL_SysWMinfo Info;
   SDL_VERSION(&Info.version);

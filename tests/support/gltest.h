@@ -33,6 +33,11 @@ class TDisplayKeeper {
 // mapping the window caused. False when SDL has no X window to give.
 bool KeepWindowContents();
 
+// A window of Width x Height with its OpenGL context, opened once the X
+// server accepts (one that resets when its last client leaves refuses
+// connections for a moment); null when it never does within two seconds.
+std::unique_ptr<TScreen> OpenTestScreen(int Width, int Height);
+
 class GlTest : public ::testing::Test {
  protected:
   static constexpr int kWidth = 640;
