@@ -50,6 +50,11 @@ TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
   return TMemoryStream(std::move(Bytes));
 }
 
+void WriteString(TWriteStream& Stream, std::string_view S) {
+  if (S.empty()) return;
+  if (Stream.Write(S.data(), S.size()) < S.size()) throw TError("Cannot write to stream!");
+}
+
 TFileWriteStream::TFileWriteStream(const std::string& Path) {
   File = std::fopen(Path.c_str(), "wb");
   if (!File) throw TError("Unable to create file \"" + Path + "\"");

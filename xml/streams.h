@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 // Reads the whole of a regular file, or of a link to one, into Bytes. Anything
 // else (a directory, a FIFO, a device) is refused at once without being read.
 // False when the file cannot be read, with Reason saying why.
 bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason);
 
-// A readable stream over bytes held in memory, with single-byte reads and
-// absolute positions. A file is read into memory once and parsed from there,
-// so reads and seeks are plain index operations.
+// Bytes held in memory for the XML reader, with the position it reads at.
+// A file is read into memory once and parsed from there.
 class TMemoryStream {
  public:
   TMemoryStream() = default;
@@ -22,13 +22,8 @@ class TMemoryStream {
   // `Unable to open file "<path>"`.
   static TMemoryStream FromFile(const std::string& Path);
 
-  // One byte into C; false at the end of the stream.
-  bool ReadByte(char& C) {
-    if (Pos >= Data.size()) return false;
-    C = Data[Pos++];
-    return true;
-  }
   size_t GetPosition() const { return Pos; }
+  // Past the end is the end.
   void SetPosition(size_t Position) { Pos = Position < Data.size() ? Position : Data.size(); }
   size_t Size() const { return Data.size(); }
   const std::string& Bytes() const { return Data; }
@@ -44,6 +39,9 @@ class TWriteStream {
   virtual ~TWriteStream() = default;
   virtual size_t Write(const char* Bytes, size_t Count) = 0;
 };
+
+// Writes all of S or fails with "Cannot write to stream!".
+void WriteString(TWriteStream& Stream, std::string_view S);
 
 // Collects what is written in memory.
 class TStringWriteStream : public TWriteStream {

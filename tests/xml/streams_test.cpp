@@ -6,8 +6,7 @@
 #include <filesystem>
 
 #include "tests/error_of.h"
-#include "xml/Tarvo_XMLParser.h"
-#include "xml/convert.h"
+#include "xml/error.h"
 #include "xml/streams.h"
 
 namespace {
@@ -23,28 +22,20 @@ std::string OpenError(const std::string& Path) {
 
 }  // namespace
 
-TEST(Streams, MemoryStreamReadsBytesAndSeeks) {
+TEST(Streams, MemoryStreamHoldsBytesAndAPosition) {
   TMemoryStream Stream(std::string("ab\0c", 4));
-  char C = 'x';
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'a');
+  EXPECT_EQ(Stream.Bytes(), std::string("ab\0c", 4));
+  EXPECT_EQ(Stream.Size(), 4u);
+  EXPECT_EQ(Stream.GetPosition(), 0u);
   Stream.SetPosition(2);
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, '\0');
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'c');
-  EXPECT_FALSE(Stream.ReadByte(C));
-  EXPECT_EQ(Stream.GetPosition(), 4u);
+  EXPECT_EQ(Stream.GetPosition(), 2u);
   Stream.SetPosition(100);  // past the end reads as the end
   EXPECT_EQ(Stream.GetPosition(), 4u);
-  EXPECT_FALSE(Stream.ReadByte(C));
-  Stream.SetPosition(0);
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'a');
 
   TMemoryStream Empty;
-  EXPECT_FALSE(Empty.ReadByte(C));
   EXPECT_EQ(Empty.Size(), 0u);
+  Empty.SetPosition(1);
+  EXPECT_EQ(Empty.GetPosition(), 0u);
 }
 
 TEST(Streams, FilesInAndOut) {
@@ -137,7 +128,4 @@ TEST(Streams, AWriteLostAtCloseFails) {
     EXPECT_EQ(ErrorOf([&] { Out.Close(); }), "");  // closed once, and only once
     EXPECT_EQ(Out.Write("x", 1), 0u);
   }
-  TXMLDocument Document;
-  Document.Root->AddChild("A", "1");
-  EXPECT_EQ(ErrorOf([&] { Document.SaveToFile("/dev/full"); }), "Cannot write to stream!");
 }
