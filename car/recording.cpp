@@ -12,7 +12,9 @@
 #include <cstring>
 #include <string_view>
 
+#include "xml/convert.h"
 #include "xml/error.h"
+#include "xml/text.h"
 
 const char* const RecordingHeader = "car-recording 1";
 const char* const RecordingHeader2 = "car-recording 2";
@@ -40,11 +42,7 @@ const struct {
 
 // The shortest text that reads back as the same double, "." whatever the
 // locale.
-std::string Exact(double Value) {
-  char Buffer[32];
-  const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  return std::string(Buffer, R.ptr);
-}
+std::string Exact(double Value) { return DoubleToStr(Value); }
 
 }  // namespace
 
@@ -122,33 +120,12 @@ std::string RecordingText(const TRecording& Recording) {
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
 
-std::string QuotedLine(const std::string& Line) {
-  const size_t Shown = std::min<size_t>(Line.size(), 80);
-  std::string Text = "\"";
-  for (size_t I = 0; I < Shown; ++I) {
-    const unsigned char C = static_cast<unsigned char>(Line[I]);
-    if (C == '\\' || C == '"') {
-      Text += '\\';
-      Text += char(C);
-    } else if (C < 32 || C > 126) {
-      char Escaped[5];
-      std::snprintf(Escaped, sizeof Escaped, "\\x%02x", unsigned(C));
-      Text += Escaped;
-    } else {
-      Text += char(C);
-    }
-  }
-  Text += '"';
-  if (Shown < Line.size())
-    Text += " (the first 80 of its " + std::to_string(Line.size()) + " bytes)";
-  return Text;
-}
+std::string QuotedLine(const std::string& Line) { return QuotedText(Line, 80); }
 
 namespace {
 
-bool IsBlank(char C) {
-  return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
+// The blanks of the C locale: XML's, the vertical tab and the form feed.
+bool IsBlank(char C) { return ::IsBlank(C) || C == '\v' || C == '\f'; }
 
 // The words of a line split at blanks, as views into it.
 size_t SplitWords(std::string_view Line, std::string_view* Words, size_t Most) {

@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "car/options.h"
+#include "xml/text.h"
 
 namespace {
 
@@ -46,16 +47,7 @@ bool ParseReal(const std::string& Text, double& Value) {
   return true;
 }
 
-std::vector<std::string> Split(const std::string& Text, char Separator) {
-  std::vector<std::string> Parts(1);
-  for (char C : Text) {
-    if (C == Separator)
-      Parts.emplace_back();
-    else
-      Parts.back() += C;
-  }
-  return Parts;
-}
+std::vector<std::string> Split(const std::string& Text, char Separator) { return SplitText(Text, Separator); }
 
 // X,Z,DEG or X,Z,DEG,ROLL.
 bool ParsePlace(const std::string& Text, TSimOptions& Options) {

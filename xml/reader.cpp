@@ -2,16 +2,14 @@
 // after looking ahead at its first bytes. It lays what it reads out in the
 // blocks its document's root owns (storage.cpp). Every fault of the input
 // says where in it the reader stopped.
-#include <algorithm>
 #include <cstring>
 
 #include "xml/storage.h"
+#include "xml/text.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* Message, size_t Offset) { throw TError(Message, Offset); }
-
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 
 // What construct follows in the stream (found by looking ahead).
 enum TWhatsNext { wnComment, wnCData, wnText, wnTagOpen, wnTagClose, wnTagUnique, wnSkippable };
@@ -408,7 +406,7 @@ struct TXMLReader {
       char* Decoded = Blocks.Text(Length);
       DecodeInto(Decoded, Text);
       TXMLStorage::Set(Node.Text, Decoded);
-    } else if (Text.size() <= MaxSharedLength && std::all_of(Text.begin(), Text.end(), IsBlank)) {
+    } else if (Text.size() <= MaxSharedLength && IsBlank(Text)) {
       TXMLStorage::Set(Node.Text, Shared(Blanks, Text));
     } else {
       TXMLStorage::Set(Node.Text, Lay(Text));
