@@ -635,12 +635,11 @@ namespace {
 
 std::string ReadSceneBytes(const std::string& File) {
   // Refused before it is read: a scene file is never this large.
-  struct stat Status;
-  if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
-      uint64_t(Status.st_size) > MaxSceneFileBytes)
+  TReadFile In(File, MaxSceneFileBytes);
+  if (In.Refusal() == TReadFile::rfSize)
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
-  std::string Bytes, Reason;
-  if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  std::string Bytes;
+  if (In.Refusal() != TReadFile::rfNone || !In.ReadAll(Bytes)) Fail(File, "", "cannot be read: " + In.Reason());
   return Bytes;
 }
 

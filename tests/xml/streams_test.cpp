@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
@@ -116,6 +117,37 @@ TEST(Streams, OnlyRegularFilesAndLinksToThemAreRead) {
   }
   alarm(0);
   fs::remove_all(Dir);
+}
+
+TEST(Streams, AReadFileIsHeldToItsBoundAndReadInBlocks) {
+  const std::string Path = std::string(CAR_BINARY_DIR) + "/read_file_test.bin";
+  { TFileWriteStream(Path).Write("abcdefghij", 10); }
+  const TReadFile Large(Path, 9);
+  EXPECT_EQ(Large.Refusal(), TReadFile::rfSize);
+  EXPECT_EQ(Large.Size(), 10u);
+
+  TReadFile In(Path, 10);
+  ASSERT_EQ(In.Refusal(), TReadFile::rfNone);
+  char Block[4];
+  ASSERT_EQ(In.Read(Block, sizeof Block), 4);
+  EXPECT_EQ(std::string(Block, 4), "abcd");
+  std::string Rest;
+  ASSERT_TRUE(In.ReadAll(Rest));
+  EXPECT_EQ(Rest, "efghij");
+  EXPECT_EQ(In.Read(Block, sizeof Block), 0);
+  std::remove(Path.c_str());
+
+  const TReadFile Folder(CAR_BINARY_DIR);
+  EXPECT_EQ(Folder.Refusal(), TReadFile::rfKind);
+  EXPECT_TRUE(Folder.IsFolder());
+  EXPECT_EQ(Folder.Reason(), "not a regular file");
+  const TReadFile Device("/dev/null");
+  EXPECT_EQ(Device.Refusal(), TReadFile::rfKind);
+  EXPECT_FALSE(Device.IsFolder());
+  const TReadFile Missing(Path);
+  EXPECT_EQ(Missing.Refusal(), TReadFile::rfOpen);
+  EXPECT_EQ(Missing.Error(), ENOENT);
+  EXPECT_EQ(Missing.Reason(), "No such file or directory");
 }
 
 // /dev/full takes every write into the stream's buffer and refuses it when
