@@ -60,6 +60,9 @@ struct TXMLAttribute {
   TXMLString Name;
   TXMLString Value;
 
+ private:
+  // Made and deleted by the list that holds it.
+  friend class TXMLAttributes;
   static void* operator new(size_t Size);
   static void operator delete(void* Attribute);
 };

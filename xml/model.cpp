@@ -36,9 +36,13 @@ void TXMLAttributes::SetValue(std::string_view Name, std::string_view Value) {
     Attribute->Value = Value;
     return;
   }
-  std::unique_ptr<TXMLAttribute> Attribute(new TXMLAttribute{Name, Value});
-  TXMLStorage::Append(List, Attribute.get());
-  Attribute.release();
+  TXMLAttribute* Attribute = new TXMLAttribute{Name, Value};
+  try {
+    TXMLStorage::Append(List, Attribute);
+  } catch (...) {
+    delete Attribute;
+    throw;
+  }
 }
 
 // --- Nodes ---

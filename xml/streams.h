@@ -1,4 +1,4 @@
-// Byte streams for the XML reader and writer.
+// Byte streams for the XML reader and writer, and files read with a bound.
 #pragma once
 
 #include <cstddef>
