@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "car/keycounts.h"
+
 class TOdeCar;
 
 // The held controls as bits, in the table's order.
@@ -52,11 +54,6 @@ void ApplyDrive(TOdeCar& Car, const TDrive& Drive);
 
 // The torque Tab adds about the world's X axis on every step while held.
 extern const dReal TabTorque;
-
-// The digit keys 0 to 7 choose among at most this many skins.
-constexpr int32_t SkinKeyCount = 8;
-// F1 to F4 take the car to the scene's first four places.
-constexpr int32_t PlaceKeyCount = 4;
 
 // The controls' names in the table's order, "up, down, left, right, tab,
 // shift", for help texts and messages.

@@ -1,10 +1,12 @@
 #include "car/options.h"
 
-#include "car/controls.h"
+#include "car/keycounts.h"
+
+void AddVersionFlag(CLI::App& App) { App.set_version_flag("--version", App.get_name() + " " CAR_VERSION); }
 
 void SetUpCommandLine(CLI::App& App) {
   App.get_formatter()->label("Usage", "usage");
-  App.set_version_flag("--version", App.get_name() + " " CAR_VERSION);
+  AddVersionFlag(App);
 }
 
 CLI::Validator FileNameGiven() {
@@ -24,7 +26,7 @@ void AddSceneOption(CLI::App& App, std::string& SceneFile) {
 }
 
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
-                     std::FILE* Err) {
+                     std::FILE* Err, const TUsageError& Tell) {
   try {
     // CLI11 takes the arguments last first.
     std::vector<std::string> Reversed(Args.rbegin(), Args.rend());
@@ -35,7 +37,10 @@ int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::F
     std::fputs(Text.c_str(), Out);
     return 0;
   } catch (const CLI::ParseError& Error) {
-    std::fprintf(Err, "%s: %s\n%s", App.get_name().c_str(), Error.what(), App.help().c_str());
+    if (Tell)
+      Tell(Error, Err);
+    else
+      std::fprintf(Err, "%s: %s\n%s", App.get_name().c_str(), Error.what(), App.help().c_str());
     return 2;
   }
   return -1;

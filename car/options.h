@@ -10,16 +10,21 @@
 #include <string>
 #include <vector>
 
-// "usage:" in the help, and --version printing the name and the project's
-// version.
+// --version, printing the name and the project's version.
+void AddVersionFlag(CLI::App& App);
+
+// "usage:" in the help, and AddVersionFlag.
 void SetUpCommandLine(CLI::App& App);
+
+// How a program tells a usage error on Err.
+using TUsageError = std::function<void(const CLI::ParseError& Error, std::FILE* Err)>;
 
 // Parses Args (the arguments after the program name) with App. Returns -1
 // when the program is to run; otherwise its exit status: 0 after --help or
-// --version (written to Out), 2 after a usage error (the reason and the
-// usage written to Err).
+// --version (written to Out), 2 after a usage error, told by Tell or else
+// with the reason and the usage written to Err.
 int ParseCommandLine(CLI::App& App, const std::vector<std::string>& Args, std::FILE* Out,
-                     std::FILE* Err);
+                     std::FILE* Err, const TUsageError& Tell = nullptr);
 
 // For every option naming a file: an empty name names no file, and would
 // otherwise run as if the option had not been given.

@@ -12,7 +12,10 @@
 #include <cstring>
 #include <string_view>
 
+#include "xml/convert.h"
 #include "xml/error.h"
+#include "xml/streams.h"
+#include "xml/text.h"
 
 const char* const RecordingHeader = "car-recording 1";
 const char* const RecordingHeader2 = "car-recording 2";
@@ -34,11 +37,7 @@ namespace {
 
 // The shortest text that reads back as the same double, "." whatever the
 // locale.
-std::string Exact(double Value) {
-  char Buffer[32];
-  const std::to_chars_result R = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  return std::string(Buffer, R.ptr);
-}
+std::string Exact(double Value) { return DoubleToStr(Value); }
 
 }  // namespace
 
@@ -93,33 +92,12 @@ std::string RecordingText(const TRecording& Recording) {
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
 
-std::string QuotedLine(const std::string& Line) {
-  const size_t Shown = std::min<size_t>(Line.size(), 80);
-  std::string Text = "\"";
-  for (size_t I = 0; I < Shown; ++I) {
-    const unsigned char C = static_cast<unsigned char>(Line[I]);
-    if (C == '\\' || C == '"') {
-      Text += '\\';
-      Text += char(C);
-    } else if (C < 32 || C > 126) {
-      char Escaped[5];
-      std::snprintf(Escaped, sizeof Escaped, "\\x%02x", unsigned(C));
-      Text += Escaped;
-    } else {
-      Text += char(C);
-    }
-  }
-  Text += '"';
-  if (Shown < Line.size())
-    Text += " (the first 80 of its " + std::to_string(Line.size()) + " bytes)";
-  return Text;
-}
+std::string QuotedLine(const std::string& Line) { return QuotedText(Line, 80); }
 
 namespace {
 
-bool IsBlank(char C) {
-  return C == ' ' || C == '\t' || C == '\n' || C == '\v' || C == '\f' || C == '\r';
-}
+// The blanks of the C locale: XML's, the vertical tab and the form feed.
+bool IsBlank(char C) { return ::IsBlank(C) || C == '\v' || C == '\f'; }
 
 // The words of a line split at blanks, as views into it.
 size_t SplitWords(std::string_view Line, std::string_view* Words, size_t Most) {
@@ -300,9 +278,8 @@ std::string OpenFailure(int Error) {
 }
 
 // The same for a file that opened or exists, from its kind.
-std::string KindFailure(const struct stat& Status) {
-  return S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file";
-}
+std::string KindFailure(bool Folder) { return Folder ? "a folder" : "not a regular file"; }
+std::string KindFailure(const struct stat& Status) { return KindFailure(S_ISDIR(Status.st_mode)); }
 
 // Closes a descriptor when it goes.
 struct TDescriptor {
@@ -311,6 +288,18 @@ struct TDescriptor {
     if (Fd >= 0) close(Fd);
   }
 };
+
+// Why a recording to be read was refused when it opened.
+std::string Refused(const TReadFile& In) {
+  switch (In.Refusal()) {
+    case TReadFile::rfOpen:
+    case TReadFile::rfStatus: return OpenFailure(In.Error());
+    case TReadFile::rfKind: return KindFailure(In.IsFolder());
+    default:
+      return std::to_string(In.Size()) + " bytes, more than the " + std::to_string(MaxRecordingBytes) +
+             " (64 MB) a recording may hold";
+  }
+}
 
 }  // namespace
 
@@ -328,23 +317,15 @@ TRecording ParseRecording(const std::string& Text, const std::string& File) {
 
 TRecording ReadRecording(const std::string& File) {
   const std::string Unable = "Unable to open file \"" + File + "\": ";
-  // Non-blocking: a FIFO opens at once and is then refused with the rest.
-  const TDescriptor In{open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-  if (In.Fd < 0) throw TError(Unable + OpenFailure(errno));
-  struct stat Status;
-  if (fstat(In.Fd, &Status) != 0) throw TError(Unable + OpenFailure(errno));
-  if (!S_ISREG(Status.st_mode)) throw TError(Unable + KindFailure(Status));
-  if (Status.st_size > MaxRecordingBytes)
-    throw TError(Unable + std::to_string(Status.st_size) + " bytes, more than the " +
-                 std::to_string(MaxRecordingBytes) + " (64 MB) a recording may hold");
+  TReadFile In(File, uint64_t(MaxRecordingBytes));
+  if (In.Refusal() != TReadFile::rfNone) throw TError(Unable + Refused(In));
   TRecordingReader Reader(File);
   std::string Pending;  // a line begun in an earlier block
   char Block[65536];
   int64_t Total = 0;
   for (;;) {
-    const ssize_t Count = read(In.Fd, Block, sizeof Block);
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count < 0) throw TError("Unable to read file \"" + File + "\": " + std::strerror(errno));
+    const std::ptrdiff_t Count = In.Read(Block, sizeof Block);
+    if (Count < 0) throw TError("Unable to read file \"" + File + "\": " + In.Reason());
     if (Count == 0) break;
     // A file that grows while it is read is still held to the bound.
     Total += Count;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "car/keycounts.h"
+
 namespace {
 
 void Add(std::vector<std::string>& Names, const std::string& Name) {
@@ -41,7 +43,7 @@ TScene MakeBuiltInScene() {
   S.WheelMesh = "ruota";
   S.WheelTexture = "ruota";
   S.SkinPrefix = "car";
-  S.SkinCount = 8;
+  S.SkinCount = SkinKeyCount;
   S.StartSkin = 4;
   S.CameraStart = {0.0f, 2200.0f, -25.0f};  // high above, gliding down at the start
 

@@ -17,6 +17,7 @@
 #include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
+#include "xml/text.h"
 
 namespace {
 
@@ -40,11 +41,7 @@ std::string ThingPlace(size_t Index, TThingKind Kind) {
 }
 
 // The shortest text that reads back as exactly Value.
-std::string RealText(double Value) {
-  char Buffer[64];
-  const auto Result = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
-  return std::string(Buffer, Result.ptr);
-}
+std::string RealText(double Value) { return DoubleToStr(Value); }
 
 // A bound in messages: "100000", not "1e+05".
 std::string Bound(double Value) {
@@ -55,11 +52,9 @@ std::string Bound(double Value) {
 
 std::string Within(double Limit) { return "-" + Bound(Limit) + " and " + Bound(Limit); }
 
-bool IsBlank(std::string_view Text) {
-  for (char C : Text)
-    if (C != ' ' && C != '\t' && C != '\r' && C != '\n') return false;
-  return true;
-}
+// Text of the file as a message shows it: printable bytes, others as \xNN,
+// cut short after 40, so that a message stays one short line.
+std::string Shown(std::string_view Text, size_t Longest = 40) { return PrintableText(Text, Longest); }
 
 // A name a player gives a thing: printable ASCII without the bytes that
 // would end an attribute or a tag.
@@ -85,16 +80,7 @@ bool IsPlaceName(const std::string& Name) {
 
 std::string PlaceWhere(size_t Index) { return "place " + std::to_string(Index + 1); }
 
-std::vector<std::string> Words(std::string_view Text) {
-  std::vector<std::string> Parts(1);
-  for (char C : Text) {
-    if (C == ' ')
-      Parts.emplace_back();
-    else
-      Parts.back() += C;
-  }
-  return Parts;
-}
+std::vector<std::string> Words(std::string_view Text) { return SplitText(Text, ' '); }
 
 }  // namespace
 
@@ -444,21 +430,6 @@ const TFacet TextureFacet{
       if (!T.Driven) Set(E, "texture", T.Texture);
     }};
 
-std::string Shown(std::string_view Text, size_t Longest) {
-  std::string Out;
-  for (size_t I = 0; I < Text.size() && I < Longest; ++I) {
-    const unsigned char C = static_cast<unsigned char>(Text[I]);
-    if (C >= 0x20 && C < 0x7f) {
-      Out += char(C);
-    } else {
-      char Escape[8];
-      std::snprintf(Escape, sizeof Escape, "\\x%02x", C);
-      Out += Escape;
-    }
-  }
-  if (Text.size() > Longest) Out += "...";
-  return Out;
-}
 
 double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
 
@@ -693,12 +664,11 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
 
 std::string ReadSceneBytes(const std::string& File) {
   // Refused before it is read: a scene file is never this large.
-  struct stat Status;
-  if (stat(File.c_str(), &Status) == 0 && S_ISREG(Status.st_mode) &&
-      uint64_t(Status.st_size) > MaxSceneFileBytes)
+  TReadFile In(File, MaxSceneFileBytes);
+  if (In.Refusal() == TReadFile::rfSize)
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
-  std::string Bytes, Reason;
-  if (!ReadRegularFile(File, Bytes, Reason)) Fail(File, "", "cannot be read: " + Reason);
+  std::string Bytes;
+  if (In.Refusal() != TReadFile::rfNone || !In.ReadAll(Bytes)) Fail(File, "", "cannot be read: " + In.Reason());
   return Bytes;
 }
 

@@ -29,7 +29,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
-#include <string_view>
 
 #include "car/scene.h"
 
@@ -70,10 +69,6 @@ std::string ReadSceneBytes(const std::string& File);
 // The bounds every scene file keeps, checked on Scene; File names it in the
 // TError of the first one broken.
 void CheckScene(const TScene& Scene, const std::string& File);
-
-// Text of a file as a message shows it: printable bytes, others as \xNN,
-// cut short after Longest, so that a message stays one short line.
-std::string Shown(std::string_view Text, size_t Longest = 40);
 
 // Whether Name names a mesh or texture: letters, digits, "_", "-" and "."
 // not first, at most 64 of them; never a path.

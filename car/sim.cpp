@@ -7,6 +7,7 @@
 
 #include "car/options.h"
 #include "car/scenefile.h"
+#include "xml/text.h"
 
 namespace {
 
@@ -47,16 +48,7 @@ bool ParseReal(const std::string& Text, double& Value) {
   return true;
 }
 
-std::vector<std::string> Split(const std::string& Text, char Separator) {
-  std::vector<std::string> Parts(1);
-  for (char C : Text) {
-    if (C == Separator)
-      Parts.emplace_back();
-    else
-      Parts.back() += C;
-  }
-  return Parts;
-}
+std::vector<std::string> Split(const std::string& Text, char Separator) { return SplitText(Text, Separator); }
 
 // X,Z,DEG or X,Z,DEG,ROLL.
 bool ParsePlace(const std::string& Text, TSimOptions& Options) {

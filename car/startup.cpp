@@ -6,6 +6,7 @@
 #include "car/scenefile.h"
 #include "media/mediafolder.h"
 #include "xml/error.h"
+#include "xml/text.h"
 
 const char* const WindowTitle = "Zembrak by {Quorl}!";
 
@@ -45,13 +46,13 @@ TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile
     struct stat Status;
     if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
     if (stat(Played.c_str(), &Status) != 0)
-      throw TError(RecordingFile + ": its scene \"" + Shown(Recording.SceneFile, 200) +
+      throw TError(RecordingFile + ": its scene \"" + PrintableText(Recording.SceneFile, 200) +
                    "\" is missing; give it with --scene");
   }
   if (Played.empty()) return BuiltInScene();
   const std::string Bytes = ReadSceneBytes(Played);
   if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
-    throw TError(RecordingFile + ": recorded on another \"" + Shown(Recording.SceneFile, 200) +
+    throw TError(RecordingFile + ": recorded on another \"" + PrintableText(Recording.SceneFile, 200) +
                  "\": the bytes of \"" + Played + "\" differ from those it was made on");
   return ParseScene(Bytes, Played);
 }

@@ -146,6 +146,13 @@ std::string FloatToStr(double Value) {
   return std::string(Buffer, End);
 }
 
+std::string DoubleToStr(double Value) {
+  char Buffer[64];
+  auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);
+  (void)Error;  // 64 bytes hold any double
+  return std::string(Buffer, End);
+}
+
 std::string SingleToStr(float Value) {
   char Buffer[64];
   auto [End, Error] = std::to_chars(Buffer, Buffer + sizeof Buffer, Value);

@@ -25,6 +25,10 @@ float StrToSingle(std::string_view Text);
 // General format with up to 15 significant digits, "." as separator.
 std::string FloatToStr(double Value);
 
+// The shortest text that StrToFloat reads back as the same double ("0.1",
+// "1e+300"); "inf" and "nan" for what is not a number.
+std::string DoubleToStr(double Value);
+
 // The shortest text that StrToSingle reads back as the same single
 // ("1e+15", "100000.01"); "inf" and "nan" for what is not a number.
 std::string SingleToStr(float Value);

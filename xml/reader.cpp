@@ -1,19 +1,20 @@
 // The reader: bytes held in memory into the tree, one construct at a time
-// after looking ahead at its first bytes. It lays what it reads out in
-// blocks (storage.cpp): a document's in blocks its root owns; a node read on
-// its own by one of the node's reading steps in blocks of the step's, from
-// which the node then takes copies of its own. Every fault of the input says
-// where in it the reader stopped.
-#include <algorithm>
+// after looking ahead at its first bytes. It lays what it reads out in the
+// blocks its document's root owns (storage.cpp). Every fault of the input
+// says where in it the reader stopped.
 #include <cstring>
 
 #include "xml/storage.h"
+#include "xml/text.h"
 
 namespace {
 
 [[noreturn]] void Fail(const char* Message, size_t Offset) { throw TError(Message, Offset); }
 
-bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
+// What construct follows in the stream (found by looking ahead).
+enum TWhatsNext { wnComment, wnCData, wnText, wnTagOpen, wnTagClose, wnTagUnique, wnSkippable };
+
+enum TTagKind { ttOpen, ttClose, ttUnique };
 
 // --- Entities ---
 
@@ -162,8 +163,6 @@ TTagSpan ReadTagSpan(TMemoryStream& Stream) {
   return Tag;
 }
 
-}  // namespace
-
 TWhatsNext WhatsNext(TMemoryStream& Stream) {
   // Nothing is consumed, except that a failure leaves the stream at its end.
   const std::string& Bytes = Stream.Bytes();
@@ -196,36 +195,7 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
   return End[-1] == '/' ? wnTagUnique : wnTagOpen;
 }
 
-void ReadTagHeader(TMemoryStream& Stream, TTag& Tag) {
-  const TTagSpan Span = ReadTagSpan(Stream);
-  Tag.Kind = Span.Kind;
-  Tag.Name.assign(Span.Name, Span.NameLength);
-  Tag.Attributes.reset();
-  if (Span.AttributeLength > 0) {
-    Tag.Attributes.emplace();
-    Tag.Attributes->ParseAttributes(Span.AttributeText, Span.AttributeLength, OffsetIn(Stream, Span.AttributeText));
-  }
-}
-
-char LastChar(const std::string& S) { return S.empty() ? '\0' : S.back(); }
-
-std::string DecodeEntities(const std::string& S) {
-  std::string Out(DecodedLength(S), '\0');
-  DecodeInto(Out.data(), S);
-  return Out;
-}
-
-void TXMLAttributes::ParseAttributes(const std::string& Text) { ParseAttributes(Text.data(), Text.size()); }
-
-void TXMLAttributes::ParseAttributes(const char* Text, size_t L, size_t Offset) {
-  ScanAttributes(Text, L, Offset, [this](std::string_view Name, std::string_view Value) {
-    Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{Name, Value}));
-  });
-}
-
 // --- Nodes ---
-
-namespace {
 
 // Fills nodes from a stream, laying what it reads out in Blocks.
 struct TXMLReader {
@@ -239,8 +209,8 @@ struct TXMLReader {
   // close tag gives their count and one exactly sized list takes them.
   std::vector<TXMLNode*> Pending;
 
-  // Text taken from the stream's bytes.
-  TXMLString Copy(std::string_view Text) { return TXMLStorage::Copy(Blocks, Text, OffsetIn(Stream, Text.data())); }
+  // A copy of text taken from the stream's bytes, laid out in the blocks.
+  const char* Lay(std::string_view Text) { return TXMLStorage::Lay(Blocks, Text, OffsetIn(Stream, Text.data())); }
 
   // Texts that repeat record after record, the indentation between elements
   // and the names of elements and attributes: one of the last few laid out
@@ -256,7 +226,7 @@ struct TXMLReader {
     const char* Find(std::string_view Text) {
       for (size_t I = 0; I < Used; ++I) {
         const size_t At = (Next + I) % Used;
-        if (std::string_view(TXMLStorage::View(Laid[At])) == Text) {
+        if (TXMLStorage::BytesAt(Laid[At]) == Text) {
           Next = (At + 1) % Used;
           return Laid[At];
         }
@@ -275,34 +245,34 @@ struct TXMLReader {
   TRecentTexts Blanks = {};
   TRecentTexts Names = {};
 
-  TXMLString Shared(TRecentTexts& Recent, std::string_view Text) {
-    if (Text.size() > MaxSharedLength) return Copy(Text);
+  const char* Shared(TRecentTexts& Recent, std::string_view Text) {
+    if (Text.size() > MaxSharedLength) return Lay(Text);
     const char* Laid = Recent.Find(Text);
     if (!Laid) {
-      Laid = TXMLStorage::LaidOf(Copy(Text));
+      Laid = Lay(Text);
       Recent.Keep(Laid);
     }
-    return TXMLStorage::View(Laid);
+    return Laid;
   }
 
   // Moves the children read since First into Children, after any it holds.
   void Adopt(TXMLNodes& Children, size_t First) {
     const size_t Count = Pending.size() - First;
     if (Count == 0) return;
-    TXMLPointerList<TXMLNode>& List = TXMLStorage::ListOf(Children);
-    if (List.Size() == 0 && Count <= UINT32_MAX) {
-      List.Clear();
-      TXMLStorage::Place(Blocks, List, Pending.data() + First, Count);
+    TXMLList*& List = TXMLStorage::ListOf(Children);
+    if (TXMLStorage::Count(List) == 0 && Count <= UINT32_MAX) {
+      TXMLStorage::Clear(List);
+      TXMLStorage::Place(Blocks, Children, Pending.data() + First, Count);
     } else {
-      for (size_t I = First; I < Pending.size(); ++I) List.Append(Pending[I]);
+      for (size_t I = First; I < Pending.size(); ++I) TXMLStorage::Append(List, Pending[I]);
     }
   }
 
   void SetAttributes(TXMLNode& Node, const char* Text, size_t Length) {
     ReadAttributes.clear();
     ScanAttributes(Text, Length, OffsetIn(Stream, Text), [this](std::string_view Name, std::string_view Value) {
-      ReadAttributes.push_back(TXMLStorage::LaidOf(Shared(Names, Name)));
-      ReadAttributes.push_back(TXMLStorage::LaidOf(Copy(Value)));
+      ReadAttributes.push_back(Shared(Names, Name));
+      ReadAttributes.push_back(Lay(Value));
     });
     TXMLStorage::PlaceAttributes(Blocks, Node.Attributes, ReadAttributes);
   }
@@ -314,20 +284,18 @@ struct TXMLReader {
         case wnCData: ReadCData(Node); return;
         case wnText: ReadText(Node); return;
         case wnTagOpen:
-        case wnTagUnique: ReadTag(Node); return;
+        case wnTagUnique: ReadElement(Node, 1); return;
         case wnTagClose: Fail("Close tag in wrong place!", Stream.GetPosition());
         case wnSkippable: SkipNode(); break;  // and fill this node from what follows
       }
     }
   }
 
-  void ReadTag(TXMLNode& Node) { ReadElement(Node, 1); }
-
   void ReadElement(TXMLNode& Node, int Depth) {
     Node.NodeType = ndTag;
     const TTagSpan Tag = ReadTagSpan(Stream);
     if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
-    Node.Name = Shared(Names, std::string_view(Tag.Name, Tag.NameLength));
+    TXMLStorage::Set(Node.Name, Shared(Names, std::string_view(Tag.Name, Tag.NameLength)));
     if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
     if (Tag.Kind == ttUnique) return;
     const size_t First = Pending.size();
@@ -357,7 +325,7 @@ struct TXMLReader {
         if (Close.AttributeLength > 0)
           ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetIn(Stream, Close.AttributeText),
                          [](auto, auto) {});
-        if (std::string_view(Close.Name, Close.NameLength) != std::string_view(Node.Name))
+        if (std::string_view(Close.Name, Close.NameLength) != TXMLStorage::Bytes(Node.Name))
           Fail("Close tag different from open!", Close.Start);
         break;
       }
@@ -380,7 +348,7 @@ struct TXMLReader {
   }
 
   void BecomeKind(TXMLNode& Node, TNodeType Kind) {
-    if (Node.NodeType != Kind || Node.Name != TXMLStorage::NameOfKind(Kind)) Node.Name = TXMLStorage::NameOfKind(Kind);
+    TXMLStorage::Set(Node.Name, TXMLStorage::NameOfKind(Kind));
     Node.NodeType = Kind;
   }
 
@@ -413,7 +381,7 @@ struct TXMLReader {
     Stream.SetPosition(size_t(Close - Bytes.data()) + 3);
     const std::string_view Read(From, size_t(Close - From));
     if (Read.substr(0, Prefix.size()) != Prefix) Fail(Error, Start);
-    Node.Text = Copy(Read.substr(Prefix.size()));
+    TXMLStorage::Set(Node.Text, Lay(Read.substr(Prefix.size())));
   }
 
   void ReadText(TXMLNode& Node) {
@@ -425,7 +393,7 @@ struct TXMLReader {
     const char* End = Pos < Size ? static_cast<const char*>(std::memchr(From, '<', Size - Pos)) : nullptr;
     if (!End) {
       // What there is, as read so far; the fault is the end of the input.
-      if (Size - Pos <= TXMLString::MaxLength) Node.Text = Copy(std::string_view(From, Size - Pos));
+      if (Size - Pos <= TXMLString::MaxLength) TXMLStorage::Set(Node.Text, Lay(std::string_view(From, Size - Pos)));
       Stream.SetPosition(Size);
       Fail("Fine stream!", Size);
     }
@@ -437,11 +405,11 @@ struct TXMLReader {
       if (Length > TXMLString::MaxLength) Fail("Text too long!", Pos);
       char* Decoded = Blocks.Text(Length);
       DecodeInto(Decoded, Text);
-      Node.Text = TXMLStorage::View(Decoded);
-    } else if (Text.size() <= MaxSharedLength && std::all_of(Text.begin(), Text.end(), IsBlank)) {
-      Node.Text = Shared(Blanks, Text);
+      TXMLStorage::Set(Node.Text, Decoded);
+    } else if (Text.size() <= MaxSharedLength && IsBlank(Text)) {
+      TXMLStorage::Set(Node.Text, Shared(Blanks, Text));
     } else {
-      Node.Text = Copy(Text);
+      TXMLStorage::Set(Node.Text, Lay(Text));
     }
   }
 
@@ -455,56 +423,16 @@ struct TXMLReader {
   }
 };
 
-// A reading step on a node of its own: read in blocks of the step's, then
-// made the node's own copies, also when the step fails part-way.
-template <class F>
-void ReadAlone(TXMLNode& Node, TMemoryStream& Stream, F Step) {
-  TXMLArena Blocks;
-  TXMLReader Reader(Stream, Blocks);
-  try {
-    Step(Reader);
-  } catch (...) {
-    TXMLStorage::OwnAll(Node);
-    throw;
-  }
-  TXMLStorage::OwnAll(Node);
-}
-
 }  // namespace
-
-void TXMLNode::ReadNode(TMemoryStream& Stream) {
-  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadNode(*this); });
-}
-void TXMLNode::ReadTag(TMemoryStream& Stream) {
-  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadTag(*this); });
-}
-void TXMLNode::ReadComment(TMemoryStream& Stream) {
-  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadComment(*this); });
-}
-void TXMLNode::ReadCData(TMemoryStream& Stream) {
-  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadCData(*this); });
-}
-void TXMLNode::ReadText(TMemoryStream& Stream) {
-  ReadAlone(*this, Stream, [this](TXMLReader& Reader) { Reader.ReadText(*this); });
-}
-void TXMLNode::SkipNode(TMemoryStream& Stream) {
-  TXMLArena Unused;  // takes no memory: skipping lays nothing out
-  TXMLReader(Stream, Unused).SkipNode();
-}
 
 // --- Document ---
 
 void TXMLDocument::LoadFromStream(TMemoryStream& Stream) {
   Root.reset();
-  Root.reset(new TXMLNode(std::string(), ndText));
+  Root.reset(TXMLStorage::NewNode(ndText));
   TXMLArena* Blocks = new TXMLArena;
   TXMLStorage::BlocksOf(Root.get()) = Blocks;
   // Whatever comes before the first element is read into the root in turn.
   TXMLReader Reader(Stream, *Blocks);
   while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
-}
-
-void TXMLDocument::LoadFromFile(const std::string& FileName) {
-  TMemoryStream Stream = TMemoryStream::FromFile(FileName);
-  LoadFromStream(Stream);
 }

@@ -9,115 +9,91 @@
 #include <cstring>
 #include <mutex>
 #include <new>
-#include <ostream>
+
+#include "xml/testing.h"
+
+static_assert(offsetof(TXMLFixedText<1>, Bytes) == TXMLStorage::HeadSize, "the bytes follow the head");
+// Texts, lists and the kind in five pointers: a node of a document costs 40 bytes.
+static_assert(sizeof(TXMLNode) == 5 * sizeof(void*), "a node stays five pointers wide");
 
 // --- Strings ---
 
-namespace {
+TXMLString::TXMLString() : Data(EmptyXMLText.Bytes) {}
 
-// A text laid out as a string's bytes are, for strings that never change.
-template <size_t N>
-struct TFixedText {
-  uint32_t Head;
-  char Bytes[N];
-};
-static_assert(offsetof(TFixedText<1>, Bytes) == sizeof(uint32_t), "the bytes follow the head");
+TXMLString::TXMLString(std::string_view S) : Data(EmptyXMLText.Bytes) {
+  if (S.size() > MaxLength) throw TError("Text too long!");
+  if (S.empty()) return;
+  char* Own = new char[TXMLStorage::HeadSize + S.size()];
+  const uint32_t Head = uint32_t(S.size()) | TXMLStorage::Owned;
+  std::memcpy(Own, &Head, TXMLStorage::HeadSize);
+  std::memcpy(Own + TXMLStorage::HeadSize, S.data(), S.size());
+  Data = Own + TXMLStorage::HeadSize;
+}
 
-constexpr TFixedText<1> EmptyText{0, ""};
-constexpr TFixedText<9> CommentName{8, "#comment"};
-constexpr TFixedText<6> TextName{5, "#text"};
-constexpr TFixedText<7> CDataName{6, "#cdata"};
+TXMLString::TXMLString(TXMLString&& Other) noexcept : Data(Other.Data) { Other.Data = EmptyXMLText.Bytes; }
 
-constexpr uint32_t Owned = ~uint32_t(TXMLString::MaxLength);
-
-}  // namespace
-
-const char* TXMLString::Empty() { return EmptyText.Bytes; }
+TXMLString& TXMLString::operator=(const TXMLString& Other) {
+  if (this != &Other) *this = TXMLString(Other);
+  return *this;
+}
 
 TXMLString& TXMLString::operator=(TXMLString&& Other) noexcept {
   if (this != &Other) {
-    Free();
-    Data = Other.Data;
-    Other.Data = Empty();
+    TXMLStorage::Set(*this, Other.Data);
+    Other.Data = EmptyXMLText.Bytes;
   }
   return *this;
 }
 
-void TXMLString::Assign(const char* Bytes, size_t Count) {
-  if (Count > MaxLength) throw TError("Text too long!");
-  const char* Copy = Empty();
-  if (Count > 0) {
-    char* Own = new char[HeadSize + Count];
-    const uint32_t Head = uint32_t(Count) | Owned;
-    std::memcpy(Own, &Head, HeadSize);
-    std::memcpy(Own + HeadSize, Bytes, Count);
-    Copy = Own + HeadSize;
-  }
-  Free();
-  Data = Copy;
-}
+TXMLString::~TXMLString() { TXMLStorage::Set(*this, nullptr); }
 
-bool operator==(const TXMLString& A, const TXMLString& B) { return std::string_view(A) == std::string_view(B); }
+std::string TXMLString::str() const { return std::string(TXMLStorage::Bytes(*this)); }
 
-std::ostream& operator<<(std::ostream& Out, const TXMLString& S) { return Out << std::string_view(S); }
+TXMLString::operator std::string_view() const { return TXMLStorage::Bytes(*this); }
 
-TXMLString TXMLStorage::NameOfKind(TNodeType NodeType) {
-  switch (NodeType) {
-    case ndComment: return View(CommentName.Bytes);
-    case ndText: return View(TextName.Bytes);
-    case ndCData: return View(CDataName.Bytes);
-    default: return TXMLString();
-  }
-}
-
-TXMLString TXMLStorage::Copy(TXMLArena& Blocks, std::string_view Text, size_t Offset) {
-  if (Text.empty()) return TXMLString();
+const char* TXMLStorage::Lay(TXMLArena& Blocks, std::string_view Text, size_t Offset) {
+  if (Text.empty()) return EmptyXMLText.Bytes;
   if (Text.size() > TXMLString::MaxLength) throw TError("Text too long!", Offset);
   char* Bytes = Blocks.Text(Text.size());
   std::memcpy(Bytes, Text.data(), Text.size());
-  return View(Bytes);
+  return Bytes;
 }
 
 // --- Lists ---
 
 template <class T>
-void TXMLPointerList<T>::Append(T* Entry) {
-  const uint32_t Count = Size();
-  if (!Head || Count >= Head->Capacity) {
+void TXMLStorage::Append(TXMLList*& List, T* Entry) {
+  const uint32_t Count = TXMLStorage::Count(List);
+  if (!List || Count >= List->Capacity) {
     // A list laid out in blocks moves to the heap on its first append.
     if (Count == UINT32_MAX) throw TError("List too long!");
     const uint32_t Room = Count < 4 ? 4 : Count > UINT32_MAX / 2 ? UINT32_MAX : Count * 2;
-    auto* Moved = static_cast<THead*>(::operator new(sizeof(THead) + size_t(Room) * sizeof(T*)));
-    if (Count > 0) std::memcpy(static_cast<void*>(Moved + 1), Head + 1, size_t(Count) * sizeof(T*));
-    if (Head && Head->Capacity) ::operator delete(Head);
+    auto* Moved = static_cast<TXMLList*>(::operator new(sizeof(TXMLList) + size_t(Room) * sizeof(T*)));
+    if (Count > 0) std::memcpy(static_cast<void*>(Moved + 1), List + 1, size_t(Count) * sizeof(T*));
+    if (List && List->Capacity) ::operator delete(List);
     Moved->Size = Count;
     Moved->Capacity = Room;
-    Head = Moved;
+    List = Moved;
   }
-  reinterpret_cast<T**>(Head + 1)[Count] = Entry;
-  ++Head->Size;
+  reinterpret_cast<T**>(List + 1)[Count] = Entry;
+  ++List->Size;
 }
 
-template <class T>
-void TXMLPointerList<T>::Clear() {
-  if (Head && Head->Capacity) ::operator delete(Head);
-  Head = nullptr;
+template void TXMLStorage::Append(TXMLList*&, TXMLNode*);
+template void TXMLStorage::Append(TXMLList*&, TXMLAttribute*);
+
+void TXMLStorage::Clear(TXMLList*& List) {
+  if (List && List->Capacity) ::operator delete(List);
+  List = nullptr;
 }
 
-template class TXMLPointerList<TXMLNode>;
-template class TXMLPointerList<TXMLAttribute>;
-
-template <class T>
-void TXMLStorage::Place(TXMLArena& Blocks, TXMLPointerList<T>& List, T* const* Entries, size_t Count) {
-  using THead = typename TXMLPointerList<T>::THead;
-  auto* Head = static_cast<THead*>(Blocks.Objects(sizeof(THead) + Count * sizeof(T*)));
-  Head->Size = uint32_t(Count);
-  Head->Capacity = 0;
-  if (Count > 0) std::memcpy(static_cast<void*>(Head + 1), Entries, Count * sizeof(T*));
-  List.Head = Head;
+void TXMLStorage::Place(TXMLArena& Blocks, TXMLNodes& Nodes, TXMLNode* const* Entries, size_t Count) {
+  auto* List = static_cast<TXMLList*>(Blocks.Objects(sizeof(TXMLList) + Count * sizeof(TXMLNode*)));
+  List->Size = uint32_t(Count);
+  List->Capacity = 0;
+  if (Count > 0) std::memcpy(static_cast<void*>(List + 1), Entries, Count * sizeof(TXMLNode*));
+  Nodes.List = List;
 }
-
-template void TXMLStorage::Place(TXMLArena&, TXMLPointerList<TXMLNode>&, TXMLNode* const*, size_t);
 
 // --- Attributes and nodes in blocks or on the heap ---
 
@@ -147,28 +123,47 @@ void TXMLAttribute::operator delete(void* Attribute) {
   if (Attribute && PlaceOf(Attribute) == 0) ::operator delete(static_cast<char*>(Attribute) - AttributeHeader);
 }
 
+TXMLAttributes::~TXMLAttributes() {
+  for (uint32_t I = 0; I < TXMLStorage::Count(List); ++I) delete TXMLStorage::At<TXMLAttribute>(List, I);
+  TXMLStorage::Clear(List);
+}
+
 void TXMLStorage::PlaceAttributes(TXMLArena& Blocks, TXMLAttributes& Attributes, const std::vector<const char*>& Laid) {
   const size_t Count = Laid.size() / 2;
-  TXMLAttributes Read;
+  if (Count > UINT32_MAX) throw TError("List too long!");
+  TXMLList* List = nullptr;
   if (Count > 0) {
-    if (Count > UINT32_MAX) throw TError("List too long!");
     // The list and its attributes in one piece.
-    using THead = TXMLPointerList<TXMLAttribute>::THead;
     const size_t Each = AttributeHeader + sizeof(TXMLAttribute);
-    char* At = static_cast<char*>(Blocks.Objects(sizeof(THead) + Count * (sizeof(TXMLAttribute*) + Each)));
-    auto* Head = reinterpret_cast<THead*>(At);
-    auto** Entries = reinterpret_cast<TXMLAttribute**>(Head + 1);
+    char* At = static_cast<char*>(Blocks.Objects(sizeof(TXMLList) + Count * (sizeof(TXMLAttribute*) + Each)));
+    List = reinterpret_cast<TXMLList*>(At);
+    auto** Entries = reinterpret_cast<TXMLAttribute**>(List + 1);
     char* Objects = reinterpret_cast<char*>(Entries + Count);
     for (size_t I = 0; I < Count; ++I) {
       void* Attribute = Objects + I * Each + AttributeHeader;
       PlaceOf(Attribute) = 1;
-      Entries[I] = ::new (Attribute) TXMLAttribute{View(Laid[2 * I]), View(Laid[2 * I + 1])};
+      TXMLAttribute* Placed = ::new (Attribute) TXMLAttribute;
+      Placed->Name.Data = Laid[2 * I];
+      Placed->Value.Data = Laid[2 * I + 1];
+      Entries[I] = Placed;
     }
-    Head->Size = uint32_t(Count);
-    Head->Capacity = 0;
-    Read.List.Head = Head;
+    List->Size = uint32_t(Count);
+    List->Capacity = 0;
   }
-  Attributes = std::move(Read);
+  TXMLAttributes Old;  // whatever the list held goes with it
+  Old.List = Attributes.List;
+  Attributes.List = List;
+}
+
+TXMLNodes::~TXMLNodes() {
+  for (uint32_t I = 0; I < TXMLStorage::Count(List); ++I) TXMLStorage::Discard(TXMLStorage::At<TXMLNode>(List, I));
+  TXMLStorage::Clear(List);
+}
+
+TXMLNode::TXMLNode(TNodeType NodeType) : NodeType(NodeType) { TXMLStorage::Set(Name, TXMLStorage::NameOfKind(NodeType)); }
+
+TXMLNode::TXMLNode(const std::string& Name, TNodeType NodeType) : TXMLNode(NodeType) {
+  if (NodeType == ndTag) this->Name = Name;
 }
 
 void* TXMLNode::operator new(size_t Size) {
@@ -189,13 +184,15 @@ TXMLArena*& TXMLStorage::BlocksOf(TXMLNode* Root) {
 }
 
 TXMLNode* TXMLStorage::NewNode(TXMLArena& Blocks, TNodeType NodeType) {
-  TXMLNode* Node = ::new (Blocks.Objects(sizeof(TXMLNode))) TXMLNode(NodeType, NameOfKind(NodeType));
-  Node->InBlocks = true;
+  TXMLNode* Node = ::new (Blocks.Objects(sizeof(TXMLNode))) TXMLNode(NodeType);
+  Node->InDocument = true;
   return Node;
 }
 
+TXMLNode* TXMLStorage::NewNode(TNodeType NodeType) { return new TXMLNode(NodeType); }
+
 void TXMLStorage::Discard(TXMLNode* Node) {
-  if (Node->InBlocks)
+  if (Node->InDocument)
     Node->~TXMLNode();
   else
     delete Node;

@@ -9,45 +9,77 @@
 
 #include "xml/error.h"
 
-bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason) {
+TReadFile::TReadFile(const std::string& Path, uint64_t MaxBytes) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting
   // for a writer; it is then refused like every other kind of special file.
-  const int File = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  File = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (File < 0) {
-    Reason = std::strerror(errno);
-    return false;
+    Why = rfOpen;
+    Errno = errno;
+    return;
   }
   struct stat Status;
-  if (fstat(File, &Status) != 0 || !S_ISREG(Status.st_mode)) {
-    Reason = "not a regular file";
-    close(File);
-    return false;
+  if (fstat(File, &Status) != 0) {
+    Why = rfStatus;
+    Errno = errno;
+  } else if (!S_ISREG(Status.st_mode)) {
+    Why = rfKind;
+    Folder = S_ISDIR(Status.st_mode);
+  } else {
+    Bytes = uint64_t(Status.st_size);
+    if (Bytes > MaxBytes) Why = rfSize;
   }
-  // One allocation of the file's size; reading on to the end still takes
-  // whatever the file really holds.
-  Bytes.clear();
-  if (Status.st_size > 0) Bytes.reserve(size_t(Status.st_size));
-  char Buffer[65536];
+}
+
+TReadFile::~TReadFile() {
+  if (File >= 0) close(File);
+}
+
+std::string TReadFile::Reason() const {
+  return Why == rfStatus || Why == rfKind ? "not a regular file" : std::strerror(Errno);
+}
+
+std::ptrdiff_t TReadFile::Read(char* Into, size_t Room) {
   for (;;) {
-    const ssize_t Count = read(File, Buffer, sizeof Buffer);
-    if (Count > 0) {
-      Bytes.append(Buffer, size_t(Count));
-    } else if (Count == 0) {
-      break;
-    } else if (errno != EINTR) {
-      Reason = std::strerror(errno);
-      close(File);
-      return false;
+    const ssize_t Count = read(File, Into, Room);
+    if (Count >= 0) return Count;
+    if (errno != EINTR) {
+      Errno = errno;
+      return -1;
     }
   }
-  close(File);
-  return true;
+}
+
+bool TReadFile::ReadAll(std::string& All) {
+  // One allocation of the file's size; reading on to the end still takes
+  // whatever the file really holds.
+  All.clear();
+  if (Bytes > 0) All.reserve(size_t(Bytes));
+  char Buffer[65536];
+  for (;;) {
+    const std::ptrdiff_t Count = Read(Buffer, sizeof Buffer);
+    if (Count < 0) return false;
+    if (Count == 0) return true;
+    All.append(Buffer, size_t(Count));
+  }
+}
+
+bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason) {
+  TReadFile In(Path);
+  if (In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes)) return true;
+  Reason = In.Reason();
+  return false;
 }
 
 TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
   std::string Bytes, Reason;
   if (!ReadRegularFile(Path, Bytes, Reason)) throw TError("Unable to open file \"" + Path + "\"");
   return TMemoryStream(std::move(Bytes));
+}
+
+void WriteString(TWriteStream& Stream, std::string_view S) {
+  if (S.empty()) return;
+  if (Stream.Write(S.data(), S.size()) < S.size()) throw TError("Cannot write to stream!");
 }
 
 TFileWriteStream::TFileWriteStream(const std::string& Path) {

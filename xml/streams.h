@@ -1,18 +1,60 @@
-// Byte streams for the XML reader and writer.
+// Byte streams for the XML reader and writer, and files read with a bound.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
-// Reads the whole of a regular file, or of a link to one, into Bytes. Anything
-// else (a directory, a FIFO, a device) is refused at once without being read.
-// False when the file cannot be read, with Reason saying why.
+// A file opened for reading: a regular file, or a link to one, of at most
+// MaxBytes bytes. Anything else is refused at once, before a byte of it is
+// read: the open does not wait for a FIFO's writer, and a folder or a device
+// is not read. Closed when destroyed.
+class TReadFile {
+ public:
+  enum TRefusal { rfNone, rfOpen, rfStatus, rfKind, rfSize };
+
+  explicit TReadFile(const std::string& Path, uint64_t MaxBytes = UINT64_MAX);
+  ~TReadFile();
+  TReadFile(const TReadFile&) = delete;
+  TReadFile& operator=(const TReadFile&) = delete;
+
+  // rfNone when the file may be read; otherwise whether it could not be
+  // opened, its kind not be found, it is no regular file, or too large.
+  TRefusal Refusal() const { return Why; }
+  // The errno of a failed open or status, or of the read that failed.
+  int Error() const { return Errno; }
+  // For rfKind: the path names a folder.
+  bool IsFolder() const { return Folder; }
+  // The size it had when it was opened; for rfSize, the size refused.
+  uint64_t Size() const { return Bytes; }
+  // In the system's words ("No such file or directory"), or "not a regular
+  // file" for a refused kind: why it was refused or a read failed.
+  std::string Reason() const;
+
+  // Up to Room bytes of what follows into Into: how many, 0 at the end, -1
+  // when reading fails.
+  std::ptrdiff_t Read(char* Into, size_t Room);
+  // The rest of the file, however much it holds by now, into All; false
+  // when reading fails.
+  bool ReadAll(std::string& All);
+
+ private:
+  int File = -1;
+  TRefusal Why = rfNone;
+  int Errno = 0;
+  bool Folder = false;
+  uint64_t Bytes = 0;
+};
+
+// Reads the whole of a regular file, or of a link to one, into Bytes, as
+// TReadFile opens it. False when it is refused or cannot be read, with
+// Reason saying why.
 bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason);
 
-// A readable stream over bytes held in memory, with single-byte reads and
-// absolute positions. A file is read into memory once and parsed from there,
-// so reads and seeks are plain index operations.
+// Bytes held in memory for the XML reader, with the position it reads at.
+// A file is read into memory once and parsed from there.
 class TMemoryStream {
  public:
   TMemoryStream() = default;
@@ -22,13 +64,8 @@ class TMemoryStream {
   // `Unable to open file "<path>"`.
   static TMemoryStream FromFile(const std::string& Path);
 
-  // One byte into C; false at the end of the stream.
-  bool ReadByte(char& C) {
-    if (Pos >= Data.size()) return false;
-    C = Data[Pos++];
-    return true;
-  }
   size_t GetPosition() const { return Pos; }
+  // Past the end is the end.
   void SetPosition(size_t Position) { Pos = Position < Data.size() ? Position : Data.size(); }
   size_t Size() const { return Data.size(); }
   const std::string& Bytes() const { return Data; }
@@ -44,6 +81,9 @@ class TWriteStream {
   virtual ~TWriteStream() = default;
   virtual size_t Write(const char* Bytes, size_t Count) = 0;
 };
+
+// Writes all of S or fails with "Cannot write to stream!".
+void WriteString(TWriteStream& Stream, std::string_view S);
 
 // Collects what is written in memory.
 class TStringWriteStream : public TWriteStream {

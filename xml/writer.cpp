@@ -7,8 +7,6 @@ namespace {
 
 [[noreturn]] void Fail(const char* Message) { throw TError(Message); }
 
-}  // namespace
-
 std::string EncodeEntities(std::string_view S) {
   std::string Out;
   Out.reserve(S.size());
@@ -25,36 +23,20 @@ std::string EncodeEntities(std::string_view S) {
   return Out;
 }
 
-void WriteString(TWriteStream& Stream, const std::string& S) {
-  if (S.empty()) return;
-  if (Stream.Write(S.data(), S.size()) < S.size()) Fail("Cannot write to stream!");
-}
-
-namespace {
-
 std::string Concat(std::initializer_list<std::string_view> Parts) {
   std::string Out;
   for (const std::string_view Part : Parts) Out.append(Part.data(), Part.size());
   return Out;
 }
 
-}  // namespace
+void WriteNode(TWriteStream& Stream, const TXMLNode& Node);
 
-void TXMLNode::WriteNode(TWriteStream& Stream) const {
-  switch (NodeType) {
-    case ndTag: WriteTag(Stream); break;
-    case ndComment: WriteComment(Stream); break;
-    case ndText: WriteText(Stream); break;
-    case ndCData: WriteCData(Stream); break;
-  }
-}
-
-void TXMLNode::WriteTag(TWriteStream& Stream) const {
+void WriteTag(TWriteStream& Stream, const TXMLNode& Node) {
   // Values go out verbatim; one holding a double quote goes between
   // apostrophes so that it reads back.
-  std::string Open = Concat({"<", Name});
-  for (int I = 0; I < Attributes.Count(); ++I) {
-    const TXMLAttribute& Attribute = Attributes.Items(I);
+  std::string Open = Concat({"<", Node.Name});
+  for (int I = 0; I < Node.Attributes.Count(); ++I) {
+    const TXMLAttribute& Attribute = Node.Attributes.Items(I);
     const std::string_view Value = Attribute.Value;
     char Quote = '"';
     if (Value.find('"') != std::string_view::npos) {
@@ -64,27 +46,24 @@ void TXMLNode::WriteTag(TWriteStream& Stream) const {
     const std::string_view QuoteText(&Quote, 1);
     Open += Concat({" ", Attribute.Name, "=", QuoteText, Value, QuoteText});
   }
-  if (Children.Count() > 0) {
+  if (Node.Children.Count() > 0) {
     WriteString(Stream, Open + ">");
-    for (int I = 0; I < Children.Count(); ++I) Children.Items(I).WriteNode(Stream);
-    WriteString(Stream, Concat({"</", Name, ">"}));
+    for (int I = 0; I < Node.Children.Count(); ++I) WriteNode(Stream, Node.Children.Items(I));
+    WriteString(Stream, Concat({"</", Node.Name, ">"}));
   } else {
     WriteString(Stream, Open + "/>");
   }
 }
 
-void TXMLNode::WriteComment(TWriteStream& Stream) const { WriteString(Stream, Concat({"<!--", GetValue(), "-->"})); }
-
-void TXMLNode::WriteText(TWriteStream& Stream) const { WriteString(Stream, EncodeEntities(GetValue())); }
-
-void TXMLNode::WriteCData(TWriteStream& Stream) const {
-  WriteString(Stream, Concat({"<![CDATA[", GetValue(), "]]>"}));
+void WriteNode(TWriteStream& Stream, const TXMLNode& Node) {
+  switch (Node.NodeType) {
+    case ndTag: WriteTag(Stream, Node); break;
+    case ndComment: WriteString(Stream, Concat({"<!--", Node.GetValue(), "-->"})); break;
+    case ndText: WriteString(Stream, EncodeEntities(Node.GetValue())); break;
+    case ndCData: WriteString(Stream, Concat({"<![CDATA[", Node.GetValue(), "]]>"})); break;
+  }
 }
 
-void TXMLDocument::SaveToStream(TWriteStream& Stream) const { Root->WriteNode(Stream); }
+}  // namespace
 
-void TXMLDocument::SaveToFile(const std::string& FileName) const {
-  TFileWriteStream Stream(FileName);
-  SaveToStream(Stream);
-  Stream.Close();
-}
+void TXMLDocument::SaveToStream(TWriteStream& Stream) const { WriteNode(Stream, *Root); }

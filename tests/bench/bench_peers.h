@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "xml/Tarvo_XMLParser.h"
-#include "xml/storage.h"
+#include "xml/testing.h"
 
 namespace peers {
 

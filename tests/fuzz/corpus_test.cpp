@@ -33,7 +33,7 @@ std::vector<fs::path> CorpusFiles(const fs::path& Part = {}) {
 // "< >" for an element without one, which the writer cannot write back.
 bool AllNamed(const TXMLNode& Node) {
   if (Node.NodeType != ndTag) return true;
-  if (Node.Name.empty()) return false;
+  if (std::string_view(Node.Name).empty()) return false;
   for (int I = 0; I < Node.Children.Count(); ++I)
     if (!AllNamed(Node.Children.Items(I))) return false;
   return true;

@@ -12,9 +12,13 @@ std::unique_ptr<TXMLNode> Element(const std::string& Text) {
   return std::move(Document.Root);
 }
 
-std::string Written(const TXMLNode& Node) {
+// What the writer makes of Node, which stays the caller's.
+std::string Written(std::unique_ptr<TXMLNode>& Node) {
+  TXMLDocument Document;
+  Document.Root = std::move(Node);
   TStringWriteStream Out;
-  Node.WriteNode(Out);
+  Document.SaveToStream(Out);
+  Node = std::move(Document.Root);
   return Out.Data;
 }
 
@@ -64,10 +68,10 @@ TEST(Xml3d, ReadersLeaveFieldsOfAbsentGroupsAlone) {
 }
 
 TEST(Xml3d, WritersBuildElementsInOrder) {
-  const auto V = VectorToXML(TVector{1.5f, -2, 0.1f});
-  EXPECT_EQ(Written(*V), "<VECTOR><X>1.5</X><Y>-2</Y><Z>0.100000001490116</Z></VECTOR>");
-  const auto C = RGBToXML(TRGB{255, 0, 17});
-  EXPECT_EQ(Written(*C), "<RGB><R>255</R><G>0</G><B>17</B></RGB>");
+  auto V = VectorToXML(TVector{1.5f, -2, 0.1f});
+  EXPECT_EQ(Written(V), "<VECTOR><X>1.5</X><Y>-2</Y><Z>0.100000001490116</Z></VECTOR>");
+  auto C = RGBToXML(TRGB{255, 0, 17});
+  EXPECT_EQ(Written(C), "<RGB><R>255</R><G>0</G><B>17</B></RGB>");
 
   // What the writers make, the readers take back.
   TVector Back{};

@@ -102,6 +102,20 @@ void CheckReals() {
     }
   }
   EXPECT_EQ(StrToFloat(FloatToStr(0.1)), 0.1);
+  const struct {
+    double Value;
+    std::string Text;
+  } DoubleTexts[] = {
+      {0, "0"},        {0.1, "0.1"},       {1.0 / 3, "0.3333333333333333"}, {-2.5e-300, "-2.5e-300"},
+      {1e300, "1e+300"}, {std::numeric_limits<double>::max(), "1.7976931348623157e+308"},
+      {-std::numeric_limits<double>::infinity(), "-inf"},
+  };
+  for (const auto& Case : DoubleTexts) {
+    EXPECT_EQ(DoubleToStr(Case.Value), Case.Text) << Case.Value;
+    if (std::isfinite(Case.Value)) {
+      EXPECT_EQ(StrToFloat(DoubleToStr(Case.Value)), Case.Value);
+    }
+  }
 
   EXPECT_EQ(IntToStr(0), "0");
   EXPECT_EQ(IntToStr(-2147483647 - 1), "-2147483648");

@@ -2,12 +2,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 
 #include "tests/error_of.h"
-#include "xml/Tarvo_XMLParser.h"
-#include "xml/convert.h"
+#include "xml/error.h"
 #include "xml/streams.h"
 
 namespace {
@@ -23,28 +23,20 @@ std::string OpenError(const std::string& Path) {
 
 }  // namespace
 
-TEST(Streams, MemoryStreamReadsBytesAndSeeks) {
+TEST(Streams, MemoryStreamHoldsBytesAndAPosition) {
   TMemoryStream Stream(std::string("ab\0c", 4));
-  char C = 'x';
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'a');
+  EXPECT_EQ(Stream.Bytes(), std::string("ab\0c", 4));
+  EXPECT_EQ(Stream.Size(), 4u);
+  EXPECT_EQ(Stream.GetPosition(), 0u);
   Stream.SetPosition(2);
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, '\0');
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'c');
-  EXPECT_FALSE(Stream.ReadByte(C));
-  EXPECT_EQ(Stream.GetPosition(), 4u);
+  EXPECT_EQ(Stream.GetPosition(), 2u);
   Stream.SetPosition(100);  // past the end reads as the end
   EXPECT_EQ(Stream.GetPosition(), 4u);
-  EXPECT_FALSE(Stream.ReadByte(C));
-  Stream.SetPosition(0);
-  ASSERT_TRUE(Stream.ReadByte(C));
-  EXPECT_EQ(C, 'a');
 
   TMemoryStream Empty;
-  EXPECT_FALSE(Empty.ReadByte(C));
   EXPECT_EQ(Empty.Size(), 0u);
+  Empty.SetPosition(1);
+  EXPECT_EQ(Empty.GetPosition(), 0u);
 }
 
 TEST(Streams, FilesInAndOut) {
@@ -127,6 +119,37 @@ TEST(Streams, OnlyRegularFilesAndLinksToThemAreRead) {
   fs::remove_all(Dir);
 }
 
+TEST(Streams, AReadFileIsHeldToItsBoundAndReadInBlocks) {
+  const std::string Path = std::string(CAR_BINARY_DIR) + "/read_file_test.bin";
+  { TFileWriteStream(Path).Write("abcdefghij", 10); }
+  const TReadFile Large(Path, 9);
+  EXPECT_EQ(Large.Refusal(), TReadFile::rfSize);
+  EXPECT_EQ(Large.Size(), 10u);
+
+  TReadFile In(Path, 10);
+  ASSERT_EQ(In.Refusal(), TReadFile::rfNone);
+  char Block[4];
+  ASSERT_EQ(In.Read(Block, sizeof Block), 4);
+  EXPECT_EQ(std::string(Block, 4), "abcd");
+  std::string Rest;
+  ASSERT_TRUE(In.ReadAll(Rest));
+  EXPECT_EQ(Rest, "efghij");
+  EXPECT_EQ(In.Read(Block, sizeof Block), 0);
+  std::remove(Path.c_str());
+
+  const TReadFile Folder(CAR_BINARY_DIR);
+  EXPECT_EQ(Folder.Refusal(), TReadFile::rfKind);
+  EXPECT_TRUE(Folder.IsFolder());
+  EXPECT_EQ(Folder.Reason(), "not a regular file");
+  const TReadFile Device("/dev/null");
+  EXPECT_EQ(Device.Refusal(), TReadFile::rfKind);
+  EXPECT_FALSE(Device.IsFolder());
+  const TReadFile Missing(Path);
+  EXPECT_EQ(Missing.Refusal(), TReadFile::rfOpen);
+  EXPECT_EQ(Missing.Error(), ENOENT);
+  EXPECT_EQ(Missing.Reason(), "No such file or directory");
+}
+
 // /dev/full takes every write into the stream's buffer and refuses it when
 // the buffer is flushed: only the close can tell that the data was lost.
 TEST(Streams, AWriteLostAtCloseFails) {
@@ -137,7 +160,4 @@ TEST(Streams, AWriteLostAtCloseFails) {
     EXPECT_EQ(ErrorOf([&] { Out.Close(); }), "");  // closed once, and only once
     EXPECT_EQ(Out.Write("x", 1), 0u);
   }
-  TXMLDocument Document;
-  Document.Root->AddChild("A", "1");
-  EXPECT_EQ(ErrorOf([&] { Document.SaveToFile("/dev/full"); }), "Cannot write to stream!");
 }

@@ -21,8 +21,6 @@ TEST(XmlModel, NewDocumentHasAnEmptyMainRoot) {
   EXPECT_EQ(Document.Root->Attributes.Count(), 0);
   EXPECT_EQ(Document.Root->Children.Count(), 0);
   EXPECT_EQ(Document.Root->GetValue(), "");
-  EXPECT_EQ(Document.FindRoot("Main"), Document.Root.get());
-  EXPECT_EQ(Document.FindRoot("main"), nullptr);
 }
 
 TEST(XmlModel, NodeKindsNameThemselves) {
@@ -41,7 +39,7 @@ TEST(XmlModel, SetValueAddsOneTextChildThenReusesIt) {
   Node.SetValue("two");
   ASSERT_EQ(Node.Children.Count(), 1);
   EXPECT_EQ(Node.GetValue(), "two");
-  Node.SetIntValue(-42);
+  Node.SetValue("-42");
   EXPECT_EQ(Node.GetValue(), "-42");
   EXPECT_EQ(Node.GetIntValue(), -42);
 
@@ -60,7 +58,7 @@ TEST(XmlModel, SetValueRefusesElementsWithoutASingleTextChild) {
   Parent.AddChild("C", "1");
   for (TXMLNode* Node : {&Mixed, &Parent}) {
     const int Count = Node->Children.Count();
-    EXPECT_EQ(ErrorOf([&] { Node->SetIntValue(1); }), "Can't put text in a tag without text.");
+    EXPECT_EQ(ErrorOf([&] { Node->SetValue("1"); }), "Can't put text in a tag without text.");
     EXPECT_EQ(Node->Children.Count(), Count);
     EXPECT_EQ(Node->GetValue(), "");
   }
@@ -102,33 +100,18 @@ TEST(XmlModel, AddChildGivesATextChildEvenWhenEmpty) {
   EXPECT_EQ(Root.FindChild("N")->GetIntValue(), -7);
 }
 
-TEST(XmlModel, FindAllWalksDepthFirstInDocumentOrder) {
-  TXMLNode A("A", ndTag);
-  std::unique_ptr<TXMLNode> Outer = NewNode("B", ndTag);
-  std::unique_ptr<TXMLNode> Inner = NewNode("B", ndTag);
-  TXMLNode* OuterB = Outer.get();
-  TXMLNode* InnerB = Inner.get();
-  Inner->AddChild("X", "1");
-  Outer->Children.Add(std::move(Inner));
-  A.Children.Add(std::move(Outer));
-  A.AddChild("B", "last");
-  std::vector<TXMLNode*> Found;
-  A.FindAll("B", Found);
-  ASSERT_EQ(Found.size(), 3u);
-  EXPECT_EQ(Found[0], OuterB);
-  EXPECT_EQ(Found[1], InnerB);
-  EXPECT_EQ(Found[2]->GetValue(), "last");
-  Found.clear();
-  A.FindAll("A", Found);  // the node itself is not tested
-  EXPECT_TRUE(Found.empty());
-}
-
 TEST(XmlModel, AttributeLookups) {
-  TXMLAttributes Attributes;
-  EXPECT_EQ(Attributes.Find("a"), nullptr);
-  EXPECT_EQ(Attributes.GetValue("a"), "");
-  Attributes.SetValue("a", "1");
-  Attributes.Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{"a", "2"}));
+  TXMLAttributes Built;
+  EXPECT_EQ(Built.Find("a"), nullptr);
+  EXPECT_EQ(Built.GetValue("a"), "");
+  Built.SetValue("a", "1");
+  EXPECT_EQ(Built.GetValue("a"), "1");
+
+  // A document may name an attribute twice: the first one counts.
+  TXMLDocument Document;
+  TMemoryStream Stream("<A a=\"1\" a=\"2\"/>");
+  Document.LoadFromStream(Stream);
+  TXMLAttributes& Attributes = Document.Root->Attributes;
   EXPECT_EQ(Attributes.GetValue("a"), "1");
   Attributes.SetValue("a", "3");  // changes the first, appends nothing
   ASSERT_EQ(Attributes.Count(), 2);
@@ -164,8 +147,8 @@ TEST(XmlModel, IndexOutsideAListFails) {
 }
 
 // A pointer to an attribute stays good while the attribute is in its list,
-// however much the list grows after it, and Add keeps the very attribute it
-// is given: in a document read and in a list built in memory.
+// however much the list grows after it: in a document read and in a list
+// built in memory.
 TEST(XmlModel, AttributesKeepTheirAddressesAndIdentity) {
   TXMLDocument Read;
   TMemoryStream Stream("<A id=\"7\" b='2'/>");
@@ -175,18 +158,11 @@ TEST(XmlModel, AttributesKeepTheirAddressesAndIdentity) {
   for (TXMLAttributes* Attributes : {&Read.Root->Attributes, &Built}) {
     TXMLAttribute* Found = Attributes->Find("id");
     ASSERT_NE(Found, nullptr);
-    for (int I = 0; I < 1000; ++I)
-      Attributes->Add(std::unique_ptr<TXMLAttribute>(new TXMLAttribute{"n" + IntToStr(I), "v"}));
-    Attributes->SetValue("last", "x");
+    for (int I = 0; I < 1000; ++I) Attributes->SetValue("n" + IntToStr(I), "v");
     EXPECT_EQ(Found->Name, "id");
     EXPECT_EQ(Found->Value, "7");
     EXPECT_EQ(Attributes->Find("id"), Found);
     EXPECT_EQ(&Attributes->Items(0), Found);
+    EXPECT_EQ(Attributes->Items(Attributes->Count() - 1).Name, "n999");
   }
-
-  std::unique_ptr<TXMLAttribute> Given(new TXMLAttribute{"a", "1"});
-  const TXMLAttribute* Address = Given.get();
-  Read.Root->Attributes.Add(std::move(Given));
-  EXPECT_EQ(Read.Root->Attributes.Find("a"), Address);
-  EXPECT_EQ(&Read.Root->Attributes.Items(Read.Root->Attributes.Count() - 1), Address);
 }

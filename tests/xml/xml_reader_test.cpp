@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <fstream>
 #include <optional>
 
@@ -20,7 +19,7 @@ void LoadInto(TXMLDocument& Document, const std::string& Text) {
   Document.LoadFromStream(Stream);
 }
 
-enum TEntry { Load, TagHeader, TagOnly, SetValueOnRoot };
+enum TEntry { Load, SetValueOnRoot };
 
 struct TErrorCase {
   TEntry Entry;
@@ -34,16 +33,6 @@ void Read(TEntry Entry, const std::string& Input) {
     case Load: {
       TXMLDocument Document;
       Document.LoadFromStream(Stream);
-      break;
-    }
-    case TagHeader: {
-      TTag Tag;
-      ReadTagHeader(Stream, Tag);
-      break;
-    }
-    case TagOnly: {
-      TXMLNode Node("", ndTag);
-      Node.ReadTag(Stream);
       break;
     }
     case SetValueOnRoot: {
@@ -95,12 +84,8 @@ TEST(XmlReader, EveryErrorHasItsMessage) {
       {Load, "<", "Stream end while reading tag!"},
       {Load, "<A><!", "Stream end while reading tag!"},
       {Load, "<A><B x", "Stream end while reading tag!"},
-      {TagHeader, "", "End stream while tag expected!"},
-      {TagHeader, "A>", "No tag while expected!"},
-      {TagHeader, "<", "End stream after \"<\"!"},
       {Load, "<A></A", "End stream before finding \">\" !"},
       {Load, "</A>", "Close tag in wrong place!"},
-      {TagOnly, "</A>", "Close tag find in wrong place!"},
       {Load, "<A></B>", "Close tag different from open!"},
       {Load, "<A></a>", "Close tag different from open!"},
       {Load, "<A\tx=\"1\"></A>", "Close tag different from open!"},  // only a space ends a name
@@ -140,13 +125,9 @@ TEST(XmlReader, EveryErrorSaysWhereInTheInput) {
       {Load, Prolog + "<", "Stream end while reading tag!", 39},
       {Load, Prolog + "<MESH><!", "Stream end while reading tag!", 46},
       {Load, Prolog + "<MESH><NAME x", "Stream end while reading tag!", 51},
-      {TagHeader, "", "End stream while tag expected!", 0},
-      {TagHeader, "A>", "No tag while expected!", 0},
-      {TagHeader, "<", "End stream after \"<\"!", 1},
-      {TagHeader, "<A b=\"1\" c=2>", "Expected \" or ' as attribute value begin! Found:2", 11},
+      {Load, "<A b=\"1\" c=2>", "Expected \" or ' as attribute value begin! Found:2", 11},
       {Load, Prolog + "<MESH></MESH", "End stream before finding \">\" !", 50},
       {Load, Prolog + "</MESH>", "Close tag in wrong place!", 38},
-      {TagOnly, "</A>", "Close tag find in wrong place!", 0},
       {Load, Prolog + "<MESH><A></B></MESH>", "Close tag different from open!", 47},
       {Load, Prolog + "<MESH><A></A x=1></MESH>", "Expected \" or ' as attribute value begin! Found:1", 53},
       {Load, Prolog + "<MESH>text<!--></MESH>", "Error reading comment!", 48},
@@ -170,14 +151,10 @@ TEST(XmlReader, ErrorsOfTheTreeSayNoPlace) {
   const TRaised Error = Raised([] { Read(SetValueOnRoot, "<A>x<!--c-->y</A>"); });
   EXPECT_EQ(Error.Message, "Can't put text in a tag without text.");
   EXPECT_EQ(Error.Offset, std::nullopt);
-  EXPECT_EQ(Raised([] { CheckIndex(2, 2); }).Offset, std::nullopt);
-}
-
-// Attribute text read on its own: the offset is within it, plus where it lies.
-TEST(XmlReader, AttributeErrorsSayWhereInTheirText) {
-  TXMLAttributes Attributes;
-  EXPECT_EQ(Raised([&] { Attributes.ParseAttributes("a='1' b=2"); }).Offset, std::optional<size_t>(8));
-  EXPECT_EQ(Raised([&] { Attributes.ParseAttributes("a='1' b=2", 9, 100); }).Offset, std::optional<size_t>(108));
+  TXMLNode Node("A", ndTag);
+  Node.AddChild("B", "");
+  Node.AddChild("C", "");
+  EXPECT_EQ(Raised([&] { Node.Children.Items(2); }).Offset, std::nullopt);
 }
 
 TEST(XmlReader, NestingUpToTheLimitIsRead) {
@@ -294,7 +271,6 @@ TEST(XmlReader, TextEntities) {
     TXMLDocument Document;
     LoadInto(Document, "<A>" + Case.Input + "</A>");
     EXPECT_EQ(Document.Root->GetValue(), Case.Text) << Case.Input;
-    EXPECT_EQ(DecodeEntities(Case.Input), Case.Text) << Case.Input;
   }
 }
 
@@ -323,59 +299,15 @@ TEST(XmlReader, AFailedLoadLeavesAUsableDocument) {
   LoadInto(Document, "<D>2</D>");
   EXPECT_EQ(Document.Root->Name, "D");
   EXPECT_EQ(Document.Root->FindChild("B"), nullptr);
-}
-
-TEST(XmlReader, LoadsFromFile) {
-  const std::string Path = std::string(CAR_BINARY_DIR) + "/xml_reader_test.xml";
-  std::FILE* File = std::fopen(Path.c_str(), "wb");
-  ASSERT_NE(File, nullptr);
-  std::fputs("<MESH>\n  <NAME>box</NAME>\n</MESH>\n", File);
-  std::fclose(File);
-  TXMLDocument Document;
-  Document.LoadFromFile(Path);
-  std::remove(Path.c_str());
-  EXPECT_EQ(Document.Root->FindChild("NAME")->GetValue(), "box");
-
-  const std::string Missing = std::string(CAR_BINARY_DIR) + "/no such file.xml";
-  EXPECT_EQ(ErrorOf([&] { Document.LoadFromFile(Missing); }), "Unable to open file \"" + Missing + "\"");
-}
-
-TEST(XmlReader, ANodeMadeInMemoryReadsAfterTheChildrenItHas) {
-  TXMLNode Node("X", ndTag);
-  Node.AddChild("OLD", "0");
-  TMemoryStream Stream("<N a='1'><A>1</A>\n<B/></N>");
-  Node.ReadTag(Stream);
-  EXPECT_EQ(Node.Name, "N");
-  EXPECT_EQ(Node.Attributes.GetValue("a"), "1");
-  ASSERT_EQ(Node.Children.Count(), 4);
-  EXPECT_EQ(Node.Children.Items(0).GetValue(), "0");
-  EXPECT_EQ(Node.Children.Items(1).GetValue(), "1");
-  EXPECT_EQ(Node.Children.Items(2).Name, "#text");
-  EXPECT_EQ(Node.Children.Items(2).Text, "\n");
-  EXPECT_EQ(Node.Children.Items(3).Name, "B");
-  EXPECT_EQ(Node.Children.Items(3).Text, "");
 
   // A failure deep inside keeps the children read completely, nothing half-read.
-  for (const bool InDocument : {false, true}) {
-    TXMLDocument Document;
-    TXMLNode Other("Y", ndTag);
-    const std::string Broken = "<N><A>1</A><!--c--><B><C>2</C> <D>";
-    EXPECT_EQ(ErrorOf([&] {
-                if (InDocument) {
-                  LoadInto(Document, Broken);
-                } else {
-                  TMemoryStream In(Broken);
-                  Other.ReadTag(In);
-                }
-              }),
-              "Fine stream!");
-    const TXMLNode& Read = InDocument ? *Document.Root : Other;
-    ASSERT_EQ(Read.Children.Count(), 2);
-    EXPECT_EQ(Read.Children.Items(0).Name, "A");
-    EXPECT_EQ(Read.Children.Items(0).Text, "");
-    EXPECT_EQ(Read.Children.Items(1).Name, "#comment");
-    EXPECT_EQ(Read.Children.Items(1).Text, "c");
-  }
+  EXPECT_EQ(ErrorOf([&] { LoadInto(Document, "<N><A>1</A><!--c--><B><C>2</C> <D>"); }), "Fine stream!");
+  const TXMLNodes& Read = Document.Root->Children;
+  ASSERT_EQ(Read.Count(), 2);
+  EXPECT_EQ(Read.Items(0).Name, "A");
+  EXPECT_EQ(Read.Items(0).Text, "");
+  EXPECT_EQ(Read.Items(1).Name, "#comment");
+  EXPECT_EQ(Read.Items(1).Text, "c");
 }
 
 TEST(XmlReader, EqualRunsOfBlanksStayTextsOfTheirOwn) {
@@ -468,7 +400,10 @@ TEST(XmlReader, TextsTooLongAreRefusedWhereTheyBegin) {
     if (!Written || size_t(Status.st_blocks) * 512 > (size_t(1) << 24))
       GTEST_SKIP() << "the file system here holds no sparse file of 2 GB";
     TXMLDocument Document;
-    const TRaised Error = Raised([&] { Document.LoadFromFile(Path); });
+    const TRaised Error = Raised([&] {
+      TMemoryStream Stream = TMemoryStream::FromFile(Path);
+      Document.LoadFromStream(Stream);
+    });
     EXPECT_EQ(Error.Message, "Text too long!");
     EXPECT_EQ(Error.Offset, std::optional<size_t>(Case.Offset));
   }

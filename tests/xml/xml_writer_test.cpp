@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
-
 #include "tests/error_of.h"
 #include "xml/Tarvo_XMLParser.h"
 
@@ -13,10 +11,11 @@ std::string Saved(const TXMLDocument& Document) {
   return Stream.Data;
 }
 
-std::string Saved(const TXMLNode& Node) {
-  TStringWriteStream Stream;
-  Node.WriteNode(Stream);
-  return Stream.Data;
+// What the writer makes of Root, the root of a document.
+std::string Saved(std::unique_ptr<TXMLNode> Root) {
+  TXMLDocument Document;
+  Document.Root = std::move(Root);
+  return Saved(Document);
 }
 
 std::unique_ptr<TXMLNode> NewNode(TNodeType Type, const std::string& Text) {
@@ -51,30 +50,46 @@ TEST(XmlWriter, WritesCompactText) {
   TXMLDocument Document;
   EXPECT_EQ(Saved(Document), "<Main/>");
 
-  TXMLNode A("A", ndTag);
-  A.Attributes.SetValue("k", "a&b<c");
-  A.SetValue("x<y & 'z' \"w\" >");
-  EXPECT_EQ(Saved(A), "<A k=\"a&b<c\">x&lt;y &amp; &apos;z&apos; &quot;w&quot; &gt;</A>");
+  auto A = std::make_unique<TXMLNode>("A", ndTag);
+  A->Attributes.SetValue("k", "a&b<c");
+  A->SetValue("x<y & 'z' \"w\" >");
+  EXPECT_EQ(Saved(std::move(A)), "<A k=\"a&b<c\">x&lt;y &amp; &apos;z&apos; &quot;w&quot; &gt;</A>");
 
-  TXMLNode Empty("E", ndTag);
-  Empty.SetValue("");
-  EXPECT_EQ(Saved(Empty), "<E></E>");
+  auto Empty = std::make_unique<TXMLNode>("E", ndTag);
+  Empty->SetValue("");
+  EXPECT_EQ(Saved(std::move(Empty)), "<E></E>");
 
-  TXMLNode Mixed("M", ndTag);
-  Mixed.Attributes.SetValue("a", "1");
-  Mixed.Attributes.SetValue("b", "");
-  Mixed.Children.Add(NewNode(ndComment, " <&> "));
-  Mixed.Children.Add(NewNode(ndCData, "<&>"));
-  Mixed.AddChild("C", "2");
-  EXPECT_EQ(Saved(Mixed), "<M a=\"1\" b=\"\"><!-- <&> --><![CDATA[<&>]]><C>2</C></M>");
+  auto Mixed = std::make_unique<TXMLNode>("M", ndTag);
+  Mixed->Attributes.SetValue("a", "1");
+  Mixed->Attributes.SetValue("b", "");
+  Mixed->Children.Add(NewNode(ndComment, " <&> "));
+  Mixed->Children.Add(NewNode(ndCData, "<&>"));
+  Mixed->AddChild("C", "2");
+  EXPECT_EQ(Saved(std::move(Mixed)), "<M a=\"1\" b=\"\"><!-- <&> --><![CDATA[<&>]]><C>2</C></M>");
 }
 
-TEST(XmlWriter, EncodeEntities) {
-  EXPECT_EQ(EncodeEntities(""), "");
-  EXPECT_EQ(EncodeEntities("plain"), "plain");
-  EXPECT_EQ(EncodeEntities("&lt;"), "&amp;lt;");
-  EXPECT_EQ(EncodeEntities("<>\"'&"), "&lt;&gt;&quot;&apos;&amp;");
-  EXPECT_EQ(DecodeEntities(EncodeEntities("a&lt;<b&amp;'\"")), "a&lt;<b&amp;'\"");
+// Text goes out with the five entities and reads back as it was.
+TEST(XmlWriter, TextsAreEncodedAndReadBack) {
+  const struct {
+    std::string Text, Written;
+  } Cases[] = {
+      {"", ""},
+      {"plain", "plain"},
+      {"&lt;", "&amp;lt;"},
+      {"<>\"'&", "&lt;&gt;&quot;&apos;&amp;"},
+      {"a&lt;<b&amp;'\"", "a&amp;lt;&lt;b&amp;amp;&apos;&quot;"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Text);
+    TXMLDocument Document;
+    Document.Root->SetValue(Case.Text);
+    const std::string Text = Saved(Document);
+    EXPECT_EQ(Text, "<Main>" + Case.Written + "</Main>");
+    TXMLDocument Read;
+    TMemoryStream Stream(Text);
+    Read.LoadFromStream(Stream);
+    EXPECT_EQ(Read.Root->GetValue(), Case.Text);
+  }
 }
 
 TEST(XmlWriter, QuoteChoiceForAttributeValues) {
@@ -139,22 +154,6 @@ TEST(XmlWriter, DocumentsBuiltInMemoryReadBack) {
   EXPECT_EQ(Read.Root->Children.Items(3).Text, "]] <raw> &amp;");
 }
 
-TEST(XmlWriter, SavesToFile) {
-  const std::string Path = std::string(CAR_BINARY_DIR) + "/xml_writer_test.xml";
-  TXMLDocument Document;
-  Document.Root->AddChild("A", "1");
-  Document.SaveToFile(Path);
-  Document.SaveToFile(Path);  // an existing file is emptied first
-  EXPECT_EQ(TMemoryStream::FromFile(Path).Bytes(), "<Main><A>1</A></Main>");
-  TXMLDocument Read;
-  Read.LoadFromFile(Path);
-  std::remove(Path.c_str());
-  EXPECT_EQ(Read.Root->FindChild("A")->GetIntValue(), 1);
-
-  const std::string Bad = std::string(CAR_BINARY_DIR) + "/no such dir/x.xml";
-  EXPECT_EQ(ErrorOf([&] { Document.SaveToFile(Bad); }), "Unable to create file \"" + Bad + "\"");
-}
-
 TEST(XmlWriter, ADocumentReadThenEditedWritesItsEdits) {
   TXMLDocument Document;
   TMemoryStream Stream("<M a=\"1\">\n <N>old</N><E/><L><X>1</X></L></M>");
@@ -165,7 +164,7 @@ TEST(XmlWriter, ADocumentReadThenEditedWritesItsEdits) {
   Root.Attributes.SetValue("a", "changed, and longer than it was");
   Root.Attributes.SetValue("b", "2");
   Root.FindChild("N")->SetValue("new");
-  Root.FindChild("E")->SetIntValue(7);
+  Root.FindChild("E")->SetValue("7");
   Root.Children.Items(0).Text = "\n\t";
   TXMLNode& List = *Root.FindChild("L");
   for (int I = 0; I < 20; ++I) List.AddIntChild("X", I + 2);  // the list read grows past its size
@@ -202,7 +201,5 @@ TEST(XmlWriter, ATreeOutlivesTheStreamAndTheDocumentItWasReadFrom) {
   EXPECT_EQ(Root->Attributes.GetValue("k"), "v");
   EXPECT_EQ(Root->FindChild("B")->GetValue(), "text & more");
   EXPECT_EQ(Root->Children.Items(1).Text, "note");
-  TStringWriteStream Out;
-  Root->WriteNode(Out);
-  EXPECT_EQ(Out.Data, Written);
+  EXPECT_EQ(Saved(std::move(Root)), Written);
 }

@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <vector>
 
+#include "car/options.h"
 #include "tools/mediagen/icon.h"
 #include "tools/mediagen/meshes.h"
 #include "tools/mediagen/pictures.h"
@@ -26,19 +28,14 @@ bool WriteFile(const std::string& Path, const std::string& Bytes) {
 int main(int argc, char** argv) {
   CLI::App App("Writes every mesh and picture of the scene, and the program's icon, into OUTDIR.",
                "mediagen");
-  App.set_version_flag("--version", std::string("mediagen ") + CAR_VERSION);
+  AddVersionFlag(App);
   std::string OutDir;
   App.add_option("OUTDIR", OutDir, "Existing folder to write into")->required();
-  try {
-    App.parse(argc, argv);
-  } catch (const CLI::CallForHelp& Help) {
-    return App.exit(Help);
-  } catch (const CLI::CallForVersion& Version) {
-    return App.exit(Version);
-  } catch (const CLI::ParseError&) {
-    std::fprintf(stderr, "usage: mediagen OUTDIR\n");
-    return 2;
-  }
+  const int Status = ParseCommandLine(App, std::vector<std::string>(argv + 1, argv + argc), stdout, stderr,
+                                      [](const CLI::ParseError&, std::FILE* Err) {
+                                        std::fputs("usage: mediagen OUTDIR\n", Err);
+                                      });
+  if (Status >= 0) return Status;
   const std::string Dir = OutDir + "/";
   bool Ok = true;
   for (const TMesh& Mesh : {MakeChassis(), MakeWheel(), MakeObstacle(), MakeRoad(), MakeLoop()}) {

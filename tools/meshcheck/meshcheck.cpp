@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "car/options.h"
 #include "media/meshunit.h"
 #include "physics/odeutils.h"
 #include "xml/convert.h"
@@ -54,8 +55,8 @@ bool Check(const char* Path, bool Surface, float Scale) {
   return false;
 }
 
-int Usage() {
-  std::fprintf(stderr, "usage: meshcheck [--surface[=SCALE]] FILE...\n");
+int Usage(std::FILE* Err) {
+  std::fputs("usage: meshcheck [--surface[=SCALE]] FILE...\n", Err);
   return 2;
 }
 
@@ -66,36 +67,28 @@ int main(int argc, char** argv) {
       "Loads each mesh file with the program's own loader and prints its name, counts "
       "and bounds, or the loader's error message.",
       "meshcheck");
-  App.set_version_flag("--version", std::string("meshcheck ") + CAR_VERSION);
+  AddVersionFlag(App);
   std::string SurfaceScale;
   App.add_flag("--surface{1}", SurfaceScale,
                "Also check each mesh, scaled by SCALE (--surface=SCALE, 1 if not given), as a "
                "collision surface");
   std::vector<std::string> Files;
-  App.add_option("FILE", Files, "Mesh files to check")
-      ->required()
-      ->check(CLI::Validator(
-          [](std::string& Name) { return Name.empty() ? std::string("the file name is empty") : std::string(); },
-          "", ""));
-  try {
-    App.parse(argc, argv);
-  } catch (const CLI::CallForHelp& Help) {
-    return App.exit(Help);
-  } catch (const CLI::CallForVersion& Version) {
-    return App.exit(Version);
-  } catch (const CLI::RequiredError&) {
-    return Usage();
-  } catch (const CLI::ParseError& Error) {
-    std::fprintf(stderr, "meshcheck: %s\n", Error.what());
-    return Usage();
-  }
+  App.add_option("FILE", Files, "Mesh files to check")->required()->check(FileNameGiven());
+  const int Status = ParseCommandLine(App, std::vector<std::string>(argv + 1, argv + argc), stdout, stderr,
+                                      [](const CLI::ParseError& Error, std::FILE* Err) {
+                                        // Without files, only the usage.
+                                        if (!dynamic_cast<const CLI::RequiredError*>(&Error))
+                                          std::fprintf(Err, "meshcheck: %s\n", Error.what());
+                                        Usage(Err);
+                                      });
+  if (Status >= 0) return Status;
   const bool Surface = App.count("--surface") > 0;
   float Scale = 1;
   if (Surface) {
     try {
       Scale = StrToSingle(SurfaceScale);
     } catch (const TError&) {
-      return Usage();
+      return Usage(stderr);
     }
   }
   bool AllPassed = true;
