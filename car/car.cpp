@@ -1,7 +1,5 @@
 #include "car/car.h"
 
-#include <GL/gl.h>
-
 const std::vector<std::string> StartMeshes = SceneMeshes(BuiltInScene());
 const std::vector<std::string> StartTextures = FrameTextures(BuiltInScene());
 

@@ -29,8 +29,7 @@ void TFrame::DrawCar(const TOdeCar& Car) {
   MultiplyPose(dBodyGetPosition(Car.ChassisBody), dBodyGetRotation(Car.ChassisBody));
   DrawMesh(*World.ChassisMesh);
   // Bound here so that the wheels, drawn after the pop, carry it.
-  Media.GetTexture(World.Scene.WheelTexture)->Bind();
-  Bound(World.Scene.WheelTexture);
+  Bind(World.Scene.WheelTexture);
   glPopMatrix();
   for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2, Car.Wheel3, Car.Wheel4}) DrawWheel(Wheel);
 }

@@ -297,7 +297,7 @@ TEST(SceneFile, MediaAreLookedForBesideTheSceneFirst) {
   EXPECT_EQ(Media.MeshFileName("slab"), (Dir.Path / "obj/slab.mesh").string());
   EXPECT_EQ(Media.MeshFileName("road"), "obj/road.mesh");
   // What start-up does before a window would open.
-  const auto CheckScenePlayable = [](const TScene& Things, const std::string& File,
+  const auto BuildPlayable = [](const TScene& Things, const std::string& File,
                                      const std::string& Folder) {
     TStart Start;
     Start.SceneFile = File;
@@ -308,19 +308,19 @@ TEST(SceneFile, MediaAreLookedForBesideTheSceneFirst) {
   };
 
   const TScene Good = ParseScene(File("<trimesh mesh=\"slab\" texture=\"paint\"/>"), Scene);
-  EXPECT_EQ(ErrorOf([&] { CheckScenePlayable(Good, Scene, "obj/"); }), "");
+  EXPECT_EQ(ErrorOf([&] { BuildPlayable(Good, Scene, "obj/"); }), "");
   const TScene NoMesh = ParseScene(File("<trimesh mesh=\"nomesh\" texture=\"paint\"/>"), Scene);
-  EXPECT_EQ(ErrorOf([&] { CheckScenePlayable(NoMesh, Scene, "obj/"); }),
+  EXPECT_EQ(ErrorOf([&] { BuildPlayable(NoMesh, Scene, "obj/"); }),
             Scene + ": Unable to find the mesh \"nomesh\": looked in \"" +
                 (Dir.Path / "obj/nomesh.mesh").string() + "\" and \"obj/nomesh.mesh\"");
   const TScene NoTexture = ParseScene(File("<trimesh mesh=\"slab\" texture=\"nopaint\"/>"), Scene);
-  EXPECT_EQ(ErrorOf([&] { CheckScenePlayable(NoTexture, Scene, "obj/"); }),
+  EXPECT_EQ(ErrorOf([&] { BuildPlayable(NoTexture, Scene, "obj/"); }),
             Scene + ": Unable to find the texture \"nopaint\": looked in \"" +
                 (Dir.Path / "obj/nopaint.png").string() + "\" and \"obj/nopaint.png\"");
   WriteFile(Dir.Path / "obj" / "flat.mesh",
             "<MESH><NAME>flat</NAME><FACECOUNT>0</FACECOUNT><POINTCOUNT>0</POINTCOUNT><POINTS/><FACES/></MESH>");
   const TScene Flat = ParseScene(File("<trimesh mesh=\"flat\" texture=\"paint\"/>"), Scene);
-  EXPECT_NE(ErrorOf([&] { CheckScenePlayable(Flat, Scene, "obj/"); }).find(Scene + ": "), std::string::npos);
+  EXPECT_NE(ErrorOf([&] { BuildPlayable(Flat, Scene, "obj/"); }).find(Scene + ": "), std::string::npos);
 }
 
 // A drive made on a scene file names it and the checksum of its bytes; its
