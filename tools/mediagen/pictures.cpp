@@ -510,6 +510,26 @@ Picture MakeRoadPicture() {
   return Img.Finish();
 }
 
+// Barrier stripes at 45 degrees, orange-red and white, bold enough to read
+// from far away against the sky, the road and the floor. Both sides are
+// whole numbers of stripe periods, so the stripes meet across every edge.
+Picture MakeGatePicture() {
+  const int Period = 32;
+  Canvas Img(128, 64, Grey(0));
+  const uint32_t Seed = 43;
+  for (int Y = 0; Y < Img.H; ++Y)
+    for (int X = 0; X < Img.W; ++X) {
+      // Distance in pixels across the stripes from the nearest red one: each
+      // is half a period wide, centred where a pixel centre's x + y is a
+      // quarter of one.
+      const double Along = std::remainder(X + Y + 1.0 - Period / 4.0, Period);
+      const double Red = (std::fabs(Along) - Period / 4.0) / std::sqrt(2.0);
+      const Col C = Mix(Grey(0.95), Col{0.93, 0.22, 0.04}, Cover(Red));
+      Img.At(X, Y) = C * (0.95 + 0.05 * Random01(X, Y, Seed));
+    }
+  return Img.Finish();
+}
+
 Picture MakeFont() {
   Canvas Img(128, 128, Grey(0));
   for (int Code = 32; Code <= 126; ++Code) {

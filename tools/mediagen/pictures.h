@@ -23,6 +23,8 @@ Picture MakeCrate();
 Picture MakeBlueMarble();
 Picture MakeTrack();
 Picture MakeRoadPicture();
+// A checkpoint's posts and bar, tiling both ways.
+Picture MakeGatePicture();
 Picture MakeFont();
 
 // The 5 x 7 glyph of a character code 32 ... 126 as seven rows of five

@@ -260,7 +260,7 @@ bool PowerOfTwo(int N) { return N > 0 && (N & (N - 1)) == 0; }
 
 TEST(MediaFiles, PicturesAre24BitRgbWithPowerOfTwoSides) {
   for (const char* Name : {"car0", "car1", "car2", "car3", "car4", "car5", "car6", "car7", "ruota",
-                           "cassa", "marmoblu", "text", "road", "font"}) {
+                           "cassa", "marmoblu", "text", "road", "gate", "font"}) {
     SCOPED_TRACE(Name);
     const Image P = LoadPicture(Name);
     EXPECT_EQ(P.BitDepth, 8);
@@ -280,21 +280,71 @@ TEST(MediaFiles, EachCarSkinHasItsOwnDominantColour) {
     }
 }
 
-TEST(MediaFiles, GroundTextureTilesWithoutSeams) {
-  const Image P = LoadPicture("marmoblu");
-  ASSERT_GT(P.Width, 1);
-  // The step across the wrap is no larger than a typical step inside.
-  auto Step = [&](int X0, int Y0, int X1, int Y1) {
-    int Sum = 0;
-    for (int K = 0; K < 3; ++K) Sum += std::abs(P.At(X0, Y0)[K] - P.At(X1, Y1)[K]);
-    return Sum;
-  };
-  double Wrap = 0, Inside = 0;
-  for (int I = 0; I < P.Height; ++I) {
-    Wrap += Step(P.Width - 1, I, 0, I) + Step(I, P.Height - 1, I, 0);
-    Inside += Step(P.Width / 2 - 1, I, P.Width / 2, I) + Step(I, P.Height / 2 - 1, I, P.Height / 2);
+// The floor, and a gate's posts and bar, repeat the picture end to end.
+TEST(MediaFiles, TiledTexturesHaveNoSeams) {
+  for (const char* Name : {"marmoblu", "gate"}) {
+    SCOPED_TRACE(Name);
+    const Image P = LoadPicture(Name);
+    ASSERT_GT(P.Width, 1);
+    // The step across the wrap is no larger than a typical step inside.
+    auto Step = [&](int X0, int Y0, int X1, int Y1) {
+      int Sum = 0;
+      for (int K = 0; K < 3; ++K) Sum += std::abs(P.At(X0, Y0)[K] - P.At(X1, Y1)[K]);
+      return Sum;
+    };
+    double Wrap = 0, Inside = 0;
+    for (int I = 0; I < P.Height; ++I) {
+      Wrap += Step(P.Width - 1, I, 0, I);
+      Inside += Step(P.Width / 2 - 1, I, P.Width / 2, I);
+    }
+    for (int I = 0; I < P.Width; ++I) {
+      Wrap += Step(I, P.Height - 1, I, 0);
+      Inside += Step(I, P.Height / 2 - 1, I, P.Height / 2);
+    }
+    EXPECT_LT(Wrap, 1.5 * Inside);
   }
-  EXPECT_LT(Wrap, 1.5 * Inside);
+}
+
+// Seen from far away a gate is its two colours: nearly every texel is close
+// to one of them, they are far apart, and both cross every row and column
+// (diagonal stripes, so a thin post shows both too).
+TEST(MediaFiles, GateIsStripedInTwoColoursFarApart) {
+  const Image P = LoadPicture("gate");
+  ASSERT_GT(P.Width, 0);
+  // Split at the mean brightness, then measure each half's mean colour.
+  auto Brightness = [](const uint8_t* C) { return (C[0] + C[1] + C[2]) / (3 * 255.0); };
+  const std::array<double, 3> Mean = P.Mean();
+  const double Split = (Mean[0] + Mean[1] + Mean[2]) / 3;
+  std::array<double, 3> Colour[2] = {};
+  int Count[2] = {};
+  std::vector<int> Rows(size_t(P.Height) * 2), Columns(size_t(P.Width) * 2);
+  for (int Y = 0; Y < P.Height; ++Y)
+    for (int X = 0; X < P.Width; ++X) {
+      const uint8_t* C = P.At(X, Y);
+      const int Light = Brightness(C) > Split;
+      for (int K = 0; K < 3; ++K) Colour[Light][size_t(K)] += C[K] / 255.0;
+      ++Count[Light];
+      ++Rows[size_t(Y) * 2 + size_t(Light)];
+      ++Columns[size_t(X) * 2 + size_t(Light)];
+    }
+  for (int L = 0; L < 2; ++L) {
+    ASSERT_GT(Count[L], P.Width * P.Height / 3) << "half " << L;
+    for (double& V : Colour[L]) V /= Count[L];
+  }
+  auto Distance = [](const std::array<double, 3>& A, const std::array<double, 3>& B) {
+    return std::hypot(A[0] - B[0], A[1] - B[1], A[2] - B[2]);
+  };
+  EXPECT_GT(Distance(Colour[0], Colour[1]), 0.6);
+  int Near = 0;
+  for (int Y = 0; Y < P.Height; ++Y)
+    for (int X = 0; X < P.Width; ++X) {
+      const uint8_t* C = P.At(X, Y);
+      const std::array<double, 3> T = {C[0] / 255.0, C[1] / 255.0, C[2] / 255.0};
+      Near += std::min(Distance(T, Colour[0]), Distance(T, Colour[1])) < 0.1;
+    }
+  EXPECT_GT(Near, P.Width * P.Height * 8 / 10);
+  for (int N : Rows) EXPECT_GT(N, 0);
+  for (int N : Columns) EXPECT_GT(N, 0);
 }
 
 TEST(MediaFiles, FontHasAWhiteGlyphInEveryCellOfPrintableAscii) {
