@@ -12,6 +12,7 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
     World = std::move(Built);
   else
     World = std::make_unique<TWorld>(Scene, *MediaManager);
+  if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
   Applied = Controls;
 }
 
@@ -20,6 +21,7 @@ void TProg::BuildWorld() {
   Renderer.reset();
   World.reset();
   World = std::make_unique<TWorld>(Scene, *MediaManager);
+  if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
   if (Drawn) Renderer = std::make_unique<TRenderer>(*World, *MediaManager);
 }
 
@@ -68,7 +70,11 @@ void TProg::PhysicsStep() {
   Camera.Follow(dBodyGetPosition(Chassis), dBodyGetRotation(Chassis));
   // ODE clears a body's forces after each step, so the torque goes in anew.
   if (TabTorqueOn) dBodyAddTorque(Chassis, TabTorque, 0, 0);
+  const dReal* At = dBodyGetPosition(Chassis);
+  const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
+  // The drive in effect through the step is the one last applied.
+  if (Race) Race->Step(World->StepCount, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
 }
 
 void TProg::PlayRecordedChange() {

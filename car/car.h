@@ -15,6 +15,7 @@
 #include "car/clock.h"
 #include "car/controls.h"
 #include "car/hud.h"
+#include "car/race.h"
 #include "car/recording.h"
 #include "car/render.h"
 #include "car/scene.h"
@@ -46,6 +47,8 @@ class TProg {
   // The held controls and the driven car's skin.
   TControls Controls;
   TChaseCamera Camera;
+  // The run of the scene's race, when it has one.
+  std::unique_ptr<TRaceRun> Race;
   // H: the head-up display and what it counts.
   THud Hud;
   // P: frames are drawn, but no step runs and the controls wait; the held
@@ -94,7 +97,7 @@ class TProg {
   // A playback gets its changes before the steps they name, runs no step
   // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);
-  // One fixed step: camera, Tab's torque, the world's step.
+  // One fixed step: camera, Tab's torque, the world's step, the race.
   void PhysicsStep();
 
   // During a playback: the recorded changes for the next step, if there are

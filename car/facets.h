@@ -25,4 +25,6 @@ extern const TFacet RadiusFacet;   // radius
 extern const TFacet MeshFacet;     // mesh, and scale when not 1
 extern const TFacet MassFacet;     // mass
 extern const TFacet TurnFacet;     // turn in degrees about axis="X Y Z"
+extern const TFacet GateSizeFacet; // width height of a gate
+extern const TFacet HeadingFacet;  // heading in degrees, the way a gate is passed
 extern const TFacet TextureFacet;  // texture, which the driven car goes without

@@ -31,6 +31,7 @@ std::vector<std::string> HudLines(const THudState& State) {
       "fps " + (State.Fps < 0 ? std::string("--") : std::to_string(State.Fps)),
       "steps " + std::to_string(State.Steps),
   };
+  Lines.insert(Lines.end(), State.RaceLines.begin(), State.RaceLines.end());
   if (State.Paused) Lines.push_back("paused");
   if (State.Recording) Lines.push_back("recording");
   if (State.ReplaySteps > 0)
@@ -62,6 +63,7 @@ THudState HudStateOf(const TProg& Prog) {
   State.Paused = Prog.Paused;
   State.Recording = Prog.Hud.Recording;
   State.ReplaySteps = Prog.Playback ? Prog.Playback->Steps : 0;
+  if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Prog.World->StepCount);
   return State;
 }
 

@@ -18,10 +18,11 @@ struct THudState {
   bool Paused = false;
   bool Recording = false;
   int64_t ReplaySteps = 0;  // of the drive played back; 0 when none
+  std::vector<std::string> RaceLines;  // of a race, when the scene holds one
 };
 
-// The panel's lines, top to bottom: speed, frames, steps, then "paused",
-// "recording" or "replay N of M" when so.
+// The panel's lines, top to bottom: speed, frames, steps, the race's,
+// then "paused", "recording" or "replay N of M" when so.
 std::vector<std::string> HudLines(const THudState& State);
 
 // The display's switch and its frame counter.

@@ -44,6 +44,11 @@ const TKind* Kinds() {
        BuildTriMesh,
        DrawMeshThing,
        {0.30, 0.40, 0.45, "tri-meshes", msTriangles, 1}},
+      {"checkpoint",
+       {&NameFacet, &PlaceFacet, &GateSizeFacet, &HeadingFacet, &TextureFacet},
+       BuildCheckpoint,
+       DrawGateThing,
+       {0.90, 0.20, 0.60, "checkpoints", msGate, 6}},
   };
   static_assert(std::size(Table) == ThingKindCount, "one row for each kind of thing");
   return Table;

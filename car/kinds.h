@@ -21,7 +21,8 @@ enum TMapShape {
   msPlane,     // the drawn floor's square
   msOutline,   // the outline of its box geom (a car's chassis)
   msDisc,      // its sphere geom
-  msTriangles  // every triangle of its tri-mesh geom
+  msTriangles, // every triangle of its tri-mesh geom
+  msGate       // a bar across where a race's gate stands
 };
 
 struct TMapLook {

@@ -64,7 +64,8 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     TProg Prog;
     Prog.Scene = Start.Scene;
     Prog.Playback = Start.Replaying ? &Start.Playback : nullptr;
-    Prog.Hud.Shown = Options.Hud;
+    // A race's clock is wanted from the start; H still hides it.
+    Prog.Hud.Shown = Options.Hud || Start.Scene.Race.has_value();
     Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
     Prog.Prepare(std::move(Media), std::move(World));

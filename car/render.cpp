@@ -3,6 +3,8 @@
 #include <GL/gl.h>
 #include <GL/glu.h>
 
+#include <algorithm>
+
 #include "car/kinds.h"
 #include "drawing/drawworldunit.h"
 #include "drawing/openglunit.h"
@@ -91,5 +93,57 @@ void DrawMeshThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made) {
   glPushMatrix();
   MultiplyPose(dGeomGetPosition(Made.Geom), dGeomGetRotation(Made.Geom));
   DrawMesh(*Made.Mesh);
+  glPopMatrix();
+}
+
+namespace {
+
+// A box from Low to High in the current frame, each face with its normal
+// and the texture laid along the box's longest side, a repeat every 2 units.
+// Nothing culls faces, so their winding does not matter.
+void DrawBlock(const float Low[3], const float High[3]) {
+  const float Size[3] = {High[0] - Low[0], High[1] - Low[1], High[2] - Low[2]};
+  int Long = 0;
+  for (int I = 1; I < 3; ++I)
+    if (Size[I] > Size[Long]) Long = I;
+  glBegin(GL_QUADS);
+  for (int Axis = 0; Axis < 3; ++Axis)
+    for (const bool Far : {false, true}) {
+      const int U = (Axis + 1) % 3, V = (Axis + 2) % 3;
+      const int Across = U == Long ? V : U;
+      float Normal[3] = {0, 0, 0};
+      Normal[Axis] = Far ? 1.0f : -1.0f;
+      glNormal3fv(Normal);
+      for (int Corner = 0; Corner < 4; ++Corner) {
+        float P[3];
+        P[Axis] = Far ? High[Axis] : Low[Axis];
+        P[U] = Corner == 1 || Corner == 2 ? High[U] : Low[U];
+        P[V] = Corner >= 2 ? High[V] : Low[V];
+        glTexCoord2f((P[Long] - Low[Long]) / 2.0f, (P[Across] - Low[Across]) / Size[Across]);
+        glVertex3fv(P);
+      }
+    }
+  glEnd();
+}
+
+}  // namespace
+
+void DrawGateThing(TFrame& Frame, const TThing& Thing, const TMadeThing&) {
+  // Two posts just outside the gate's opening and a bar over it.
+  const float Half = float(Thing.Sizes[0]) / 2, Height = float(Thing.Sizes[1]);
+  const float Thick = 0.6f;
+  Frame.Bind(Thing.Texture);
+  glPushMatrix();
+  glTranslatef(float(Thing.Place[0]), float(Thing.Place[1]), float(Thing.Place[2]));
+  glRotatef(float(Thing.Heading), 0.0f, 1.0f, 0.0f);
+  for (const float Side : {-1.0f, 1.0f}) {
+    const float Inner = Side * Half, Outer = Side * (Half + Thick);
+    const float Low[3] = {std::min(Inner, Outer), 0.0f, -Thick / 2};
+    const float High[3] = {std::max(Inner, Outer), Height + Thick, Thick / 2};
+    DrawBlock(Low, High);
+  }
+  const float BarLow[3] = {-Half, Height, -Thick / 2};
+  const float BarHigh[3] = {Half, Height + Thick, Thick / 2};
+  DrawBlock(BarLow, BarHigh);
   glPopMatrix();
 }

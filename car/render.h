@@ -63,3 +63,4 @@ void DrawGroundThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made)
 void DrawCarThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
 void DrawGeomThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
 void DrawMeshThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);
+void DrawGateThing(TFrame& Frame, const TThing& Thing, const TMadeThing& Made);

@@ -22,6 +22,8 @@ enum TThingKind {
   tkSphere,     // a body: radius Sizes[0], total Mass
   tkStaticBox,  // a box geom without a body (a ramp): full sides Sizes
   tkTriMesh,    // a static tri-mesh of Mesh, at Place
+  tkCheckpoint, // a gate of a race: its foot at Place, Sizes[0] wide and
+                // Sizes[1] high, passed towards Heading; it collides with nothing
   ThingKindCount
 };
 
@@ -52,6 +54,7 @@ struct TThing {
   float MeshScale = 1;     // applied to the thing's own copy of the mesh
   std::string Texture;     // empty for the driven car: it wears its skin
   bool Driven = false;     // the car the keys drive and the camera follows
+  dReal Heading = 0;       // gates: degrees from +Z towards +X
   std::optional<TWheelSettings> Wheels;  // cars that drive on their own
 };
 
@@ -62,6 +65,15 @@ struct TPlace {
   std::string Name;
   dReal Position[3] = {0, 0, 0};
   dReal Heading = 0;
+};
+
+// The race a scene holds: its gates (the checkpoints, in the order they
+// stand) passed in that order Laps times, from the place named Start. The
+// medal times are of play, in milliseconds; 0 where the file gives none.
+struct TRaceRules {
+  int32_t Laps = 1;
+  std::string Start;
+  int64_t AuthorMs = 0, GoldMs = 0, SilverMs = 0, BronzeMs = 0;
 };
 
 struct TScene {
@@ -78,6 +90,8 @@ struct TScene {
   std::vector<size_t> DrawOrder;
   // Where the keys F1 to F4 take the driven car; a scene may have fewer.
   std::vector<TPlace> Places;
+  // Without, the scene is no race.
+  std::optional<TRaceRules> Race;
 };
 
 // The scene the program plays in.

@@ -11,6 +11,7 @@
 #include "car/controls.h"
 #include "car/facets.h"
 #include "car/kinds.h"
+#include "car/race.h"
 #include "car/recording.h"
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
@@ -220,6 +221,52 @@ TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std:
   return T;
 }
 
+// The medal times a race may give, each a time of play.
+const struct {
+  const char* Name;
+  int64_t TRaceRules::*Ms;
+} MedalTimes[] = {{"author", &TRaceRules::AuthorMs},
+                  {"gold", &TRaceRules::GoldMs},
+                  {"silver", &TRaceRules::SilverMs},
+                  {"bronze", &TRaceRules::BronzeMs}};
+
+TRaceRules ReadRace(TAttributeReader& Reader) {
+  TRaceRules Race;
+  Race.Laps = Reader.Whole("laps", 1);
+  Race.Start = Reader.Text("start");
+  for (const auto& M : MedalTimes) {
+    if (!Reader.Has(M.Name)) continue;
+    const std::string Text = Reader.Text(M.Name);
+    if (!ParseRaceTime(Text, Race.*M.Ms))
+      Reader.Fail(std::string(M.Name) + " \"" + Shown(Text) +
+                  "\" is not a time of play under an hour, M:SS.sss or SS.sss");
+  }
+  return Race;
+}
+
+void CheckRace(const TScene& Scene, const std::string& File) {
+  const TRaceRules& Race = *Scene.Race;
+  if (Race.Laps < 1 || Race.Laps > MaxRaceLaps)
+    Fail(File, "<race>", "laps must be from 1 to " + std::to_string(MaxRaceLaps));
+  bool Found = false;
+  for (const TPlace& P : Scene.Places) Found = Found || P.Name == Race.Start;
+  if (!Found) Fail(File, "<race>", "start \"" + Shown(Race.Start) + "\" names no place of the scene");
+  bool Gates = false;
+  for (const TThing& T : Scene.Things) Gates = Gates || T.Kind == tkCheckpoint;
+  if (!Gates) Fail(File, "<race>", "a race needs a checkpoint to pass");
+  int64_t Before = 0;
+  for (const auto& M : MedalTimes) {
+    const int64_t Ms = Race.*M.Ms;
+    if (Ms == 0) continue;
+    if (!(Ms > 0 && Ms < 3600000))
+      Fail(File, "<race>", std::string(M.Name) + " must be a time of play under an hour");
+    if (Race.AuthorMs == 0) Fail(File, "<race>", std::string(M.Name) + " needs an author time");
+    if (Ms < Before)
+      Fail(File, "<race>", "the medal times must not fall from author to gold, silver and bronze");
+    Before = Ms;
+  }
+}
+
 TPlace ReadPlaceElement(const TXMLNode& Node, size_t Index, const std::string& File) {
   TAttributeReader Reader(Node, File, PlaceWhere(Index));
   TPlace P;
@@ -307,6 +354,15 @@ std::string Triple(const dReal (&V)[3]) {
 std::unique_ptr<TXMLNode> ThingElement(const TThing& T) {
   auto E = Element(KindName(T.Kind));
   for (const TFacet* Facet : KindOf(T.Kind).Facets) Facet->Write(*E, T);
+  return E;
+}
+
+std::unique_ptr<TXMLNode> RaceElement(const TRaceRules& Race) {
+  auto E = Element("race");
+  Set(*E, "laps", std::to_string(Race.Laps));
+  Set(*E, "start", Race.Start);
+  for (const auto& M : MedalTimes)
+    if (Race.*M.Ms > 0) Set(*E, M.Name, RaceMsText(Race.*M.Ms));
   return E;
 }
 
@@ -412,6 +468,26 @@ const TFacet TurnFacet{
         Set(E, "axis", Triple(T.Turn.Axis));
     }};
 
+const TFacet GateSizeFacet{[](TAttributeReader& R, TThing& T) {
+                             T.Sizes[0] = R.Real("width");
+                             T.Sizes[1] = R.Real("height");
+                           },
+                           [](const TThingCheck& C) {
+                             C.Size("width", C.Thing.Sizes[0]);
+                             C.Size("height", C.Thing.Sizes[1]);
+                           },
+                           [](TXMLNode& E, const TThing& T) {
+                             Set(E, "width", RealText(T.Sizes[0]));
+                             Set(E, "height", RealText(T.Sizes[1]));
+                           }};
+
+const TFacet HeadingFacet{[](TAttributeReader& R, TThing& T) { T.Heading = R.Real("heading", 0); },
+                          [](const TThingCheck& C) {
+                            if (!(std::fabs(C.Thing.Heading) <= MaxTurnDegrees))
+                              C.Fail("heading must be within " + Within(MaxTurnDegrees) + " degrees");
+                          },
+                          [](TXMLNode& E, const TThing& T) { Set(E, "heading", RealText(T.Heading)); }};
+
 // The driven car wears its skin; everything else needs a texture.
 const TFacet TextureFacet{
     [](TAttributeReader& R, TThing& T) {
@@ -490,6 +566,7 @@ void CheckScene(const TScene& Scene, const std::string& File) {
   if (Scene.Places.size() > MaxScenePlaces)
     Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
   for (size_t I = 0; I < Scene.Places.size(); ++I) CheckPlace(Scene, I, File);
+  if (Scene.Race) CheckRace(Scene, File);
   if (!Scene.DrawOrder.empty()) {
     std::vector<bool> Seen(Scene.Things.size());
     bool Whole = Scene.DrawOrder.size() == Seen.size();
@@ -533,6 +610,7 @@ std::string SceneText(const TScene& Scene) {
   Set(*Camera, "z", SingleToStr(Scene.CameraStart.Z));
   Add(std::move(Camera));
   for (const TPlace& P : Scene.Places) Add(PlaceElement(P));
+  if (Scene.Race) Add(RaceElement(*Scene.Race));
   for (const TThing& T : Scene.Things) Add(ThingElement(T));
   if (!Scene.DrawOrder.empty()) {
     std::string Order;
@@ -621,7 +699,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       Scene.Places.push_back(ReadPlaceElement(Child, Scene.Places.size(), File));
       continue;
     }
-    if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing")
+    if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing" && Name != "race")
       Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
     if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");
     TAttributeReader Reader(Child, File, "<" + Name + ">");
@@ -634,6 +712,8 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       Scene.SkinPrefix = Reader.Text("skin-prefix", Scene.SkinPrefix);
       Scene.SkinCount = Reader.Whole("skin-count", Scene.SkinCount);
       Scene.StartSkin = Reader.Whole("start-skin", Scene.StartSkin);
+    } else if (Name == "race") {
+      Scene.Race = ReadRace(Reader);
     } else if (Name == "camera") {
       Scene.CameraStart.X = Reader.Single("x", Scene.CameraStart.X);
       Scene.CameraStart.Y = Reader.Single("y", Scene.CameraStart.Y);

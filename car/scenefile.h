@@ -40,6 +40,7 @@ const size_t MaxSceneThings = 10000;
 // One for each F key of a keyboard; F1 to F4 take the car to the first four.
 const size_t MaxScenePlaces = 12;
 const double MaxSceneCoordinate = 100000;
+const int32_t MaxRaceLaps = 100;
 const size_t MaxSceneFileBytes = size_t(32) << 20;
 
 // The radians of a turn written as Degrees.

@@ -135,6 +135,15 @@ void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);
+  App.add_option("--verify", Options.VerifyFile,
+                 "play back a recording of a race on its scene and say in one line how it "
+                 "went and whether its end pose matches: status 0 only for a finish that matches")
+      ->type_name("FILE.rec")
+      ->check(FileNameGiven())
+      ->excludes("--replay")
+      ->excludes(Steps)
+      ->excludes(Place)
+      ->excludes(Holds);
   AddSceneOption(App, Options.SceneFile);
   App.add_option("--write-scene", Options.WriteSceneFile,
                  "write the scene in use (the built-in one without --scene) as a scene file "

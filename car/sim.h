@@ -26,6 +26,7 @@ struct TSimOptions {
   std::vector<THold> Holds;
   std::string MapFile;     // empty: no map
   std::string ReplayFile;  // empty: no replay
+  std::string VerifyFile;  // empty: nothing to verify
   std::string SceneFile;   // empty: the built-in scene
   std::string WriteSceneFile;  // empty: none written
 };

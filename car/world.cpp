@@ -179,6 +179,10 @@ void BuildTriMesh(TWorld& World, const TThing& Thing, TMadeThing& Made) {
   Made.Geom = World.AddTriMesh(Thing, Made.Mesh);
 }
 
+// A gate is passed through, never collided with: nothing of it is in the
+// world, the race watches the car cross it.
+void BuildCheckpoint(TWorld&, const TThing&, TMadeThing&) {}
+
 void TWorld::Step() {
   dSpaceCollide(Space, this, &TWorld::NearCallback);
   dWorldStep(OdeWorld, StepSize);

@@ -130,3 +130,4 @@ void BuildBox(TWorld& World, const TThing& Thing, TMadeThing& Made);
 void BuildSphere(TWorld& World, const TThing& Thing, TMadeThing& Made);
 void BuildStaticBox(TWorld& World, const TThing& Thing, TMadeThing& Made);
 void BuildTriMesh(TWorld& World, const TThing& Thing, TMadeThing& Made);
+void BuildCheckpoint(TWorld& World, const TThing& Thing, TMadeThing& Made);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "car/race.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
 #include "car/startup.h"
@@ -17,6 +18,23 @@
 #endif
 
 namespace {
+
+// --verify: the drive played on its scene to its end, and one line on how
+// the race went and whether the drive ended where it was recorded.
+int Verify(TSimulator& Sim, const TRecording& Recording, const std::string& File) {
+  if (!Sim.Prog.Race) {
+    std::fprintf(stderr, "carsim: %s: its scene holds no race\n", File.c_str());
+    return 1;
+  }
+  const TPose Final = Replay(Sim, Recording);
+  const bool Matches = Recording.Ended && Final == Recording.Final;
+  std::printf("%s; %s\n", Sim.Prog.Race->Result().c_str(),
+              !Recording.Ended ? "cut short, no end pose to compare"
+              : Matches        ? "end pose matches"
+                               : "end pose differs");
+  if (std::fflush(stdout) != 0) return 1;
+  return Matches && Sim.Prog.Race->Finished() ? 0 : 1;
+}
 
 int RunCarsim(const std::vector<std::string>& Args) {
   TSimOptions Options;
@@ -32,15 +50,21 @@ int RunCarsim(const std::vector<std::string>& Args) {
   std::unique_ptr<TSimulator> Sim;
   TStart Start;
   try {
-    Start = ReadStart(Options.SceneFile, Options.ReplayFile, stderr);
+    Start = ReadStart(Options.SceneFile,
+                      Options.VerifyFile.empty() ? Options.ReplayFile : Options.VerifyFile, stderr);
     if (!Options.WriteSceneFile.empty()) {
       WriteSceneFile(Start.Scene, Options.WriteSceneFile);
       return 0;
     }
     auto Media = StartMedia(Start);
+    if (!Options.VerifyFile.empty()) {
+      TSimulator Sim(Start.Scene, std::move(Media));
+      return Verify(Sim, Start.Playback, Options.VerifyFile);
+    }
     if (!Start.Replaying && Options.Steps == 0) {
       BuildPlayableWorld(Start, *Media);
       std::printf("%s: %s\n", SceneName(Start).c_str(), SceneSummary(Start.Scene).c_str());
+      if (Start.Scene.Race) std::printf("race: %s\n", RaceSummary(Start.Scene).c_str());
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     auto World = std::make_unique<TWorld>(Start.Scene, *Media);
@@ -99,9 +123,11 @@ int RunCarsim(const std::vector<std::string>& Args) {
     }
   }
 #endif
-  if (!Replaying) return 0;
-  return ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
-                      PoseOf(Prog.World->Car->ChassisBody));
+  const int Verdict = Replaying ? ReportReplay(stderr, "carsim", Options.ReplayFile, Recording,
+                                              Steps, PoseOf(Prog.World->Car->ChassisBody))
+                                : 0;
+  if (Prog.Race) std::fprintf(stderr, "race: %s\n", Prog.Race->Result().c_str());
+  return Verdict;
 }
 
 }  // namespace

@@ -86,6 +86,18 @@ void AddTriangles(std::vector<TShape>& Shapes, TThingKind Kind, dGeomID Mesh) {
   }
 }
 
+// A bar across a gate's opening, its posts' thickness deep, seen from above.
+TShape GateShape(const TThing& Gate) {
+  const double Angle = Gate.Heading * M_PI / 180, Half = Gate.Sizes[0] / 2 + 0.6, Depth = 0.6;
+  const double Ahead[2] = {std::sin(Angle), std::cos(Angle)}, Across[2] = {Ahead[1], -Ahead[0]};
+  std::vector<TMapPoint> Corners;
+  for (const double A : {-Half, Half})
+    for (const double D : {-Depth, Depth})
+      Corners.push_back({Gate.Place[0] + A * Across[0] + D * Ahead[0],
+                         Gate.Place[2] + A * Across[1] + D * Ahead[1]});
+  return {Gate.Kind, Hull(Corners)};
+}
+
 // The world window shown and where it lands in the picture.
 struct TView {
   double MinX, MinZ, Scale, Left, Top;
@@ -270,6 +282,7 @@ TSceneMap::TSceneMap(const TWorld& World) {
         break;
       }
       case msTriangles: AddTriangles(Shapes, Thing.Kind, Made.Geom); break;
+      case msGate: Shapes.push_back(GateShape(Thing)); break;
     }
     if (Thing.Name == KindOf(Thing.Kind).Element || KindOf(Thing.Kind).Map.Shape == msPlane) continue;
     TLabel Label{Thing.Name, 1e300, -1e300, 1e300, -1e300};

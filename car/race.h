@@ -1,0 +1,91 @@
+// A race against the clock: the scene's gates passed in order, lap after
+// lap, timed in physics steps of 7.5 ms of play, so that a time is the
+// same at any frame rate, in the window and in carsim.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "car/scene.h"
+
+// The milliseconds of play of one physics step.
+constexpr double StepMs = 7.5;
+
+// "1:02.348" for the time of Steps physics steps (to the nearest ms).
+std::string RaceTimeText(int64_t Steps);
+// Reads "M:SS.sss", "SS.sss" or "SS" (seconds below 60 without minutes) as
+// milliseconds; false for anything else or beyond an hour.
+bool ParseRaceTime(const std::string& Text, int64_t& Ms);
+// "1:02.348" for Ms milliseconds.
+std::string RaceMsText(int64_t Ms);
+
+// The medal times of Rules, in steps: those the file gives, and those it
+// leaves out from the author's (gold 1.05, silver 1.2 and bronze 1.5
+// times), rounded up to a whole step. All 0 without an author time.
+struct TMedals {
+  int64_t Author = 0, Gold = 0, Silver = 0, Bronze = 0;
+};
+TMedals MedalsOf(const TRaceRules& Rules);
+// "gold", "silver" or "bronze" for a run of Steps, or "" for none.
+std::string MedalFor(const TMedals& Medals, int64_t Steps);
+
+// "1 lap, 8 gates" and ", author 1:02.350" when the race has an author time.
+std::string RaceSummary(const TScene& Scene);
+
+// A gate's rectangle, standing upright on its foot, across Heading.
+struct TGate {
+  dReal Foot[3] = {0, 0, 0};
+  dReal Width = 0, Height = 0;
+  dReal Heading = 0;  // degrees from +Z towards +X
+};
+TGate GateOf(const TThing& Checkpoint);
+
+// Whether a point moving from From to To within one step crosses Gate's
+// rectangle going its way (from behind it to in front of it or onto it).
+bool Passes(const TGate& Gate, const dReal From[3], const dReal To[3]);
+
+// The progress of one run of a race.
+class TRaceRun {
+ public:
+  explicit TRaceRun(const TScene& Scene);
+
+  // After physics step Step, in which the driven car's chassis centre went
+  // from From to To with the drive keys in DriveHeld: the clock starts at
+  // the first step a drive key is held, and each gate counts once passed
+  // in its turn.
+  void Step(int64_t Step, const dReal From[3], const dReal To[3], bool DriveHeld);
+
+  int GateCount() const { return int(Gates.size()); }
+  int32_t Laps() const { return Rules.Laps; }
+  // Gates passed in all, over every lap.
+  int Passed() const { return int(Splits.size()); }
+  int Lap() const;         // 1 to Laps, the lap being driven
+  int NextGate() const;    // 1 to GateCount, the next to pass
+  bool Started() const { return StartStep > 0; }
+  bool Finished() const { return Passed() == GateCount() * Rules.Laps && GateCount() > 0; }
+  // The race's time so far, or at the finish, in steps; the step of each
+  // gate passed, counted from the start.
+  int64_t Steps(int64_t Now) const;
+  const std::vector<int64_t>& SplitSteps() const { return Splits; }
+  const TMedals& Medals() const { return MedalTimes; }
+
+  // The head-up display's lines at step Now: the clock, the gate and lap
+  // to come ("race 0:12.345", "gate 3 of 8", "lap 1 of 2" when there are
+  // laps), or the time and medal at the finish.
+  std::vector<std::string> HudLines(int64_t Now) const;
+
+  // One line of the result: "finished in 0:04.500 (600 steps)" with
+  // ", gold" when it earns a medal, or "not finished: passed 1 of 3 gates".
+  std::string Result() const;
+
+ private:
+  TRaceRules Rules;
+  TMedals MedalTimes;
+  std::vector<TGate> Gates;
+  int64_t StartStep = 0;   // the first step of the run, 0 before
+  int64_t FinishStep = 0;  // the step that passed the finish
+  std::vector<int64_t> Splits;
+};
