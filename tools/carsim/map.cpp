@@ -194,10 +194,18 @@ void DrawPath(cairo_t* C, const TView& V, const std::vector<TMapPoint>& Path) {
   cairo_stroke(C);
 }
 
+// Each name to the right of its things, or to their left where it would
+// run off the map.
 void DrawLabels(cairo_t* C, const TView& V, const std::vector<TSceneMap::TLabel>& Labels) {
   cairo_set_source_rgb(C, 0.05, 0.05, 0.05);
-  for (const TSceneMap::TLabel& L : Labels)
-    Text(C, V.PX(L.MaxX) + 6, V.PY((L.MinZ + L.MaxZ) / 2) + 5, L.Name, 15);
+  cairo_set_font_size(C, 15);
+  for (const TSceneMap::TLabel& L : Labels) {
+    cairo_text_extents_t Extents;
+    cairo_text_extents(C, L.Name.c_str(), &Extents);
+    double X = V.PX(L.MaxX) + 6;
+    if (X + Extents.x_advance > MapArea[2]) X = V.PX(L.MinX) - 6 - Extents.x_advance;
+    Text(C, X, V.PY((L.MinZ + L.MaxZ) / 2) + 5, L.Name, 15);
+  }
 }
 
 // The legend lists the kinds the map shows.
