@@ -35,11 +35,26 @@ void TProg::Start() {
   Loop->Run();
 }
 
-void TProg::ResetCar() { World->ResetCar(); }
+void TProg::ResetCar() {
+  if (!Race) {
+    World->ResetCar();
+    return;
+  }
+  const int64_t Steps = World->StepCount;
+  BuildWorld();
+  World->StepCount = Steps;
+  for (const TPlace& Place : Scene.Places)
+    if (Place.Name == Scene.Race->Start) PutCarAt(Place);
+}
 
 void TProg::TakeCarTo(size_t Index) {
   if (Index >= Scene.Places.size()) return;
-  World->TakeCarTo(Scene.Places[Index]);
+  PutCarAt(Scene.Places[Index]);
+  if (Race) Race->Void();
+}
+
+void TProg::PutCarAt(const TPlace& Place) {
+  World->TakeCarTo(Place);
   Camera.PutBehind(dBodyGetPosition(World->Car->ChassisBody), dBodyGetRotation(World->Car->ChassisBody));
 }
 

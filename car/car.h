@@ -78,12 +78,14 @@ class TProg {
   // loop ends.
   void Start();
 
-  // R: the driven car back where the world made it, at rest. The camera
-  // glides after it.
+  // R: the driven car back where the world made it, at rest; the camera
+  // glides after it. On a race, the race starts again instead: the world
+  // as it was built, the clock at 0, the car at the race's start with the
+  // camera behind it; the steps go on counting.
   void ResetCar();
-  // F1 to F4: the driven car, as ResetCar leaves it, moved to Scene.Places
-  // at Index, the camera put behind it at once. An index beyond the places
-  // does nothing.
+  // F1 to F4: the driven car, put back and moved to Scene.Places at Index,
+  // the camera behind it at once; on a race the run no longer counts. An
+  // index beyond the places does nothing.
   void TakeCarTo(size_t Index);
 
   // The loop's draw handler: runs the physics steps the time since the last
@@ -117,6 +119,7 @@ class TProg {
   void Render();
 
  private:
+  void PutCarAt(const TPlace& Place);
   TControls Applied;         // as ApplyControls last saw them
   bool TabTorqueOn = false;  // Tab as ApplyControls last found it
   size_t NextChange = 0;     // of Playback

@@ -118,7 +118,7 @@ TRaceRun::TRaceRun(const TScene& Scene) : Rules(Scene.Race.value_or(TRaceRules()
 }
 
 void TRaceRun::Step(int64_t Step, const dReal From[3], const dReal To[3], bool DriveHeld) {
-  if (Finished() || Gates.empty()) return;
+  if (Finished() || Practice || Gates.empty()) return;
   if (!Started()) {
     if (!DriveHeld) return;
     StartStep = Step;
@@ -145,6 +145,7 @@ int64_t TRaceRun::Steps(int64_t Now) const {
 }
 
 std::vector<std::string> TRaceRun::HudLines(int64_t Now) const {
+  if (Practice) return {"practice (R races)"};
   if (Finished()) {
     const std::string Medal = MedalFor(MedalTimes, Splits.back());
     return {"finished " + RaceTimeText(Splits.back()) + (Medal.empty() ? "" : " " + Medal)};
@@ -156,6 +157,7 @@ std::vector<std::string> TRaceRun::HudLines(int64_t Now) const {
 }
 
 std::string TRaceRun::Result() const {
+  if (Practice) return "not finished: practice, the car was moved";
   if (!Finished())
     return "not finished: passed " + std::to_string(Passed()) + " of " +
            std::to_string(GateCount() * Rules.Laps) + " gates";

@@ -58,6 +58,11 @@ class TRaceRun {
   // in its turn.
   void Step(int64_t Step, const dReal From[3], const dReal To[3], bool DriveHeld);
 
+  // The car was moved other than by the race's own start: the run goes on
+  // as practice and counts for nothing.
+  void Void() { Practice = true; }
+  bool Practising() const { return Practice; }
+
   int GateCount() const { return int(Gates.size()); }
   int32_t Laps() const { return Rules.Laps; }
   // Gates passed in all, over every lap.
@@ -65,7 +70,9 @@ class TRaceRun {
   int Lap() const;         // 1 to Laps, the lap being driven
   int NextGate() const;    // 1 to GateCount, the next to pass
   bool Started() const { return StartStep > 0; }
-  bool Finished() const { return Passed() == GateCount() * Rules.Laps && GateCount() > 0; }
+  bool Finished() const {
+    return !Practice && GateCount() > 0 && Passed() == GateCount() * Rules.Laps;
+  }
   // The race's time so far, or at the finish, in steps; the step of each
   // gate passed, counted from the start.
   int64_t Steps(int64_t Now) const;
@@ -78,7 +85,8 @@ class TRaceRun {
   std::vector<std::string> HudLines(int64_t Now) const;
 
   // One line of the result: "finished in 0:04.500 (600 steps)" with
-  // ", gold" when it earns a medal, or "not finished: passed 1 of 3 gates".
+  // ", gold" when it earns a medal, "not finished: passed 1 of 3 gates",
+  // or "not finished: practice, the car was moved".
   std::string Result() const;
 
  private:
@@ -88,4 +96,5 @@ class TRaceRun {
   int64_t StartStep = 0;   // the first step of the run, 0 before
   int64_t FinishStep = 0;  // the step that passed the finish
   std::vector<int64_t> Splits;
+  bool Practice = false;
 };

@@ -147,7 +147,7 @@ TEST(Race, ADriveThroughTheGatesFinishesTheSameInTheFrameOfCarsim) {
   TSimulator Sim(Scene);
   // Settled first: the clock waits for Up.
   for (int Step = 1; Step <= 700; ++Step) {
-    Sim.Hold(Step > 200 ? hkUp : 0);
+    Sim.Hold(Step > 200 ? unsigned(hkUp) : 0u);
     Sim.Step();
   }
   ASSERT_TRUE(Sim.Prog.Race->Finished()) << Sim.Prog.Race->Result();
@@ -159,6 +159,57 @@ TEST(Race, ADriveThroughTheGatesFinishesTheSameInTheFrameOfCarsim) {
     Off.Step();
   }
   EXPECT_EQ(Off.Prog.Race->Result(), "not finished: passed 2 of 3 gates");
+}
+
+// R on a race starts it again: the world as built, the clock at 0, the car
+// at the start; an F key makes the run practice. A drive that does both
+// replays to the same pose and result.
+TEST(Race, RStartsTheRaceAgainAndAnFKeyMakesItPractice) {
+  std::string Text = Sprint;
+  Text.replace(Text.find("</scene>"),
+               0, "  <sphere x=\"0\" y=\"1\" z=\"12\" radius=\"1\" mass=\"0.1\" texture=\"cassa\"/>\n");
+  const TScene Scene = ParseScene(Text, "ball.scene");
+  TSimulator Sim(Scene);
+  TRecording Drive;
+  Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Drive.Changes.push_back(C); };
+  const auto Run = [&](int Steps, unsigned Keys) {
+    for (int I = 0; I < Steps; ++I) {
+      Sim.Hold(Keys);
+      Sim.Step();
+    }
+  };
+  const auto Key = [&](SDLKey K) {
+    SDL_KeyboardEvent Event{};
+    Event.type = SDL_KEYDOWN;
+    Event.keysym.sym = K;
+    Sim.Prog.HandleKeyDown(Event);
+  };
+  Run(200, 0);
+  Run(300, hkUp);  // through the first gate, the ball pushed on
+  ASSERT_EQ(Sim.Prog.Race->Passed(), 1);
+  const dReal* Ball = dBodyGetPosition(Sim.Prog.World->Objects[0]->Body);
+  ASSERT_GT(Ball[2], 14);
+  Key(SDLK_r);
+  EXPECT_EQ(Sim.Prog.World->StepCount, 500);
+  EXPECT_EQ(Sim.Prog.Race->Passed(), 0);
+  EXPECT_FALSE(Sim.Prog.Race->Started());
+  Ball = dBodyGetPosition(Sim.Prog.World->Objects[0]->Body);
+  EXPECT_EQ(Ball[2], 12);
+  Run(500, hkUp);
+  // From the start place the car drops onto its wheels under way.
+  EXPECT_EQ(Sim.Prog.Race->Result(), "finished in 0:03.743 (499 steps), bronze");
+  Key(SDLK_r);
+  Run(100, hkUp);
+  Key(SDLK_F1);
+  EXPECT_EQ(Sim.Prog.Race->HudLines(Sim.Prog.World->StepCount), std::vector<std::string>{"practice (R races)"});
+  Run(500, hkUp);
+  EXPECT_EQ(Sim.Prog.Race->Result(), "not finished: practice, the car was moved");
+  Drive.Steps = Sim.Prog.World->StepCount;
+  Drive.Final = PoseOf(Sim.Prog.World->Car->ChassisBody);
+
+  TSimulator Again(Scene);
+  EXPECT_EQ(Replay(Again, Drive), Drive.Final);
+  EXPECT_EQ(Again.Prog.Race->Result(), Sim.Prog.Race->Result());
 }
 
 // A drive on the sprint, Up held from step 201 and Left from LeftFrom,

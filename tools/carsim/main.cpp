@@ -82,9 +82,11 @@ int RunCarsim(const std::vector<std::string>& Args) {
   const bool Replaying = Start.Replaying;
   const TRecording& Recording = Start.Playback;
   TProg& Prog = Sim->Prog;
-  if (Options.Place)
+  if (Options.Place) {
     PlaceCar(*Prog.World->Car, Options.PlaceX, 6, Options.PlaceZ, Options.PlaceDegrees,
              Options.PlaceRoll);
+    if (Prog.Race) Prog.Race->Void();
+  }
   WriteHeader(stdout);
   const TOdeCar& Watched = Sim->CarAt(Options.CarIndex);
 #ifdef CARSIM_MAP
