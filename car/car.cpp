@@ -1,5 +1,9 @@
 #include "car/car.h"
 
+#include <cstdio>
+
+#include "car/records.h"
+
 const std::vector<std::string> StartMeshes = SceneMeshes(BuiltInScene());
 const std::vector<std::string> StartTextures = FrameTextures(BuiltInScene());
 
@@ -13,6 +17,7 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
   else
     World = std::make_unique<TWorld>(Scene, *MediaManager);
   if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
+  FinishTaken = false;
   Applied = Controls;
 }
 
@@ -22,6 +27,8 @@ void TProg::BuildWorld() {
   World.reset();
   World = std::make_unique<TWorld>(Scene, *MediaManager);
   if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
+  FinishTaken = false;
+  NewBest = false;
   if (Drawn) Renderer = std::make_unique<TRenderer>(*World, *MediaManager);
 }
 
@@ -89,7 +96,35 @@ void TProg::PhysicsStep() {
   const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
   // The drive in effect through the step is the one last applied.
-  if (Race) Race->Step(World->StepCount, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
+  if (!Race) return;
+  Race->Step(World->StepCount, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
+  if (Race->Finished() && !FinishTaken) Finished();
+}
+
+void TProg::Finished() {
+  FinishTaken = true;
+  const int64_t Time = Race->SplitSteps().back();
+  if (Best.Steps > 0 && Time >= Best.Steps) return;
+  // A replay proves a run; it does not make one.
+  NewBest = !Playback;
+  Best = {Time, Race->SplitSteps()};
+  if (Playback || RecordsFolder.empty() || SceneSum == 0) return;
+  TRecording Kept = Drive;
+  Kept.SceneFile = SceneFile;
+  Kept.SceneSum = SceneSum;
+  Kept.Steps = World->StepCount;
+  Kept.Final = PoseOf(World->Car->ChassisBody);
+  const std::string File = RecordFileOf(RecordsFolder, SceneSum);
+  try {
+    KeepFile(File, RecordingText(Kept));
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "Warning: the new best run is not kept: %s\n", Error.what());
+  }
+}
+
+void TProg::Changed(const TControlChange& Change) {
+  Drive.Changes.push_back(Change);
+  if (ControlsChanged) ControlsChanged(Change);
 }
 
 void TProg::PlayRecordedChange() {
@@ -137,7 +172,7 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
       Change.Kind = ckPlace;
       Change.Place = Place + 1;
     }
-    if (ControlsChanged) ControlsChanged(Change);
+    Changed(Change);
     return;
   }
   if (const TControl* Control = ControlOfKey(Key)) {
@@ -157,7 +192,7 @@ void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
 void TProg::ApplyControls() {
   if (Controls != Applied) {
     Applied = Controls;
-    if (ControlsChanged) ControlsChanged(TControlChange{World->StepCount + 1, Controls});
+    Changed(TControlChange{World->StepCount + 1, Controls});
   }
   const TDrive Drive = DriveOf(Controls.Keys);
   // Like the motors, Tab takes effect from the next step on: PhysicsStep

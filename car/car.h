@@ -49,6 +49,15 @@ class TProg {
   TChaseCamera Camera;
   // The run of the scene's race, when it has one.
   std::unique_ptr<TRaceRun> Race;
+  // The best run of the race so far, and whether this one beat it. A run
+  // that beats it is kept, when RecordsFolder is set, as the drive since
+  // the start: a recording of SceneFile, whose bytes have SceneSum, that
+  // ends on the step of the finish.
+  TBestRun Best;
+  bool NewBest = false;
+  std::string RecordsFolder;
+  std::string SceneFile;
+  uint64_t SceneSum = 0;
   // H: the head-up display and what it counts.
   THud Hud;
   // P: frames are drawn, but no step runs and the controls wait; the held
@@ -120,6 +129,12 @@ class TProg {
 
  private:
   void PutCarAt(const TPlace& Place);
+  // Every change of the drive goes to the drive kept and to ControlsChanged.
+  void Changed(const TControlChange& Change);
+  // The race just finished: kept when it is the best.
+  void Finished();
+  TRecording Drive;            // since the start, as a recording would hold it
+  bool FinishTaken = false;    // of the current run
   TControls Applied;         // as ApplyControls last saw them
   bool TabTorqueOn = false;  // Tab as ApplyControls last found it
   size_t NextChange = 0;     // of Playback

@@ -63,7 +63,7 @@ THudState HudStateOf(const TProg& Prog) {
   State.Paused = Prog.Paused;
   State.Recording = Prog.Hud.Recording;
   State.ReplaySteps = Prog.Playback ? Prog.Playback->Steps : 0;
-  if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Prog.World->StepCount);
+  if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Prog.World->StepCount, Prog.Best, Prog.NewBest);
   return State;
 }
 
@@ -111,9 +111,13 @@ void DrawHud(TProg& Prog) {
   // setting, left so: nothing but this panel draws with it.
   Prog.MediaManager->GetTexture("font")->Bind();
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  for (size_t I = 0; I < Lines.size(); ++I)
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    // A race's difference to the best: ahead in green, behind in red.
+    const char Sign = Lines[I].empty() ? ' ' : Lines[I][0];
+    const float Green = Sign == '+' ? 0.35f : 1.0f, Red = Sign == '-' ? 0.35f : 1.0f;
     DrawText(Margin + Padding, Margin + Padding + int(I) * LineHeight, Lines[I],
-             *Prog.MediaManager);
+             *Prog.MediaManager, Red, Green, Sign == '+' || Sign == '-' ? 0.35f : 1.0f);
+  }
   EndText2D();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

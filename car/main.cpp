@@ -12,6 +12,7 @@
 #include "car/car.h"
 #include "car/options.h"
 #include "car/recording.h"
+#include "car/records.h"
 #include "car/startup.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
@@ -53,7 +54,8 @@ void EndDriveOnSignals() {
 // a scene file, World were made before the window opened. Recorder, when
 // set, writes the drive.
 int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
-        const TProgramOptions& Options, const TStart& Start, TRecorder* Recorder) {
+        const TProgramOptions& Options, const TStart& Start, const TBestRun& Best,
+        TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
@@ -68,6 +70,13 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     Prog.Hud.Shown = Options.Hud || Start.Scene.Race.has_value();
     Prog.Hud.Recording = Recorder != nullptr;
     if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+    // A race's best runs are kept per course; a replay keeps none.
+    if (Start.Scene.Race && !Start.Replaying) {
+      Prog.RecordsFolder = UserRecordsFolder();
+      Prog.SceneFile = Start.SceneFile;
+      Prog.SceneSum = Start.SceneSum;
+      Prog.Best = Best;
+    }
     Prog.Prepare(std::move(Media), std::move(World));
     if (Recorder) AtExit = {Recorder, &Prog};
     Prog.Start();
@@ -108,6 +117,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TMediaPreload> Preload;
     std::unique_ptr<TFileMediaManager> Media;
     std::unique_ptr<TWorld> World;
+    TBestRun Best;
     try {
       Start = ReadStart(Options.SceneFile, Options.ReplayFile, stderr);
       if (Start.MediaFolder.empty()) Start.MediaFolder = FindMediaFolder();
@@ -117,6 +127,9 @@ int main(int argc, char** argv) {
                                                 FrameTextures(Start.Scene));
       Media = StartMedia(Start, Preload.get());
       if (!Start.SceneFile.empty()) World = BuildPlayableWorld(Start, *Media);
+      if (Start.Scene.Race && !Start.Replaying && !UserRecordsFolder().empty())
+        Best = LoadBestRun(RecordFileOf(UserRecordsFolder(), Start.SceneSum), Start.Scene,
+                           Start.SceneSum, *Media, stderr);
       if (!Options.RecordFile.empty())
         Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile, Start.SceneSum);
     } catch (const std::exception& Error) {
@@ -135,7 +148,7 @@ int main(int argc, char** argv) {
     TScreen Screen(WindowTitle, Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       if (Recorder) EndDriveOnSignals();
-      Status = Run(std::move(Media), std::move(World), Options, Start, Recorder.get());
+      Status = Run(std::move(Media), std::move(World), Options, Start, Best, Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -144,15 +144,36 @@ int64_t TRaceRun::Steps(int64_t Now) const {
   return (Finished() ? FinishStep : Now) - StartStep + 1;
 }
 
-std::vector<std::string> TRaceRun::HudLines(int64_t Now) const {
+std::string StepsDifferenceText(int64_t Steps) {
+  // In half milliseconds exact; the ms rounded half away from 0.
+  const int64_t Half = (Steps < 0 ? -Steps : Steps) * 15, Ms = (Half + 1) / 2;
+  char Text[32];
+  std::snprintf(Text, sizeof Text, "%c%lld.%03lld", Steps < 0 ? '-' : '+', (long long)(Ms / 1000),
+                (long long)(Ms % 1000));
+  return Text;
+}
+
+std::vector<std::string> TRaceRun::HudLines(int64_t Now, const TBestRun& Best, bool NewBest) const {
   if (Practice) return {"practice (R races)"};
   if (Finished()) {
     const std::string Medal = MedalFor(MedalTimes, Splits.back());
-    return {"finished " + RaceTimeText(Splits.back()) + (Medal.empty() ? "" : " " + Medal)};
+    std::vector<std::string> Lines{"finished " + RaceTimeText(Splits.back()) + (Medal.empty() ? "" : " " + Medal)};
+    if (NewBest)
+      Lines.push_back("new best");
+    else if (Best.Steps > 0)
+      Lines.push_back("best " + RaceTimeText(Best.Steps));
+    return Lines;
   }
   std::vector<std::string> Lines{"race " + RaceTimeText(Steps(Now)),
                                  "gate " + std::to_string(NextGate()) + " of " + std::to_string(GateCount())};
   if (Rules.Laps > 1) Lines.push_back("lap " + std::to_string(Lap()) + " of " + std::to_string(Rules.Laps));
+  // Two seconds of play after a gate.
+  const int64_t ShownSteps = 267;
+  if (!Splits.empty() && Now - (StartStep + Splits.back() - 1) < ShownSteps) {
+    const size_t Gate = Splits.size() - 1;
+    Lines.push_back("split " + RaceTimeText(Splits.back()));
+    if (Gate < Best.Splits.size()) Lines.push_back(StepsDifferenceText(Splits.back() - Best.Splits[Gate]));
+  }
   return Lines;
 }
 

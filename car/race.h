@@ -47,6 +47,15 @@ TGate GateOf(const TThing& Checkpoint);
 // rectangle going its way (from behind it to in front of it or onto it).
 bool Passes(const TGate& Gate, const dReal From[3], const dReal To[3]);
 
+// The best run: its time and the step of each gate passed, from its start.
+struct TBestRun {
+  int64_t Steps = 0;  // 0: none
+  std::vector<int64_t> Splits;
+};
+
+// "+1.025" or "-0.412": how many seconds of play Steps more (or fewer) are.
+std::string StepsDifferenceText(int64_t Steps);
+
 // The progress of one run of a race.
 class TRaceRun {
  public:
@@ -81,8 +90,10 @@ class TRaceRun {
 
   // The head-up display's lines at step Now: the clock, the gate and lap
   // to come ("race 0:12.345", "gate 3 of 8", "lap 1 of 2" when there are
-  // laps), or the time and medal at the finish.
-  std::vector<std::string> HudLines(int64_t Now) const;
+  // laps), for two seconds after each gate its split time and the
+  // difference to Best's at that gate ("-0.412"); at the finish the time,
+  // the medal, and "new best" when NewBest or else Best's time.
+  std::vector<std::string> HudLines(int64_t Now, const TBestRun& Best = {}, bool NewBest = false) const;
 
   // One line of the result: "finished in 0:04.500 (600 steps)" with
   // ", gold" when it earns a medal, "not finished: passed 1 of 3 gates",

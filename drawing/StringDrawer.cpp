@@ -13,12 +13,17 @@ void BeginText2D(int32_t Width, int32_t Height) {
 }
 
 void DrawText(int32_t X, int32_t Y, const std::string& Text, TGenericMediaManager& Media) {
+  DrawText(X, Y, Text, Media, 1, 1, 1);
+}
+
+void DrawText(int32_t X, int32_t Y, const std::string& Text, TGenericMediaManager& Media, float R,
+              float G, float B) {
   const TTexture* Texture = Media.GetTexture("font");
   glEnable(GL_TEXTURE_2D);
   // Additive: the black background of the cells leaves the picture alone.
   glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   glEnable(GL_BLEND);
-  glColor3f(1, 1, 1);
+  glColor3f(R, G, B);
   Texture->Bind();
   for (size_t I = 0; I < Text.size(); ++I)
     DrawChar(X + int32_t(I) * 6, Y, uint8_t(Text[I]));

@@ -12,6 +12,9 @@
 void BeginText2D(int32_t Width, int32_t Height);
 // Text's first glyph has its top-left corner at X, Y; 6 pixels per character.
 void DrawText(int32_t X, int32_t Y, const std::string& Text, TGenericMediaManager& Media);
+// The same in the colour R, G, B.
+void DrawText(int32_t X, int32_t Y, const std::string& Text, TGenericMediaManager& Media, float R,
+              float G, float B);
 // One glyph quad; the font texture must be bound and texturing enabled.
 void DrawChar(int32_t X, int32_t Y, uint8_t C);
 // Restores the projection and enables lighting and the depth test; leaves

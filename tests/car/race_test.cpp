@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "car/race.h"
+#include "car/records.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
 #include "tests/error_of.h"
@@ -262,6 +263,80 @@ TEST(Race, CarsimVerifiesADriveAndGivesEveryRunsResult) {
   const TRun NoRace = RunCarsim("--verify tests/drives/jump-and-boxes.rec");
   EXPECT_EQ(NoRace.Status, 1);
   EXPECT_EQ(NoRace.Err, "carsim: tests/drives/jump-and-boxes.rec: its scene holds no race\n");
+}
+
+// A run that beats the best is kept as its drive, which plays again to the
+// same splits; a slower one leaves it; a kept drive that no longer replays
+// to its end is passed over with a warning.
+TEST(Race, TheBestRunIsKeptAsItsDrive) {
+  const TScratch Dir;
+  const std::string Folder = (Dir.Path / "records").string() + "/";
+  const TScene Scene = ParseScene(Sprint, "sprint.scene");
+  const uint64_t Sum = SceneChecksum(Sprint);
+  const std::string Kept = RecordFileOf(Folder, Sum);
+  const auto Drive = [&](const TBestRun& Best, int LeftFrom) {
+    auto Sim = std::make_unique<TSimulator>(Scene);
+    Sim->Prog.RecordsFolder = Folder;
+    Sim->Prog.SceneFile = "sprint.scene";
+    Sim->Prog.SceneSum = Sum;
+    Sim->Prog.Best = Best;
+    for (int Step = 1; Step <= 700; ++Step) {
+      Sim->Hold(Step > 200 ? hkUp | (Step >= LeftFrom && Step < LeftFrom + 4 ? hkLeft : 0u) : 0u);
+      Sim->Step();
+    }
+    return Sim;
+  };
+  const auto First = Drive({}, 10000);
+  ASSERT_TRUE(First->Prog.NewBest);
+  EXPECT_EQ(First->Prog.Best.Steps, 380);
+  TFileMediaManager Media;
+  const TBestRun Best = LoadBestRun(Kept, Scene, Sum, Media, stderr);
+  EXPECT_EQ(Best.Steps, 380);
+  EXPECT_EQ(Best.Splits, First->Prog.Race->SplitSteps());
+
+  // A tap of Left costs time: at each gate the display says how much.
+  const std::string Before = ReadFile(Kept);
+  const auto Second = Drive(Best, 300);
+  ASSERT_TRUE(Second->Prog.Race->Finished()) << Second->Prog.Race->Result();
+  EXPECT_FALSE(Second->Prog.NewBest);
+  EXPECT_EQ(ReadFile(Kept), Before);
+  const int64_t Finish = Second->Prog.Race->SplitSteps().back();
+  EXPECT_GT(Finish, 380);
+  EXPECT_EQ(Second->Prog.Race->HudLines(700, Second->Prog.Best, false).back(), "best 0:02.850");
+  // Just after the last gate but one: its split and the difference.
+  TSimulator Third(Scene);
+  Third.Prog.Best = Best;
+  std::vector<std::string> AtGate;
+  for (int Step = 1; Step <= 700 && AtGate.empty(); ++Step) {
+    Third.Hold(Step > 200 ? hkUp | (Step >= 300 && Step < 304 ? hkLeft : 0u) : 0u);
+    Third.Step();
+    if (Third.Prog.Race->Passed() == 2) AtGate = Third.Prog.Race->HudLines(Third.Prog.World->StepCount, Best);
+  }
+  ASSERT_EQ(AtGate.size(), 4u);
+  EXPECT_EQ(AtGate[2].substr(0, 6), "split ");
+  EXPECT_EQ(AtGate[3][0], '+');
+
+  // Spoilt, the kept drive is passed over.
+  std::string Spoilt = Before;
+  Spoilt.replace(Spoilt.find("position ") + 9, 1, "7");
+  WriteFile(Kept, Spoilt);
+  std::FILE* Err = std::tmpfile();
+  EXPECT_EQ(LoadBestRun(Kept, Scene, Sum, Media, Err).Steps, 0);
+  std::rewind(Err);
+  char Said[300] = {};
+  std::fgets(Said, sizeof Said, Err);
+  std::fclose(Err);
+  EXPECT_EQ(std::string(Said), "Warning: the best run kept in \"" + Kept +
+                                   "\" is passed over: it does not replay to its recorded end\n");
+  EXPECT_EQ(LoadBestRun(Folder + "none.rec", Scene, Sum, Media, stderr).Steps, 0);
+}
+
+TEST(Race, DifferencesAreSecondsOfPlay) {
+  EXPECT_EQ(StepsDifferenceText(0), "+0.000");
+  EXPECT_EQ(StepsDifferenceText(1), "+0.008");
+  EXPECT_EQ(StepsDifferenceText(-1), "-0.008");
+  EXPECT_EQ(StepsDifferenceText(-55), "-0.413");
+  EXPECT_EQ(StepsDifferenceText(400), "+3.000");
 }
 
 TEST(Race, BadRacesAreRefusedWithOneLine) {
