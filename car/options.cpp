@@ -65,7 +65,7 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
   const std::string PlaceKeys = "F1 to F" + std::to_string(PlaceKeyCount);
   CLI::App App(
       "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to " +
-          std::to_string(SkinKeyCount - 1) + " repaint it, R puts it back at the start, " +
+          std::to_string(SkinKeyCount - 1) + " repaint it, R puts it back at the start (on a race course starts the race again), " +
           PlaceKeys + " take it to the scene's places (the start, the "
       "jump, the loop, the road), P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");

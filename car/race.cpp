@@ -167,6 +167,14 @@ std::vector<std::string> TRaceRun::HudLines(int64_t Now, const TBestRun& Best, b
   std::vector<std::string> Lines{"race " + RaceTimeText(Steps(Now)),
                                  "gate " + std::to_string(NextGate()) + " of " + std::to_string(GateCount())};
   if (Rules.Laps > 1) Lines.push_back("lap " + std::to_string(Lap()) + " of " + std::to_string(Rules.Laps));
+  // What there is to beat, until the clock runs.
+  if (!Started() && MedalTimes.Author > 0)
+    for (const auto& [Name, Time] : {std::pair<const char*, int64_t>{"author", MedalTimes.Author},
+                                     {"gold", MedalTimes.Gold},
+                                     {"silver", MedalTimes.Silver},
+                                     {"bronze", MedalTimes.Bronze}})
+      Lines.push_back(std::string(Name) + " " + RaceTimeText(Time));
+  if (!Started() && Best.Steps > 0) Lines.push_back("best " + RaceTimeText(Best.Steps));
   // Two seconds of play after a gate.
   const int64_t ShownSteps = 267;
   if (!Splits.empty() && Now - (StartStep + Splits.back() - 1) < ShownSteps) {

@@ -90,7 +90,8 @@ class TRaceRun {
 
   // The head-up display's lines at step Now: the clock, the gate and lap
   // to come ("race 0:12.345", "gate 3 of 8", "lap 1 of 2" when there are
-  // laps), for two seconds after each gate its split time and the
+  // laps) and, before the clock runs, the medal times and Best's; for two
+  // seconds after each gate its split time and the
   // difference to Best's at that gate ("-0.412"); at the finish the time,
   // the medal, and "new best" when NewBest or else Best's time.
   std::vector<std::string> HudLines(int64_t Now, const TBestRun& Best = {}, bool NewBest = false) const;

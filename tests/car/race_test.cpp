@@ -86,6 +86,13 @@ TEST(Race, MedalsFollowFromTheAuthorTimeUnlessGiven) {
   EXPECT_EQ(M.Gold, 701);    // 700.35 up
   EXPECT_EQ(M.Silver, 801);  // 800.4 up
   EXPECT_EQ(M.Bronze, 1001); // 1000.5 up
+  // Shown before the clock runs.
+  TScene Scene;
+  Scene.Things = {Gate(0, 10, 0)};
+  Scene.Race = Rules;
+  EXPECT_EQ(TRaceRun(Scene).HudLines(1, TBestRun{690, {690}}),
+            (std::vector<std::string>{"race 0:00.000", "gate 1 of 1", "author 0:05.003", "gold 0:05.258",
+                                      "silver 0:06.008", "bronze 0:07.508", "best 0:05.175"}));
   for (const auto& [Steps, Medal] : std::vector<std::pair<int64_t, std::string>>{
            {500, "gold"}, {701, "gold"}, {702, "silver"}, {1001, "bronze"}, {1002, ""}})
     EXPECT_EQ(MedalFor(M, Steps), Medal) << Steps;
