@@ -50,6 +50,7 @@ void TProg::ResetCar() {
   const int64_t Steps = World->StepCount;
   BuildWorld();
   World->StepCount = Steps;
+  Restarted = true;
   for (const TPlace& Place : Scene.Places)
     if (Place.Name == Scene.Race->Start) PutCarAt(Place);
 }
@@ -194,7 +195,9 @@ void TProg::ApplyControls() {
     Applied = Controls;
     Changed(TControlChange{World->StepCount + 1, Controls});
   }
-  const TDrive Drive = DriveOf(Controls.Keys);
+  TDrive Drive = DriveOf(Controls.Keys);
+  // Waiting at a race's start after R, the car is held until it is driven.
+  Drive.Brake = Restarted && !Race->Started() && !(Controls.Keys & (hkUp | hkDown));
   // Like the motors, Tab takes effect from the next step on: PhysicsStep
   // adds its torque to every step until a call finds it released.
   TabTorqueOn = Drive.Torque;

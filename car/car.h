@@ -135,6 +135,7 @@ class TProg {
   void Finished();
   TRecording Drive;            // since the start, as a recording would hold it
   bool FinishTaken = false;    // of the current run
+  bool Restarted = false;      // the race started again by R
   TControls Applied;         // as ApplyControls last saw them
   bool TabTorqueOn = false;  // Tab as ApplyControls last found it
   size_t NextChange = 0;     // of Playback

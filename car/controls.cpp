@@ -11,6 +11,8 @@ const dReal ReverseSpeed = -2.0;
 const dReal DriveForce = 0.8;
 const dReal SteerLeft = -0.5;
 const dReal SteerRight = 0.5;
+// Holds a waiting car on the slopes of a course's starts.
+const dReal BrakeForce = 2.0;
 
 dJointID HingeOf(dBodyID Wheel) { return dBodyGetJoint(Wheel, 0); }
 
@@ -48,8 +50,10 @@ TDrive DriveOf(unsigned Keys) {
 void ApplyDrive(TOdeCar& Car, const TDrive& Drive) {
   for (dBodyID Wheel : {Car.Wheel3, Car.Wheel4}) {
     dJointSetHinge2Param(HingeOf(Wheel), dParamVel2, -Drive.Speed);
-    // A force limit of 0 switches the motor off: the wheels roll freely.
-    dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2, Drive.Speed != 0 ? DriveForce : 0);
+    // A force limit of 0 switches the motor off: the wheels roll freely;
+    // at speed 0 with a force, the motor holds them.
+    dJointSetHinge2Param(HingeOf(Wheel), dParamFMax2,
+                         Drive.Speed != 0 ? DriveForce : Drive.Brake ? BrakeForce : 0);
   }
   for (dBodyID Wheel : {Car.Wheel1, Car.Wheel2}) {
     dJointSetHinge2Param(HingeOf(Wheel), dParamHiStop, Drive.Steer);

@@ -28,6 +28,7 @@ struct TDrive {
   dReal Speed = 0;     // of the rear wheels' motors; 0 lets them roll
   dReal Steer = 0;     // both stops of the front wheels
   bool Torque = false; // Tab's torque on every step
+  bool Brake = false;  // the rear wheels held when not driven: a car waiting to race
 };
 
 struct TControl {

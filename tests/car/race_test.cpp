@@ -2,6 +2,8 @@
 // gates passed in order lap after lap, and race courses in scene files.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <string>
 #include <vector>
 
@@ -218,6 +220,28 @@ TEST(Race, RStartsTheRaceAgainAndAnFKeyMakesItPractice) {
   TSimulator Again(Scene);
   EXPECT_EQ(Replay(Again, Drive), Drive.Final);
   EXPECT_EQ(Again.Prog.Race->Result(), Sim.Prog.Race->Result());
+}
+
+// Waiting at a race's start after R the car is held, on the circuit's
+// sloping road too, until Up or Down is pressed.
+TEST(Race, ACarWaitingToRaceIsHeld) {
+  TSimulator Sim(ReadSceneFile("courses/circuit.scene"));
+  SDL_KeyboardEvent R{};
+  R.type = SDL_KEYDOWN;
+  R.keysym.sym = SDLK_r;
+  Sim.Prog.HandleKeyDown(R);
+  for (int Step = 0; Step < 2000; ++Step) Sim.Step();
+  const dReal* P = dBodyGetPosition(Sim.Prog.World->Car->ChassisBody);
+  const dReal* V = dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody);
+  EXPECT_NEAR(P[2], -96, 0.5);
+  EXPECT_LT(std::fabs(V[2]), 0.01);
+  EXPECT_FALSE(Sim.Prog.Race->Started());
+  // The hold is let go with the first drive key.
+  for (int Step = 0; Step < 100; ++Step) {
+    Sim.Hold(hkUp);
+    Sim.Step();
+  }
+  EXPECT_GT(dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody)[2], 1);
 }
 
 // A drive on the sprint, Up held from step 201 and Left from LeftFrom,
