@@ -1,5 +1,6 @@
 #include "car/race.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 

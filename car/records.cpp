@@ -34,8 +34,6 @@ TBestRun LoadBestRun(const std::string& File, const TScene& Scene, uint64_t Scen
   try {
     const TRecording Drive = ReadRecording(File);
     if (Drive.SceneSum != SceneSum) throw TError("it was made on another course");
-    TProg Prog;
-    Prog.Scene = Scene;
     // The media stay the program's: the replay borrows them.
     struct TBorrowed : TGenericMediaManager {
       explicit TBorrowed(TGenericMediaManager& Media) : Media(Media) {}
