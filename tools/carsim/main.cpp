@@ -1,6 +1,7 @@
 // carsim: the scene without a window, stepped a fixed number of times, its
 // car's path written as CSV and, when built with cairo, drawn as a map.
 #include <ode/ode.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <exception>
@@ -36,6 +37,34 @@ int Verify(TSimulator& Sim, const TRecording& Recording, const std::string& File
   return Matches && Sim.Prog.Race->Finished() ? 0 : 1;
 }
 
+// How the author drive beside a race course, NAME.author.rec beside
+// NAME.scene, plays on the course as it is: "" without one, " (verified)"
+// when it finishes and ends where it was recorded. One made on other bytes
+// no longer finishes, as the program would not replay it there.
+std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMediaManager> Media,
+                               std::unique_ptr<TWorld> World) {
+  const std::string& Course = Start.SceneFile;
+  const std::string Ending = ".scene";
+  if (Course.size() <= Ending.size() ||
+      Course.compare(Course.size() - Ending.size(), Ending.size(), Ending) != 0)
+    return "";
+  const std::string File = Course.substr(0, Course.size() - Ending.size()) + ".author.rec";
+  struct stat Status;
+  if (stat(File.c_str(), &Status) != 0) return "";
+  try {
+    const TRecording Drive = ReadRecording(File);
+    if (Drive.SceneSum == Start.SceneSum) {
+      CheckRecordedPlaces(Drive, Start.Scene, File);
+      TSimulator Sim(Start.Scene, std::move(Media), std::move(World));
+      const TPose Final = Replay(Sim, Drive);
+      if (Drive.Ended && Final == Drive.Final && Sim.Prog.Race->Finished()) return " (verified)";
+    }
+  } catch (const std::exception&) {
+    // Unreadable, or taking the car to a place the course lacks: no finish.
+  }
+  return " (its author drive no longer finishes on these bytes)";
+}
+
 int RunCarsim(const std::vector<std::string>& Args) {
   TSimOptions Options;
   const int Status = ParseSimOptions(Args, Options, stdout, stderr);
@@ -62,9 +91,12 @@ int RunCarsim(const std::vector<std::string>& Args) {
       return Verify(Sim, Start.Playback, Options.VerifyFile);
     }
     if (!Start.Replaying && Options.Steps == 0) {
-      BuildPlayableWorld(Start, *Media);
+      auto World = BuildPlayableWorld(Start, *Media);
       std::printf("%s: %s\n", SceneName(Start).c_str(), SceneSummary(Start.Scene).c_str());
-      if (Start.Scene.Race) std::printf("race: %s\n", RaceSummary(Start.Scene).c_str());
+      if (Start.Scene.Race) {
+        const std::string Verdict = AuthorDriveVerdict(Start, std::move(Media), std::move(World));
+        std::printf("race: %s%s\n", RaceSummary(Start.Scene).c_str(), Verdict.c_str());
+      }
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
     auto World = std::make_unique<TWorld>(Start.Scene, *Media);

@@ -8,9 +8,11 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/car/resting_height.h"
+#include "tests/support/files.h"
 #include "tests/support/run.h"
 
 #ifdef CARSIM_MAP
@@ -301,6 +303,46 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
     EXPECT_EQ(R.Status, 1);
     EXPECT_EQ(R.Out, "");
     EXPECT_EQ(R.Err, "carsim: " + Case.Said + "\n");
+  }
+}
+
+// On a race course with its author drive beside it, NAME.author.rec beside
+// NAME.scene, --steps 0 plays the drive and says whether it still finishes
+// there: on the shipped courses, and on copies of the sprint beside its
+// drive, as shipped, changed by a comment, and with the drive's end moved.
+TEST_F(CarsimMedia, StepsZeroProvesACoursesAuthorDrive) {
+  const std::string Sprint = ReadFile(CAR_SOURCE_DIR "/courses/sprint.scene");
+  const std::string Drive = ReadFile(CAR_SOURCE_DIR "/courses/sprint.author.rec");
+  std::string Moved = Drive;
+  Moved.replace(Moved.find("position ") + 9, 1, "7");
+  for (const auto& [Name, Scene, Rec] : {std::tuple{"same", Sprint, Drive},
+                                         {"changed", Sprint + "<!-- changed -->\n", Drive},
+                                         {"moved", Sprint, Moved}}) {
+    WriteFile(Dir + "/" + Name + ".scene", Scene);
+    WriteFile(Dir + "/" + Name + ".author.rec", Rec);
+  }
+  const auto Author = [](const std::string& Course) {
+    const std::string Text = ReadFile(CAR_SOURCE_DIR "/courses/" + Course);
+    const size_t At = Text.find("author=\"") + 8;
+    return Text.substr(At, Text.find('"', At) - At);
+  };
+  const std::string Verified = " (verified)", Lost = " (its author drive no longer finishes on these bytes)";
+  const std::string SprintRace = "race: 1 lap, 7 gates, author " + Author("sprint.scene");
+  const struct {
+    std::string Scene, Race;
+  } Rows[] = {
+      {"circuit", "race: 1 lap, 11 gates, author " + Author("circuit.scene") + Verified},
+      {"sprint", SprintRace + Verified},
+      {"'" + Dir + "/same.scene'", SprintRace + Verified},
+      {"'" + Dir + "/changed.scene'", SprintRace + Lost},
+      {"'" + Dir + "/moved.scene'", SprintRace + Lost},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Scene);
+    const TResult R = RunCarsim("--scene " + Row.Scene + " --steps 0");
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out.substr(R.Out.find('\n') + 1), Row.Race + "\n");
+    EXPECT_EQ(R.Err, "");
   }
 }
 

@@ -1,0 +1,80 @@
+// A driver for the tests: each step it chooses the keys from the driven
+// car's pose and the race's next gate, as a steady player would. It follows
+// the gate's lane, the line through the gate the way it is passed, aiming
+// at the point of that lane a little ahead of the car: so it comes onto the
+// lane well before the gate, and a loop's mouth is met straight.
+#pragma once
+
+#include <ode/ode.h>
+
+#include <cmath>
+#include <vector>
+
+#include "car/race.h"
+#include "car/sim.h"
+
+class TGateDriver {
+ public:
+  explicit TGateDriver(const TScene& Scene) {
+    for (const TThing& T : Scene.Things)
+      if (T.Kind == tkCheckpoint) Gates.push_back(GateOf(T));
+  }
+
+  // The keys for the next step; none once the race is finished.
+  unsigned Keys(const TProg& Prog) const {
+    if (!Prog.Race || Prog.Race->Finished()) return 0;
+    const dBodyID Chassis = Prog.World->Car->ChassisBody;
+    const dReal* P = dBodyGetPosition(Chassis);
+    const dReal* R = dBodyGetRotation(Chassis);
+    const dReal* V = dBodyGetLinearVel(Chassis);
+    // In a loop or in the air the wheels have nothing to steer by.
+    if (R[5] < 0.9) return hkUp;
+    // Just past a gate the car keeps to its lane: the gate after a loop's
+    // foot lies off to the side, on its exit lane.
+    const int Passed = Prog.Race->Passed();
+    const TGate& Last = Gates[size_t(Passed - 1 + int(Gates.size())) % Gates.size()];
+    const TGate& Gate =
+        Passed > 0 && Depth(Last, P) < Leave ? Last : Gates[size_t(Prog.Race->NextGate() - 1)];
+    const double Lane = Gate.Heading * Pi / 180;
+    const double AheadX = std::sin(Lane), AheadZ = std::cos(Lane);
+    const double Aim = Depth(Gate, P) + Lead;
+    const double AimX = Gate.Foot[0] + AheadX * Aim, AimZ = Gate.Foot[2] + AheadZ * Aim;
+    // From the car's heading (its local +Z across the ground) to the aim,
+    // positive to the car's left; steered by where the heading will be a
+    // moment on, as the car goes on turning after the wheels straighten.
+    const double Heading = std::atan2(R[2], R[10]);
+    const double Error = std::remainder(std::atan2(AimX - P[0], AimZ - P[2]) - Heading, 2 * Pi);
+    const double Coming = Error - dBodyGetAngularVel(Chassis)[1] * Anticipate;
+    const unsigned Steer = Coming > Straight ? hkLeft : Coming < -Straight ? unsigned(hkRight) : 0u;
+    // Up is let go in a sharp turn, and when the lane is too near to be
+    // turned onto driven: not driven the car turns much tighter. Held
+    // whenever the car is slow, so that it never stops for good.
+    const double Turn = std::remainder(Lane - Heading, 2 * Pi);
+    const double Off = std::fabs((P[0] - Gate.Foot[0]) * AheadZ - (P[2] - Gate.Foot[2]) * AheadX);
+    const bool Tight = std::fabs(Turn) > Straight && Off < DrivenRadius * (1 - std::cos(Turn));
+    const bool Slow = std::hypot(V[0], V[2]) < SlowSpeed;
+    return Steer | ((std::fabs(Error) < Sharp && !Tight) || Slow ? unsigned(hkUp) : 0u);
+  }
+
+ private:
+  static constexpr double Pi = 3.14159265358979;
+  // Found by driving the courses, in the world's time (a physics step is
+  // 0.05 of its seconds): driven, the car reaches a speed of 6 a second
+  // and turns on a radius of about 45; it goes on turning for a second and
+  // a half after its wheels straighten.
+  static constexpr double Lead = 24;          // the aim's distance ahead along the lane
+  static constexpr double Leave = 6;          // how far past a gate it keeps to that lane
+  static constexpr double Straight = 0.05;    // radians off the aim left unsteered
+  static constexpr double Sharp = 0.45;       // radians off the aim at which Up is let go
+  static constexpr double Anticipate = 1.8;   // seconds of turning looked ahead
+  static constexpr double DrivenRadius = 45;  // of the turn with Up held
+  static constexpr double SlowSpeed = 3;      // below it Up is held in any case
+
+  // How far P lies past Gate the way it is passed.
+  static double Depth(const TGate& Gate, const dReal* P) {
+    const double Angle = Gate.Heading * Pi / 180;
+    return (P[0] - Gate.Foot[0]) * std::sin(Angle) + (P[2] - Gate.Foot[2]) * std::cos(Angle);
+  }
+
+  std::vector<TGate> Gates;
+};
