@@ -17,6 +17,7 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
   else
     World = std::make_unique<TWorld>(Scene, *MediaManager);
   if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
+  Drive.Race = Race != nullptr;
   FinishTaken = false;
   Applied = Controls;
 }
@@ -98,8 +99,21 @@ void TProg::PhysicsStep() {
   World->Step();
   // The drive in effect through the step is the one last applied.
   if (!Race) return;
-  Race->Step(World->StepCount, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
-  if (Race->Finished() && !FinishTaken) Finished();
+  const bool Started = Race->Started();
+  const int Passed = Race->Passed();
+  const int64_t Step = World->StepCount;
+  Race->Step(Step, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
+  if (Race->Started() && !Started) RaceDid({reStart, Step});
+  if (Race->Passed() > Passed) RaceDid({reGate, Step, Race->Passed()});
+  if (Race->Finished() && !FinishTaken) {
+    RaceDid({reFinish, Step});
+    Finished();
+  }
+}
+
+void TProg::RaceDid(const TRaceEvent& Event) {
+  Drive.RaceEvents.push_back(Event);
+  if (RaceChanged) RaceChanged(Event);
 }
 
 void TProg::Finished() {

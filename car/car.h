@@ -69,6 +69,9 @@ class TProg {
   // Also called by the keys R and F1 to F4, with the step before which the
   // car was put back or taken to a place.
   std::function<void(const TControlChange& Change)> ControlsChanged;
+  // Called in the step a race's clock starts, a gate is passed, or the
+  // race is finished.
+  std::function<void(const TRaceEvent& Event)> RaceChanged;
   // A drive played back instead of the keyboard, which then only ends the
   // loop (Escape); its changes take effect before the steps they name, and
   // the loop ends once its steps have run.
@@ -127,10 +130,16 @@ class TProg {
   // Draws the frame, the head-up display over it, and presents it.
   void Render();
 
+  // The drive so far, as a recording would hold it: its changes and, on a
+  // race, what the race did (in a playback, what the replay's race did).
+  const TRecording& DriveSoFar() const { return Drive; }
+
  private:
   void PutCarAt(const TPlace& Place);
-  // Every change of the drive goes to the drive kept and to ControlsChanged.
+  // Every change of the drive goes to the drive kept and to ControlsChanged,
+  // every race event to it and to RaceChanged.
   void Changed(const TControlChange& Change);
+  void RaceDid(const TRaceEvent& Event);
   // The race just finished: kept when it is the best.
   void Finished();
   TRecording Drive;            // since the start, as a recording would hold it

@@ -69,7 +69,10 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     // A race's clock is wanted from the start; H still hides it.
     Prog.Hud.Shown = Options.Hud || Start.Scene.Race.has_value();
     Prog.Hud.Recording = Recorder != nullptr;
-    if (Recorder) Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+    if (Recorder) {
+      Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
+      Prog.RaceChanged = [Recorder](const TRaceEvent& E) { Recorder->RaceEvent(E); };
+    }
     // A race's best runs are kept per course; a replay keeps none.
     if (Start.Scene.Race && !Start.Replaying) {
       Prog.RecordsFolder = UserRecordsFolder();
@@ -85,7 +88,7 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     if (Recorder) Recorder->End(Prog.World->StepCount, Final);
     if (Start.Replaying)
       Status = ReportReplay(stderr, "car", Options.ReplayFile, Start.Playback,
-                            Prog.World->StepCount, Final);
+                            Prog.World->StepCount, Final, Prog.DriveSoFar().RaceEvents);
   } catch (const std::exception& Error) {
     AtExit = {};
     // A media file that cannot be read ends start-up: say which and why.
@@ -131,7 +134,8 @@ int main(int argc, char** argv) {
         Best = LoadBestRun(RecordFileOf(UserRecordsFolder(), Start.SceneSum), Start.Scene,
                            Start.SceneSum, *Media, stderr);
       if (!Options.RecordFile.empty())
-        Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile, Start.SceneSum);
+        Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile,
+                                               Start.SceneSum, Start.Scene.Race.has_value());
     } catch (const std::exception& Error) {
       std::fprintf(stderr, "%s\n", Error.what());
       Media.reset();

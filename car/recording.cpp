@@ -19,6 +19,7 @@
 
 const char* const RecordingHeader = "car-recording 1";
 const char* const RecordingHeader2 = "car-recording 2";
+const char* const RecordingHeader3 = "car-recording 3";
 
 uint64_t SceneChecksum(const std::string& Bytes) {
   uint64_t Sum = 0xcbf29ce484222325u;
@@ -26,11 +27,42 @@ uint64_t SceneChecksum(const std::string& Bytes) {
   return Sum;
 }
 
-std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum) {
-  if (SceneFile.empty()) return std::string(RecordingHeader2) + "\n";
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race) {
+  const std::string Header = std::string(Race ? RecordingHeader3 : RecordingHeader2) + "\n";
+  if (SceneFile.empty()) return Header;
   char Sum[24];
   std::snprintf(Sum, sizeof Sum, "%016llx", static_cast<unsigned long long>(SceneSum));
-  return std::string(RecordingHeader2) + "\nscene " + Sum + " " + SceneFile + "\n";
+  return Header + "scene " + Sum + " " + SceneFile + "\n";
+}
+
+std::string RaceLine(const TRaceEvent& Event) {
+  const std::string Step = std::to_string(Event.Step);
+  switch (Event.Kind) {
+    case reStart: return "race start " + Step + "\n";
+    case reGate: return "race gate " + std::to_string(Event.Gate) + " " + Step + "\n";
+    case reFinish: return "race finish " + Step + "\n";
+  }
+  return "";
+}
+
+std::string RaceDifference(const std::vector<TRaceEvent>& Replayed, const TRecording& Recorded,
+                           int64_t UpTo) {
+  if (!Recorded.Race) return "";
+  const auto Text = [](const TRaceEvent* E) {
+    if (!E) return std::string("nothing");
+    const std::string Line = RaceLine(*E);
+    return "\"" + Line.substr(0, Line.size() - 1) + "\"";
+  };
+  std::vector<TRaceEvent> Wanted;
+  for (const TRaceEvent& E : Recorded.RaceEvents)
+    if (E.Step <= UpTo) Wanted.push_back(E);
+  for (size_t I = 0; I < Wanted.size() || I < Replayed.size(); ++I) {
+    const TRaceEvent* A = I < Wanted.size() ? &Wanted[I] : nullptr;
+    const TRaceEvent* B = I < Replayed.size() ? &Replayed[I] : nullptr;
+    if (A && B && *A == *B) continue;
+    return "recorded " + Text(A) + ", replayed " + Text(B);
+  }
+  return "";
 }
 
 namespace {
@@ -87,8 +119,15 @@ std::string EndLine(int64_t Steps, const TPose& Final) {
 }
 
 std::string RecordingText(const TRecording& Recording) {
-  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum);
-  for (const TControlChange& Change : Recording.Changes) Text += ChangeLine(Change);
+  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum, Recording.Race);
+  // A step's changes act before it, its race events happen in it.
+  size_t Next = 0;
+  for (const TControlChange& Change : Recording.Changes) {
+    for (; Next < Recording.RaceEvents.size() && Recording.RaceEvents[Next].Step < Change.Step; ++Next)
+      Text += RaceLine(Recording.RaceEvents[Next]);
+    Text += ChangeLine(Change);
+  }
+  for (; Next < Recording.RaceEvents.size(); ++Next) Text += RaceLine(Recording.RaceEvents[Next]);
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
 
@@ -140,9 +179,12 @@ class TRecordingReader {
     if (LineNumber == 1) {
       if (Line == RecordingHeader2) {
         Version = 2;
+      } else if (Line == RecordingHeader3) {
+        Version = 3;
+        Recording.Race = true;
       } else if (Line != RecordingHeader) {
         Fail("not a car recording: the first line must be \"" + std::string(RecordingHeader) +
-             "\" or \"" + RecordingHeader2 + "\"");
+             "\", \"" + RecordingHeader2 + "\" or \"" + RecordingHeader3 + "\"");
       }
       return;
     }
@@ -158,6 +200,8 @@ class TRecordingReader {
       End(Line, W, Count);
     else if (W[0] == "scene" && Version >= 2 && First)
       Scene(Line, W, Count);
+    else if (W[0] == "race" && Version >= 3)
+      Race(Line, W, Count);
     else
       Fail("expected a line \"at ...\" or \"end ...\", not " + Quoted(Line));
   }
@@ -226,6 +270,28 @@ class TRecordingReader {
     Recording.Changes.push_back(Change);
   }
 
+  // "race start STEP", "race gate K STEP", "race finish STEP".
+  void Race(std::string_view Line, const std::string_view* W, size_t Count) {
+    TRaceEvent Event;
+    int64_t Gate = 1;
+    const bool Good =
+        (Count == 3 && (W[1] == "start" || W[1] == "finish") && ReadWhole(W[2], Event.Step)) ||
+        (Count == 4 && W[1] == "gate" && ReadWhole(W[2], Gate) && ReadWhole(W[3], Event.Step));
+    if (!Good)
+      Fail("expected \"race start STEP\", \"race gate K STEP\" or \"race finish STEP\", not " +
+           Quoted(Line));
+    Event.Kind = W[1] == "start" ? reStart : W[1] == "gate" ? reGate : reFinish;
+    if (Gate < 1 || Gate > MaxReplaySteps) Fail("gate " + std::to_string(Gate) + " is not 1 or more");
+    Event.Gate = Event.Kind == reGate ? int32_t(Gate) : 0;
+    const std::string Step = std::to_string(Event.Step);
+    if (Event.Step < 1) Fail("step " + Step + " is before the first step, 1");
+    if (Event.Step > MaxReplaySteps) Fail("step " + Step + " is " + Bound());
+    if (!Recording.RaceEvents.empty() && Event.Step < Recording.RaceEvents.back().Step)
+      Fail("step " + Step + " does not come after step " +
+           std::to_string(Recording.RaceEvents.back().Step));
+    Recording.RaceEvents.push_back(Event);
+  }
+
   // "scene SUM FILE": the file's name is the rest of the line.
   void Scene(std::string_view Line, const std::string_view* W, size_t Count) {
     uint64_t Sum = 0;
@@ -254,6 +320,9 @@ class TRecordingReader {
     if (!Recording.Changes.empty() && Recording.Changes.back().Step > Recording.Steps + 1)
       Fail("the run ends at step " + Steps + ", before the change at step " +
            std::to_string(Recording.Changes.back().Step));
+    if (!Recording.RaceEvents.empty() && Recording.RaceEvents.back().Step > Recording.Steps)
+      Fail("the run ends at step " + Steps + ", before the race's step " +
+           std::to_string(Recording.RaceEvents.back().Step));
     Ended = true;
   }
 
@@ -361,7 +430,7 @@ std::string PoseDifference(const TPose& Replayed, const TPose& Recorded) {
 }
 
 TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::string& SceneFile,
-                     uint64_t SceneSum)
+                     uint64_t SceneSum, bool Race)
     : Name(FileName), Err(Err) {
   if (SceneFile.find_first_of("\n\r") != std::string::npos)
     throw TError("Unable to create file \"" + Name + "\": its scene's name holds a line break");
@@ -386,7 +455,8 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::str
     const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
     Start.resize(Count > 0 ? size_t(Count) : 0);
     bool Recording = false;
-    for (const std::string& First : {std::string(RecordingHeader), std::string(RecordingHeader2)})
+    for (const std::string& First :
+         {std::string(RecordingHeader), std::string(RecordingHeader2), std::string(RecordingHeader3)})
       Recording = Recording || Start == First + "\n" || Start == First || Start == First + "\r";
     if (!Recording) throw TError("\"" + Name + "\" is not a recording; not overwritten");
     if (ftruncate(File.Fd, 0) != 0)
@@ -394,7 +464,7 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::str
   }
   Descriptor = File.Fd;
   File.Fd = -1;
-  if (!Put(HeaderLines(SceneFile, SceneSum), "its first line")) {
+  if (!Put(HeaderLines(SceneFile, SceneSum, Race), "its first line")) {
     close(Descriptor);
     Descriptor = -1;
     throw TError("Unable to write the recording \"" + Name + "\": " + Failure);
@@ -425,9 +495,16 @@ bool TRecorder::Put(const std::string& Line, const std::string& Where) {
 }
 
 void TRecorder::Change(const TControlChange& Change) {
+  Write(ChangeLine(Change), "the change of step " + std::to_string(Change.Step));
+}
+
+void TRecorder::RaceEvent(const TRaceEvent& Event) {
+  Write(RaceLine(Event), "the race's step " + std::to_string(Event.Step));
+}
+
+void TRecorder::Write(const std::string& Line, const std::string& Where) {
   const bool Failed = !Failure.empty();
-  if (Put(ChangeLine(Change), "the change of step " + std::to_string(Change.Step)) || Failed)
-    return;
+  if (Put(Line, Where) || Failed) return;
   std::fprintf(Err,
                "Warning: cannot write the recording \"%s\": %s; it keeps the drive up to there, "
                "the drive goes on\n",
@@ -446,7 +523,14 @@ void TRecorder::End(int64_t Steps, const TPose& Final) {
 }
 
 int ReportReplay(std::FILE* Err, const char* Program, const std::string& File,
-                 const TRecording& Recording, int64_t StepsRun, const TPose& Final) {
+                 const TRecording& Recording, int64_t StepsRun, const TPose& Final,
+                 const std::vector<TRaceEvent>& Race) {
+  const std::string RaceOff = RaceDifference(Race, Recording, StepsRun);
+  if (!RaceOff.empty()) {
+    std::fprintf(Err, "%s: the race of the replay of \"%s\" went otherwise: %s\n", Program,
+                 File.c_str(), RaceOff.c_str());
+    return 1;
+  }
   const long long Steps = Recording.Steps;
   if (StepsRun >= Recording.Steps && !Recording.Ended) {
     std::fprintf(Err,

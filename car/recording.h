@@ -10,6 +10,10 @@
 //   at 350 reset
 //   at 612 place 2
 //   end 1534 position X Y Z rotation R00 R01 R02 R10 R11 R12 R20 R21 R22
+//
+// A drive on a race (version 3) also says what its race did, after the
+// changes of each step: "race start 201" (the clock started), "race gate 3
+// 1034" (the run's third gate passed in that step), "race finish 8313".
 #pragma once
 
 #include <ode/ode.h>
@@ -25,9 +29,11 @@
 // are written as version 2, which adds the reset and place lines and, for a
 // drive on a scene file, a second line naming the scene and the checksum of
 // its bytes ("scene 0123456789abcdef course.xml"). Version 1, key changes
-// only, is still read.
+// only, is still read. Drives on a race are version 3, version 2 with the
+// race lines.
 extern const char* const RecordingHeader;
 extern const char* const RecordingHeader2;
+extern const char* const RecordingHeader3;
 
 // The places a recording may take the car to: those of the keys F1 to F4.
 const int32_t MaxRecordedPlace = PlaceKeyCount;
@@ -67,6 +73,17 @@ struct TPose {
 
 TPose PoseOf(dBodyID Body);
 
+// What the race of a drive did in a step.
+enum TRaceEventKind { reStart, reGate, reFinish };
+struct TRaceEvent {
+  TRaceEventKind Kind = reStart;
+  int64_t Step = 0;
+  int32_t Gate = 0;  // reGate: the run's first gate passed is 1
+  bool operator==(const TRaceEvent& O) const {
+    return Kind == O.Kind && Step == O.Step && Gate == O.Gate;
+  }
+};
+
 struct TRecording {
   // The scene file the drive was made on, as it was given, and the checksum
   // of its bytes; empty for the built-in scene.
@@ -81,10 +98,14 @@ struct TRecording {
   // its "end" line): Steps is then the step of its last change, so that each
   // change acts on a step, and Final is unknown.
   bool Ended = true;
+  // A drive on a race (version 3), and what its race did, in step order.
+  bool Race = false;
+  std::vector<TRaceEvent> RaceEvents;
 };
 
 // The lines of a recording, each with its newline.
-std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum);
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race = false);
+std::string RaceLine(const TRaceEvent& Event);
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
 // The whole text; without its end line for a recording cut short.
@@ -104,6 +125,11 @@ TRecording ReadRecording(const std::string& File);
 // ("\x1b", "\\", "\""), then the whole length when it was cut.
 std::string QuotedLine(const std::string& Line);
 
+// Empty when the race of a replay went as Recorded says, up to step UpTo
+// (the replay's steps); otherwise the first event that differs, in words.
+std::string RaceDifference(const std::vector<TRaceEvent>& Replayed, const TRecording& Recorded,
+                           int64_t UpTo);
+
 // Empty when Replayed is Recorded bit for bit; otherwise both and the
 // largest difference, in words.
 std::string PoseDifference(const TPose& Replayed, const TPose& Recorded);
@@ -122,13 +148,15 @@ class TRecorder {
   // file keeps every whole line written before it.
   // SceneFile, when given, is the scene file played and SceneSum the
   // checksum of its bytes.
+  // Race: the drive is on a race, whose events it also writes.
   explicit TRecorder(const std::string& File, std::FILE* Err = stderr,
-                     const std::string& SceneFile = "", uint64_t SceneSum = 0);
+                     const std::string& SceneFile = "", uint64_t SceneSum = 0, bool Race = false);
   ~TRecorder();
   TRecorder(const TRecorder&) = delete;
   TRecorder& operator=(const TRecorder&) = delete;
 
   void Change(const TControlChange& Change);
+  void RaceEvent(const TRaceEvent& Event);
   // Writes the end line and closes the file; throws TError when a line
   // could not be written (the file then replays as cut short). Only once:
   // later calls do nothing.
@@ -137,6 +165,8 @@ class TRecorder {
 
  private:
   bool Put(const std::string& Line, const std::string& Where);
+  // Put, saying a first failure on Err.
+  void Write(const std::string& Line, const std::string& Where);
   std::string Name;
   std::FILE* Err;
   int Descriptor = -1;
@@ -148,5 +178,8 @@ class TRecorder {
 // driven car at Final ("matches", 0; or the difference, 1), all steps of a
 // drive cut short run (0: no pose to compare), or stopped after StepsRun of
 // them (0: the user ended it). Program names the speaker.
+// On a race, the replay's race (Race) must also go as recorded, or the
+// difference is said (status 1).
 int ReportReplay(std::FILE* Err, const char* Program, const std::string& File,
-                 const TRecording& Recording, int64_t StepsRun, const TPose& Final);
+                 const TRecording& Recording, int64_t StepsRun, const TPose& Final,
+                 const std::vector<TRaceEvent>& Race = {});

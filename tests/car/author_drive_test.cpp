@@ -38,6 +38,8 @@ TAuthorDrive DriveOf(const std::string& Course) {
   A.Drive.SceneFile = Course;
   A.Drive.SceneSum = SceneChecksum(Bytes);
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { A.Drive.Changes.push_back(C); };
+  A.Drive.Race = true;
+  Sim.Prog.RaceChanged = [&](const TRaceEvent& E) { A.Drive.RaceEvents.push_back(E); };
   const TGateDriver Driver(Sim.Prog.Scene);
   for (int Step = 0; Step < 20000 && !Sim.Prog.Race->Finished(); ++Step) {
     Sim.Hold(Driver.Keys(Sim.Prog));

@@ -252,6 +252,8 @@ std::string SprintDrive(const std::string& SceneFile, int LeftFrom) {
   Drive.SceneFile = SceneFile;
   Drive.SceneSum = SceneChecksum(Sprint);
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Drive.Changes.push_back(C); };
+  Drive.Race = true;
+  Sim.Prog.RaceChanged = [&](const TRaceEvent& E) { Drive.RaceEvents.push_back(E); };
   for (int Step = 1; Step <= 700; ++Step) {
     Sim.Hold(Step > 200 ? hkUp | (Step >= LeftFrom ? hkLeft : 0u) : 0u);
     Sim.Step();
@@ -280,6 +282,22 @@ TEST(Race, CarsimVerifiesADriveAndGivesEveryRunsResult) {
   const TRun Off = RunCarsim("--verify " + Quoted(Dir.Path / "changed.rec"));
   EXPECT_EQ(Off.Status, 1);
   EXPECT_EQ(Off.Out, "finished in 0:02.850 (380 steps), gold; end pose differs\n");
+  // The drive says what its race did; one that says otherwise is refused.
+  const std::string FastText = ReadFile(Dir.Path / "fast.rec");
+  EXPECT_EQ(FastText.substr(0, 16), "car-recording 3\n");
+  EXPECT_NE(FastText.find("\nrace start 201\n"), std::string::npos) << FastText;
+  EXPECT_NE(FastText.find("\nrace finish 580\n"), std::string::npos) << FastText;
+  std::string Claimed = FastText;
+  Claimed.replace(Claimed.find("race start 201"), 14, "race start 202");
+  WriteFile(Dir.Path / "claimed.rec", Claimed);
+  const TRun Claim = RunCarsim("--verify " + Quoted(Dir.Path / "claimed.rec"));
+  EXPECT_EQ(Claim.Status, 1);
+  EXPECT_EQ(Claim.Out, "finished in 0:02.850 (380 steps), gold; end pose matches; its race went "
+                       "otherwise: recorded \"race start 202\", replayed \"race start 201\"\n");
+  const TRun ClaimReplayed = RunCarsim("--replay " + Quoted(Dir.Path / "claimed.rec") + " --every 700");
+  EXPECT_EQ(ClaimReplayed.Status, 1);
+  EXPECT_NE(ClaimReplayed.Err.find("went otherwise: recorded \"race start 202\""), std::string::npos)
+      << ClaimReplayed.Err;
   // Any other run on a race says how the race went, last.
   const TRun Run = RunCarsim("--scene " + Quoted(Scene) + " --steps 700 --every 700 --hold up:201:701");
   EXPECT_EQ(Run.Status, 0) << Run.Err;

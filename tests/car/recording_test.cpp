@@ -142,7 +142,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
   WriteFile(Dir / "empty.rec", "");
   WriteFile(Dir / "version-2.rec", "car-recording 2\nat 5 reset\n");
-  WriteFile(Dir / "other-version.rec", "car-recording 3\n");
+  WriteFile(Dir / "other-version.rec", "car-recording 4\n");
   struct {
     std::string File;
     std::string Error;  // empty: recorded to
@@ -248,10 +248,10 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
     std::string Error;
   } const Rows[] = {
       {"", "d.rec:0: empty file, not a car recording"},
-      {"car-recording 3\n" + End,
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
+      {"car-recording 4\n" + End,
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\" or \"car-recording 3\""},
       {"step,x,y,z\n1,2,3,4\n",
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\" or \"car-recording 2\""},
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\" or \"car-recording 3\""},
       // The scene of version 2, in its second line only.
       {"car-recording 1\nscene 0123456789abcdef c.xml\n" + End,
        "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},
@@ -269,6 +269,20 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
       {"car-recording 1\nat five reset now\n" + End,
        "d.rec:2: a recording of version 1 holds key changes only: \"at STEP reset\" and \"at "
        "STEP place N\" came with version 2"},
+      // Race lines come with version 3, and say a step in order.
+      {Head + "race start 5\n" + End,
+       "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"race start 5\""},
+      {"car-recording 3\nrace start\n" + End,
+       "d.rec:2: expected \"race start STEP\", \"race gate K STEP\" or \"race finish STEP\", not "
+       "\"race start\""},
+      {"car-recording 3\nrace lap 1 5\n" + End,
+       "d.rec:2: expected \"race start STEP\", \"race gate K STEP\" or \"race finish STEP\", not "
+       "\"race lap 1 5\""},
+      {"car-recording 3\nrace gate 0 5\n" + End, "d.rec:2: gate 0 is not 1 or more"},
+      {"car-recording 3\nrace start 0\n" + End, "d.rec:2: step 0 is before the first step, 1"},
+      {"car-recording 3\nrace start 9\nrace gate 1 7\n" + End, "d.rec:3: step 7 does not come after step 9"},
+      {"car-recording 3\nrace finish 101\n" + End,
+       "d.rec:3: the run ends at step 100, before the race's step 101"},
       // Version 1 says only what it holds.
       {"car-recording 1\nat 5 keys up\n" + End,
        "d.rec:2: expected \"at STEP keys KEYS skin SKIN\", not \"at 5 keys up\""},

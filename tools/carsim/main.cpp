@@ -29,12 +29,16 @@ int Verify(TSimulator& Sim, const TRecording& Recording, const std::string& File
   }
   const TPose Final = Replay(Sim, Recording);
   const bool Matches = Recording.Ended && Final == Recording.Final;
-  std::printf("%s; %s\n", Sim.Prog.Race->Result().c_str(),
+  // A drive that says what its race did must have done it again.
+  const std::string RaceOff =
+      RaceDifference(Sim.Prog.DriveSoFar().RaceEvents, Recording, Recording.Steps);
+  std::printf("%s; %s%s\n", Sim.Prog.Race->Result().c_str(),
               !Recording.Ended ? "cut short, no end pose to compare"
               : Matches        ? "end pose matches"
-                               : "end pose differs");
+                               : "end pose differs",
+              RaceOff.empty() ? "" : ("; its race went otherwise: " + RaceOff).c_str());
   if (std::fflush(stdout) != 0) return 1;
-  return Matches && Sim.Prog.Race->Finished() ? 0 : 1;
+  return Matches && RaceOff.empty() && Sim.Prog.Race->Finished() ? 0 : 1;
 }
 
 // How the author drive beside a race course, NAME.author.rec beside
@@ -157,9 +161,10 @@ int RunCarsim(const std::vector<std::string>& Args) {
     }
   }
 #endif
-  const int Verdict = Replaying ? ReportReplay(stderr, "carsim", Options.ReplayFile, Recording,
-                                              Steps, PoseOf(Prog.World->Car->ChassisBody))
-                                : 0;
+  const int Verdict =
+      Replaying ? ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
+                               PoseOf(Prog.World->Car->ChassisBody), Prog.DriveSoFar().RaceEvents)
+                : 0;
   if (Prog.Race) std::fprintf(stderr, "race: %s\n", Prog.Race->Result().c_str());
   return Verdict;
 }
