@@ -43,8 +43,9 @@ int Verify(TSimulator& Sim, const TRecording& Recording, const std::string& File
 
 // How the author drive beside a race course, NAME.author.rec beside
 // NAME.scene, plays on the course as it is: "" without one, " (verified)"
-// when it finishes and ends where it was recorded. One made on other bytes
-// no longer finishes, as the program would not replay it there.
+// when it finishes, its race as it says, and ends where it was recorded.
+// One made on other bytes no longer finishes, as the program would not
+// replay it there.
 std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMediaManager> Media,
                                std::unique_ptr<TWorld> World) {
   const std::string& Course = Start.SceneFile;
@@ -61,7 +62,10 @@ std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMedi
       CheckRecordedPlaces(Drive, Start.Scene, File);
       TSimulator Sim(Start.Scene, std::move(Media), std::move(World));
       const TPose Final = Replay(Sim, Drive);
-      if (Drive.Ended && Final == Drive.Final && Sim.Prog.Race->Finished()) return " (verified)";
+      const bool AsRecorded =
+          RaceDifference(Sim.Prog.DriveSoFar().RaceEvents, Drive, Drive.Steps).empty();
+      if (Drive.Ended && Final == Drive.Final && AsRecorded && Sim.Prog.Race->Finished())
+        return " (verified)";
     }
   } catch (const std::exception&) {
     // Unreadable, or taking the car to a place the course lacks: no finish.
