@@ -135,6 +135,12 @@ void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
       ->excludes(Steps)
       ->excludes(Place)
       ->excludes(Holds);
+  App.add_option("--until", Options.Until,
+                 "with --replay: stop after step STEP and say the driven car's pose there "
+                 "instead of comparing the end")
+      ->check(WholeNumber(1, int(MaxReplaySteps)))
+      ->type_name("STEP")
+      ->needs("--replay");
   App.add_option("--verify", Options.VerifyFile,
                  "play back a recording of a race on its scene and say in one line how it "
                  "went and whether its end pose matches: status 0 only for a finish that matches")

@@ -27,6 +27,7 @@ struct TSimOptions {
   std::string MapFile;     // empty: no map
   std::string ReplayFile;  // empty: no replay
   std::string VerifyFile;  // empty: nothing to verify
+  int64_t Until = 0;       // with ReplayFile: the step to stop at; 0: its end
   std::string SceneFile;   // empty: the built-in scene
   std::string WriteSceneFile;  // empty: none written
 };

@@ -13,6 +13,7 @@
 #include "car/scenefile.h"
 #include "car/sim.h"
 #include "car/startup.h"
+#include "xml/error.h"
 
 #ifdef CARSIM_MAP
 #include "tools/carsim/map.h"
@@ -107,6 +108,9 @@ int RunCarsim(const std::vector<std::string>& Args) {
       }
       return std::fflush(stdout) == 0 ? 0 : 1;
     }
+    if (Options.Until > Start.Playback.Steps)
+      throw TError(Options.ReplayFile + ": --until " + std::to_string(Options.Until) +
+                   " is beyond its " + std::to_string(Start.Playback.Steps) + " steps");
     auto World = std::make_unique<TWorld>(Start.Scene, *Media);
     const size_t OtherCars = World->OtherCars.size();
     if (size_t(Options.CarIndex) > OtherCars)
@@ -137,7 +141,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
   }
 #endif
   if (Replaying) Prog.Playback = &Recording;
-  const int64_t Steps = Replaying ? Recording.Steps : Options.Steps;
+  const int64_t Steps = !Replaying ? Options.Steps : Options.Until > 0 ? Options.Until : Recording.Steps;
   for (int64_t Step = 1; Step <= Steps; ++Step) {
     if (Replaying) {
       Sim->PlaybackStep();
@@ -153,7 +157,8 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
   }
-  if (Replaying) Prog.PlayRecordedChange();  // what was done after the last step
+  // What was done after the last step, unless the replay stops before it.
+  if (Replaying && Options.Until == 0) Prog.PlayRecordedChange();
   if (std::fflush(stdout) != 0) return 1;
 #ifdef CARSIM_MAP
   if (Map) {
@@ -165,6 +170,14 @@ int RunCarsim(const std::vector<std::string>& Args) {
     }
   }
 #endif
+  if (Options.Until > 0) {
+    // "end STEP position ..." names the step and the pose to every digit.
+    const std::string Pose = EndLine(Steps, PoseOf(Prog.World->Car->ChassisBody));
+    std::fprintf(stderr, "carsim: the replay of \"%s\" stopped after step %s",
+                 Options.ReplayFile.c_str(), Pose.substr(4).c_str());
+    if (Prog.Race) std::fprintf(stderr, "race: %s\n", Prog.Race->Result().c_str());
+    return 0;
+  }
   const int Verdict =
       Replaying ? ReportReplay(stderr, "carsim", Options.ReplayFile, Recording, Steps,
                                PoseOf(Prog.World->Car->ChassisBody), Prog.DriveSoFar().RaceEvents)

@@ -420,3 +420,24 @@ TEST_F(CarsimMedia, TheBuiltInSceneIsCheckedWithTheMediaFolder) {
     EXPECT_EQ(R.Err, "");
   }
 }
+
+// --until stops a replay at a step and says the pose there: the row of that
+// step as the whole replay has it.
+TEST(Carsim, AReplayStopsWhereAsked) {
+  const TResult Part = RunCarsim("--replay tests/drives/jump-and-boxes.rec --until 500 --every 100");
+  ASSERT_EQ(Part.Status, 0) << Part.Err;
+  const auto Rows500 = Rows(Part.Out);
+  ASSERT_EQ(Rows500.size(), 5u);
+  EXPECT_EQ(Rows500.back(), Rows(RunCarsim("--replay tests/drives/jump-and-boxes.rec --every 100").Out)[4]);
+  EXPECT_EQ(Part.Err.rfind("carsim: the replay of \"tests/drives/jump-and-boxes.rec\" stopped after step 500 "
+                           "position ", 0),
+            0u)
+      << Part.Err;
+  const TResult Beyond = RunCarsim("--replay tests/drives/jump-and-boxes.rec --until 1101");
+  EXPECT_EQ(Beyond.Status, 1);
+  EXPECT_EQ(Beyond.Err, "carsim: tests/drives/jump-and-boxes.rec: --until 1101 is beyond its 1100 steps\n");
+  for (const char* Args : {"--until 5", "--replay tests/drives/jump-and-boxes.rec --until 0"}) {
+    const TResult Bad = RunCarsim(Args);
+    EXPECT_EQ(Bad.Status, 2) << Args;
+  }
+}
