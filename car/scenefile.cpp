@@ -740,12 +740,14 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
 }
 
 std::string ReadSceneBytes(const std::string& File) {
-  // Refused before it is read: a scene file is never this large.
+  // Refused before it is read when its size says so, and as soon as it
+  // turns out larger while it is read: a scene file is never this large.
   TReadFile In(File, MaxSceneFileBytes);
+  std::string Bytes;
+  const bool Read = In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes);
   if (In.Refusal() == TReadFile::rfSize)
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
-  std::string Bytes;
-  if (In.Refusal() != TReadFile::rfNone || !In.ReadAll(Bytes)) Fail(File, "", "cannot be read: " + In.Reason());
+  if (!Read) Fail(File, "", "cannot be read: " + In.Reason());
   return Bytes;
 }
 

@@ -9,7 +9,7 @@
 
 #include "xml/error.h"
 
-TReadFile::TReadFile(const std::string& Path, uint64_t MaxBytes) {
+TReadFile::TReadFile(const std::string& Path, uint64_t MaxBytes) : Most(MaxBytes) {
   // Non-blocking, so that opening a FIFO returns at once instead of waiting
   // for a writer; it is then refused like every other kind of special file.
   File = open(Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
@@ -42,7 +42,10 @@ std::string TReadFile::Reason() const {
 std::ptrdiff_t TReadFile::Read(char* Into, size_t Room) {
   for (;;) {
     const ssize_t Count = read(File, Into, Room);
-    if (Count >= 0) return Count;
+    if (Count >= 0) {
+      Taken += uint64_t(Count);
+      return Count;
+    }
     if (errno != EINTR) {
       Errno = errno;
       return -1;
@@ -60,6 +63,11 @@ bool TReadFile::ReadAll(std::string& All) {
     const std::ptrdiff_t Count = Read(Buffer, sizeof Buffer);
     if (Count < 0) return false;
     if (Count == 0) return true;
+    if (Taken > Most) {
+      Why = rfSize;
+      Bytes = Taken;
+      return false;
+    }
     All.append(Buffer, size_t(Count));
   }
 }

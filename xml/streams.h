@@ -37,7 +37,9 @@ class TReadFile {
   // when reading fails.
   std::ptrdiff_t Read(char* Into, size_t Room);
   // The rest of the file, however much it holds by now, into All; false
-  // when reading fails.
+  // when reading fails, or when it holds more than MaxBytes after all (a
+  // file that grows, or one whose size the system does not know, such as
+  // those of /proc): then Refusal becomes rfSize.
   bool ReadAll(std::string& All);
 
  private:
@@ -46,6 +48,8 @@ class TReadFile {
   int Errno = 0;
   bool Folder = false;
   uint64_t Bytes = 0;
+  uint64_t Most;
+  uint64_t Taken = 0;  // read so far
 };
 
 // Reads the whole of a regular file, or of a link to one, into Bytes, as

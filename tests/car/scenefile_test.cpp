@@ -271,6 +271,12 @@ TEST(SceneFile, AtMostTenThousandThings) {
             "f.xml: more than 10000 things");
 }
 
+// A file whose size the system does not give is held to the bound as it is
+// read, not read until memory runs out.
+TEST(SceneFile, AFileWithoutASizeIsHeldToTheBound) {
+  EXPECT_EQ(ErrorOf([] { ReadSceneFile("/proc/self/pagemap"); }), "/proc/self/pagemap: larger than 32 MB");
+}
+
 TEST(SceneFile, WrittenToAFileAndReadBack) {
   TScratch Dir;
   const std::string Path = (Dir.Path / "built-in.xml").string();

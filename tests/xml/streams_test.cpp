@@ -137,6 +137,15 @@ TEST(Streams, AReadFileIsHeldToItsBoundAndReadInBlocks) {
   EXPECT_EQ(In.Read(Block, sizeof Block), 0);
   std::remove(Path.c_str());
 
+  // A file whose size the system does not give is held to the bound too,
+  // as it is read.
+  TReadFile Endless("/proc/self/maps", 16);
+  ASSERT_EQ(Endless.Refusal(), TReadFile::rfNone);
+  std::string Some;
+  EXPECT_FALSE(Endless.ReadAll(Some));
+  EXPECT_EQ(Endless.Refusal(), TReadFile::rfSize);
+  EXPECT_TRUE(Some.empty());
+
   const TReadFile Folder(CAR_BINARY_DIR);
   EXPECT_EQ(Folder.Refusal(), TReadFile::rfKind);
   EXPECT_TRUE(Folder.IsFolder());
