@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "car/startup.h"
 #include "tests/fuzz/fuzz_inputs.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
