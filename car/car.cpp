@@ -1,11 +1,14 @@
 #include "car/car.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "car/records.h"
 
 const std::vector<std::string> StartMeshes = SceneMeshes(BuiltInScene());
 const std::vector<std::string> StartTextures = FrameTextures(BuiltInScene());
+
+const int64_t TProg::SkipSteps = 1333;  // 10 s of 7.5 ms steps
 
 void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr<TWorld> Built) {
   Camera.Position = Scene.CameraStart;
@@ -20,6 +23,8 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
   Drive.Race = Race != nullptr;
   FinishTaken = false;
   Applied = Controls;
+  StartControls = Controls;
+  StartBest = Best;
 }
 
 void TProg::BuildWorld() {
@@ -54,6 +59,8 @@ void TProg::ResetCar() {
   Restarted = true;
   for (const TPlace& Place : Scene.Places)
     if (Place.Name == Scene.Race->Start) PutCarAt(Place);
+  // The ghosts start their runs again with it.
+  for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Ghost->Restart();
 }
 
 void TProg::TakeCarTo(size_t Index) {
@@ -70,17 +77,25 @@ void TProg::PutCarAt(const TPlace& Place) {
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
 
 void TProg::FrameTick(uint32_t Now) {
+  // The free camera moves in wall-clock time, paused too.
+  const uint32_t Elapsed = std::min<uint32_t>(Now - Clock.LastTicks, 100);
+  if (Playback) Viewer.Move(HeldInPlayback, Elapsed / 1000.0);
   if (AdvanceClock(Now) >= 0) Render();
+}
+
+int TProg::RunSteps(int64_t Count) {
+  int Run = 0;
+  for (; Run < Count && !PlaybackDone(); ++Run) {
+    PlayRecordedChange();
+    PhysicsStep();
+  }
+  return Run;
 }
 
 int TProg::AdvanceClock(uint32_t Now) {
   const int Steps = Clock.Frame(Now, Paused);
   if (Steps < 0 || Paused) return Steps;
-  int Run = 0;
-  for (; Run < Steps && !PlaybackDone(); ++Run) {
-    PlayRecordedChange();
-    PhysicsStep();
-  }
+  const int Run = RunSteps(Steps);
   if (PlaybackDone()) {
     PlayRecordedChange();  // what was done after the last step
     if (Loop) Loop->Terminate();
@@ -97,6 +112,7 @@ void TProg::PhysicsStep() {
   const dReal* At = dBodyGetPosition(Chassis);
   const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
+  for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Ghost->Step();
   // The drive in effect through the step is the one last applied.
   if (!Race) return;
   const bool Started = Race->Started();
@@ -109,6 +125,39 @@ void TProg::PhysicsStep() {
     RaceDid({reFinish, Step});
     Finished();
   }
+}
+
+void TProg::SeekTo(int64_t Step) {
+  if (!Playback) return;
+  if (Step < World->StepCount) Rewind();
+  RunSteps(Step - World->StepCount);
+  ApplyControls();
+}
+
+void TProg::Rewind() {
+  BuildWorld();
+  Controls = StartControls;
+  Applied = Controls;
+  TabTorqueOn = false;
+  Restarted = false;
+  NextChange = 0;
+  Drive = TRecording{};
+  Drive.Race = Race != nullptr;
+  Best = StartBest;
+  Camera.Position = Scene.CameraStart;
+  for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Ghost->Restart();
+}
+
+void TProg::TakeOver() {
+  if (!Playback) return;
+  Playback = nullptr;
+  TakenOverAt = World->StepCount + 1;
+  Controls.Keys = HeldInPlayback;
+  // Driving wants the chase camera and the wall clock's pace.
+  Viewer = TViewer{};
+  Clock.RateShift = 0;
+  if (TookOver) TookOver();
+  ApplyControls();
 }
 
 void TProg::RaceDid(const TRaceEvent& Event) {
@@ -167,13 +216,19 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   switch (Key) {
     case SDLK_p: Paused = !Paused; return;
     case SDLK_h: Hud.Shown = !Hud.Shown; return;
+    case SDLK_g: GhostsShown = !GhostsShown; return;
     default: break;
   }
   if (Key == SDLK_ESCAPE) {
     if (Loop) Loop->Terminate();
     return;
   }
-  if (Playback) return;
+  if (Playback) {
+    // The control keys are followed, for the free camera and for taking over.
+    if (const TControl* Control = ControlOfKey(Key)) HeldInPlayback |= Control->Bit;
+    PlaybackKey(Key);
+    return;
+  }
   // The car put back or taken elsewhere at once, so that the frame shows it
   // (paused too); the steps from the next one on see it moved.
   const int32_t Place = int32_t(Key) - int32_t(SDLK_F1);
@@ -199,9 +254,37 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   if (Skin >= 0 && Skin < SkinKeyCount && Skin < Scene.SkinCount) Controls.Skin = Skin;
 }
 
+bool TProg::PlaybackKey(SDLKey Key) {
+  switch (Key) {
+    case SDLK_PERIOD:
+      if (Paused) {
+        RunSteps(1);
+        ApplyControls();
+      }
+      return true;
+    case SDLK_RIGHTBRACKET: Clock.RateShift = std::min(Clock.RateShift + 1, TClock::FastestRate); return true;
+    case SDLK_LEFTBRACKET: Clock.RateShift = std::max(Clock.RateShift - 1, TClock::SlowestRate); return true;
+    case SDLK_HOME: SeekTo(0); return true;
+    case SDLK_PAGEDOWN: SeekTo(World->StepCount + SkipSteps); return true;
+    case SDLK_PAGEUP: SeekTo(std::max<int64_t>(0, World->StepCount - SkipSteps)); return true;
+    case SDLK_c: Viewer.Cycle(Camera.Position, dBodyGetPosition(World->Car->ChassisBody)); return true;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS: Viewer.Zoom(1); return true;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: Viewer.Zoom(-1); return true;
+    case SDLK_t: TakeOver(); return true;
+    default: return false;
+  }
+}
+
 void TProg::HandleKeyUp(SDL_KeyboardEvent Event) {
-  if (Playback) return;
-  if (const TControl* Control = ControlOfKey(Event.keysym.sym)) Controls.Keys &= ~Control->Bit;
+  const TControl* Control = ControlOfKey(Event.keysym.sym);
+  if (!Control) return;
+  if (Playback)
+    HeldInPlayback &= ~Control->Bit;
+  else
+    Controls.Keys &= ~Control->Bit;
 }
 
 void TProg::ApplyControls() {
@@ -220,7 +303,16 @@ void TProg::ApplyControls() {
 }
 
 void TProg::Render() {
-  Renderer->Draw(Camera.Position, Controls.Skin);
+  {
+    const TView View = Viewer.ViewOf(Camera.Position, dBodyGetPosition(World->Car->ChassisBody));
+    const TFieldOfView Zoom(View.Fov);
+    if (Viewer.Mode == cmChase)
+      Renderer->Draw(Camera.Position, Controls.Skin);
+    else
+      Renderer->Draw(View, Controls.Skin);
+    if (GhostsShown)
+      for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Renderer->DrawGhost(Ghost->Car(), Ghost->Colour);
+  }
   DrawHud(*this);
   SDL_GL_SwapBuffers();
 }

@@ -14,6 +14,7 @@
 #include "car/camera.h"
 #include "car/clock.h"
 #include "car/controls.h"
+#include "car/ghost.h"
 #include "car/hud.h"
 #include "car/race.h"
 #include "car/recording.h"
@@ -58,8 +59,13 @@ class TProg {
   std::string RecordsFolder;
   std::string SceneFile;
   uint64_t SceneSum = 0;
+  // The drives raced as ghosts, and G: whether they are shown.
+  std::vector<std::unique_ptr<TGhost>> Ghosts;
+  bool GhostsShown = true;
   // H: the head-up display and what it counts.
   THud Hud;
+  // The cameras of a playback (C).
+  TViewer Viewer;
   // P: frames are drawn, but no step runs and the controls wait; the held
   // keys still follow the keyboard and take effect once the pause ends.
   bool Paused = false;
@@ -72,10 +78,19 @@ class TProg {
   // Called in the step a race's clock starts, a gate is passed, or the
   // race is finished.
   std::function<void(const TRaceEvent& Event)> RaceChanged;
-  // A drive played back instead of the keyboard, which then only ends the
-  // loop (Escape); its changes take effect before the steps they name, and
-  // the loop ends once its steps have run.
+  // A drive played back instead of the keyboard; its changes take effect
+  // before the steps they name, and the loop ends once its steps have run.
+  // The keys then steer the playback: P pauses, "." runs one step while
+  // paused, "]" and "[" play faster and slower, Home goes back to the
+  // start, Page Down and Page Up 10 seconds forward and back, C changes the
+  // camera (the free one moved with the arrows, turned with Shift held, and
+  // + and - zoom), and T takes over (TakeOver).
   const TRecording* Playback = nullptr;
+  // Called once the keys took over the drive from a playback.
+  std::function<void()> TookOver;
+  // The step from which the keys drove instead of the playback; 0 when
+  // they never took over.
+  int64_t TakenOverAt = 0;
 
   // Everything the program sets up before it needs a window: camera and
   // skin, the media manager (Media when given, else the one set already,
@@ -111,8 +126,21 @@ class TProg {
   // A playback gets its changes before the steps they name, runs no step
   // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);
-  // One fixed step: camera, Tab's torque, the world's step, the race.
+  // One fixed step: camera, Tab's torque, the world's step, the race, the
+  // ghosts' steps.
   void PhysicsStep();
+
+  // During a playback: runs its steps, each with its recorded changes,
+  // until step Step or its end; a step before the current one is reached
+  // by playing again from the start (Rewind), so that it is the very state
+  // the playback had there.
+  void SeekTo(int64_t Step);
+  // During a playback: everything as before its first step, the ghosts too.
+  void Rewind();
+  // During a playback: from the next step on the keys held drive the car,
+  // and the drive goes on from there (DriveSoFar holds the playback's
+  // changes up to here); then TookOver.
+  void TakeOver();
 
   // During a playback: the recorded changes for the next step, if there are
   // any, take effect in their order. Called before every step, and once
@@ -120,6 +148,8 @@ class TProg {
   void PlayRecordedChange();
   // During a playback: all its steps have run.
   bool PlaybackDone() const { return Playback && World->StepCount >= Playback->Steps; }
+  // The steps of 10 seconds of play, as Page Up and Page Down skip.
+  static const int64_t SkipSteps;
 
   void HandleKeyDown(SDL_KeyboardEvent Event);
   void HandleKeyUp(SDL_KeyboardEvent Event);
@@ -127,7 +157,8 @@ class TProg {
   // switches Tab's torque for the steps that follow.
   void ApplyControls();
 
-  // Draws the frame, the head-up display over it, and presents it.
+  // Draws the frame, the ghosts, the head-up display over it, and presents
+  // it.
   void Render();
 
   // The drive so far, as a recording would hold it: its changes and, on a
@@ -136,6 +167,11 @@ class TProg {
 
  private:
   void PutCarAt(const TPlace& Place);
+  // The playback's keys; false for a key that is not one of them.
+  bool PlaybackKey(SDLKey Key);
+  // Runs Count steps, each after the changes of a playback, stopping at
+  // its end; the steps run.
+  int RunSteps(int64_t Count);
   // Every change of the drive goes to the drive kept and to ControlsChanged,
   // every race event to it and to RaceChanged.
   void Changed(const TControlChange& Change);
@@ -148,4 +184,8 @@ class TProg {
   TControls Applied;         // as ApplyControls last saw them
   bool TabTorqueOn = false;  // Tab as ApplyControls last found it
   size_t NextChange = 0;     // of Playback
+  unsigned HeldInPlayback = 0;  // the control keys held while a playback drives
+  // As Prepare found them, for Rewind.
+  TControls StartControls;
+  TBestRun StartBest;
 };

@@ -1,5 +1,7 @@
 #include "car/clock.h"
 
+#include <cmath>
+
 #include "car/world.h"
 
 namespace {
@@ -29,5 +31,14 @@ int TClock::Frame(uint32_t Now, bool Held) {
   LastTicks = Now;
   if (Elapsed == 0 || Elapsed > LargestGapMs) return -1;
   if (Held) return 0;
-  return StepsFor(Elapsed, StepAccumulator);
+  if (RateShift == 0) return StepsFor(Elapsed, StepAccumulator);
+  // As StepsFor, with the time scaled (exactly: by a power of two).
+  const double Scaled = std::ldexp(double(Elapsed), RateShift);
+  int Steps = 0;
+  while (Scaled > double(StepAccumulator)) {
+    StepAccumulator = float(StepAccumulator + StepBudgetMs);
+    ++Steps;
+  }
+  StepAccumulator = float(StepAccumulator - Scaled);
+  return Steps;
 }

@@ -20,6 +20,10 @@ class TClock {
   // frames).
   uint32_t LastTicks = 0;
   float StepAccumulator = 0.0f;
+  // The speed of play: the steps run 2 to the power of RateShift times as
+  // fast as the wall clock, from a quarter (-2) to eight times (3).
+  int RateShift = 0;
+  static constexpr int SlowestRate = -2, FastestRate = 3;
 
   // A frame at Now (SDL's ticks): the steps it pays for, or -1 when the
   // gap since the last frame is 0 or more than 1000 ms, and the frame is

@@ -58,3 +58,10 @@ std::string FindCourse(const std::string& Name, const std::string& MediaFolder,
   throw TError("Unable to find the scene \"" + Name + "\"; looked in \"" + Absolute(Name) +
                "\" and \"" + Absolute(Course) + "\"");
 }
+
+std::string AuthorDriveFile(const std::string& Course) {
+  if (Course.size() <= Ending.size() ||
+      Course.compare(Course.size() - Ending.size(), Ending.size(), Ending) != 0)
+    return "";
+  return Course.substr(0, Course.size() - Ending.size()) + ".author.rec";
+}

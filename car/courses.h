@@ -20,3 +20,7 @@ bool MayNameCourse(const std::string& Name);
 // TError naming both places looked in when neither exists.
 std::string FindCourse(const std::string& Name, const std::string& MediaFolder,
                        std::string& Warning);
+
+// The author drive of the course file Course, NAME.author.rec beside
+// NAME.scene; empty for a file not named so.
+std::string AuthorDriveFile(const std::string& Course);

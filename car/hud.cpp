@@ -34,9 +34,13 @@ std::vector<std::string> HudLines(const THudState& State) {
   Lines.insert(Lines.end(), State.RaceLines.begin(), State.RaceLines.end());
   if (State.Paused) Lines.push_back("paused");
   if (State.Recording) Lines.push_back("recording");
-  if (State.ReplaySteps > 0)
+  if (State.ReplaySteps > 0) {
     Lines.push_back("replay " + std::to_string(State.Steps) + " of " +
                     std::to_string(State.ReplaySteps));
+    Lines.push_back("play " + (State.PlayRate < 0 ? "1/" + std::to_string(1 << -State.PlayRate)
+                                                   : std::to_string(1 << State.PlayRate)) + "x");
+    if (!State.Camera.empty()) Lines.push_back("camera " + State.Camera);
+  }
   return Lines;
 }
 
@@ -63,7 +67,21 @@ THudState HudStateOf(const TProg& Prog) {
   State.Paused = Prog.Paused;
   State.Recording = Prog.Hud.Recording;
   State.ReplaySteps = Prog.Playback ? Prog.Playback->Steps : 0;
-  if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Prog.World->StepCount, Prog.Best, Prog.NewBest);
+  State.PlayRate = Prog.Clock.RateShift;
+  if (Prog.Viewer.Mode != cmChase) State.Camera = Prog.Viewer.ModeName();
+  const int64_t Now = Prog.World->StepCount;
+  if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Now, Prog.Best, Prog.NewBest);
+  if (!Prog.GhostsShown) return State;
+  for (const std::unique_ptr<TGhost>& Ghost : Prog.Ghosts)
+    State.RaceLines.push_back(Ghost->Label + (Ghost->Drive.Run.Steps > 0 ? " " + RaceTimeText(Ghost->Drive.Run.Steps) : ""));
+  // After each gate, the difference to each ghost's run there.
+  if (!Prog.Race || !Prog.Race->SplitShown(Now)) return State;
+  const std::vector<int64_t>& Splits = Prog.Race->SplitSteps();
+  const size_t Gate = Splits.size() - 1;
+  for (const std::unique_ptr<TGhost>& Ghost : Prog.Ghosts)
+    if (Gate < Ghost->Drive.Run.Splits.size())
+      State.RaceLines.push_back(StepsDifferenceText(Splits[Gate] - Ghost->Drive.Run.Splits[Gate]) + " " +
+                                Ghost->ColourName);
   return State;
 }
 

@@ -18,11 +18,14 @@ struct THudState {
   bool Paused = false;
   bool Recording = false;
   int64_t ReplaySteps = 0;  // of the drive played back; 0 when none
+  int PlayRate = 0;         // of a replay: plays at 2 to the power of it
+  std::string Camera;       // of a replay: its camera, when not the chase camera
   std::vector<std::string> RaceLines;  // of a race, when the scene holds one
 };
 
-// The panel's lines, top to bottom: speed, frames, steps, the race's,
-// then "paused", "recording" or "replay N of M" when so.
+// The panel's lines, top to bottom: speed, frames, steps, the race's and
+// the ghosts', then "paused", "recording" or "replay N of M" when so; a
+// replay's speed of play ("play 1/2x") and camera ("camera above").
 std::vector<std::string> HudLines(const THudState& State);
 
 // The display's switch and its frame counter.

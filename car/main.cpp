@@ -3,6 +3,7 @@
 #include <SDL/SDL.h>
 #include <ode/ode.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "framework/screenunit.h"
 #include "media/mediafolder.h"
 #include "media/mediapreload.h"
+#include "xml/error.h"
 
 namespace {
 
@@ -32,6 +34,7 @@ void EndRecordingAtExit() {
   if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->World || AtExit.Recorder->Ended()) return;
   try {
     const TWorld& World = *AtExit.Prog->World;
+    if (AtExit.Prog->Playback) AtExit.Recorder->Continue(AtExit.Prog->DriveSoFar());
     AtExit.Recorder->End(World.StepCount, PoseOf(World.Car->ChassisBody));
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
@@ -55,7 +58,7 @@ void EndDriveOnSignals() {
 // set, writes the drive.
 int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
         const TProgramOptions& Options, const TStart& Start, const TBestRun& Best,
-        TRecorder* Recorder) {
+        std::vector<TGhostDrive> Ghosts, TRecorder* Recorder) {
   int Status = 0;
   SetUpLight();
   InitQuadric();
@@ -68,11 +71,25 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     Prog.Playback = Start.Replaying ? &Start.Playback : nullptr;
     // A race's clock is wanted from the start; H still hides it.
     Prog.Hud.Shown = Options.Hud || Start.Scene.Race.has_value();
-    Prog.Hud.Recording = Recorder != nullptr;
+    Prog.Hud.Recording = Recorder != nullptr && !Start.Replaying;
+    // A replay is written from where the keys take it over: what was
+    // played up to there at once, the rest as it comes.
     if (Recorder) {
-      Prog.ControlsChanged = [Recorder](const TControlChange& C) { Recorder->Change(C); };
-      Prog.RaceChanged = [Recorder](const TRaceEvent& E) { Recorder->RaceEvent(E); };
+      const TProg* Taken = &Prog;
+      Prog.ControlsChanged = [Recorder, Taken](const TControlChange& C) {
+        if (!Taken->Playback) Recorder->Change(C);
+      };
+      Prog.RaceChanged = [Recorder, Taken](const TRaceEvent& E) {
+        if (!Taken->Playback) Recorder->RaceEvent(E);
+      };
     }
+    Prog.TookOver = [&Prog, Recorder] {
+      if (!Recorder) return;
+      Recorder->Continue(Prog.DriveSoFar());
+      Prog.Hud.Recording = true;
+    };
+    for (size_t I = 0; I < Ghosts.size(); ++I)
+      Prog.Ghosts.push_back(std::make_unique<TGhost>(std::move(Ghosts[I]), Start.Scene, *Media, int(I)));
     // A race's best runs are kept per course; a replay keeps none.
     if (Start.Scene.Race && !Start.Replaying) {
       Prog.RecordsFolder = UserRecordsFolder();
@@ -85,8 +102,13 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     Prog.Start();
     AtExit = {};
     const TPose Final = PoseOf(Prog.World->Car->ChassisBody);
+    if (Recorder && Prog.Playback) Recorder->Continue(Prog.DriveSoFar());
     if (Recorder) Recorder->End(Prog.World->StepCount, Final);
-    if (Start.Replaying)
+    if (Prog.TakenOverAt > 0)
+      std::fprintf(stderr, "car: took the replay of \"%s\" over before step %lld%s\n",
+                   Options.ReplayFile.c_str(), (long long)Prog.TakenOverAt,
+                   Recorder ? ("; the drive is in \"" + Options.RecordFile + "\"").c_str() : "");
+    else if (Start.Replaying)
       Status = ReportReplay(stderr, "car", Options.ReplayFile, Start.Playback,
                             Prog.World->StepCount, Final, Prog.DriveSoFar().RaceEvents);
   } catch (const std::exception& Error) {
@@ -97,6 +119,13 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
   }
   FreeQuadric();
   return Status;
+}
+
+// Whether two names name one file.
+bool SameFile(const std::string& One, const std::string& Other) {
+  struct stat A, B;
+  return stat(One.c_str(), &A) == 0 && stat(Other.c_str(), &B) == 0 && A.st_dev == B.st_dev &&
+         A.st_ino == B.st_ino;
 }
 
 }  // namespace
@@ -121,6 +150,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TFileMediaManager> Media;
     std::unique_ptr<TWorld> World;
     TBestRun Best;
+    std::vector<TGhostDrive> Ghosts;
     try {
       Start = ReadStart(Options.SceneFile, Options.ReplayFile, stderr);
       if (Start.MediaFolder.empty()) Start.MediaFolder = FindMediaFolder();
@@ -130,9 +160,13 @@ int main(int argc, char** argv) {
                                                 FrameTextures(Start.Scene));
       Media = StartMedia(Start, Preload.get());
       if (!Start.SceneFile.empty()) World = BuildPlayableWorld(Start, *Media);
+      const std::string BestFile = RecordFileOf(UserRecordsFolder(), Start.SceneSum);
       if (Start.Scene.Race && !Start.Replaying && !UserRecordsFolder().empty())
-        Best = LoadBestRun(RecordFileOf(UserRecordsFolder(), Start.SceneSum), Start.Scene,
-                           Start.SceneSum, *Media, stderr);
+        Best = LoadBestRun(BestFile, Start.Scene, Start.SceneSum, *Media, stderr);
+      Ghosts = ReadGhosts(Start, Options.GhostFiles, Best.Steps > 0 ? BestFile : "", stderr);
+      if (Start.Replaying && !Options.RecordFile.empty() &&
+          SameFile(Options.RecordFile, Options.ReplayFile))
+        throw TError("\"" + Options.RecordFile + "\" is the drive replayed; record to another file");
       if (!Options.RecordFile.empty())
         Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile,
                                                Start.SceneSum, Start.Scene.Race.has_value());
@@ -152,7 +186,8 @@ int main(int argc, char** argv) {
     TScreen Screen(WindowTitle, Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       if (Recorder) EndDriveOnSignals();
-      Status = Run(std::move(Media), std::move(World), Options, Start, Best, Recorder.get());
+      Status = Run(std::move(Media), std::move(World), Options, Start, Best, std::move(Ghosts),
+                   Recorder.get());
     } else {
       std::fprintf(stderr, "Could not open the OpenGL window: %s\n", SDL_GetError());
       Status = 1;

@@ -67,22 +67,41 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
       "A driving sandbox: the arrows drive and steer, Tab rolls the car, 0 to " +
           std::to_string(SkinKeyCount - 1) + " repaint it, R puts it back at the start (on a race course starts the race again), " +
           PlaceKeys + " take it to the scene's places (the start, the "
-      "jump, the loop, the road), P pauses, H shows the head-up display, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
+      "jump, the loop, the road), P pauses, H shows the head-up display, G shows the ghosts, Escape quits. Reads its meshes and textures from obj/ in the current folder, or else from the media installed beside it (../share/car/obj).",
       "car");
   SetUpCommandLine(App);
-  CLI::Option* Record =
-      App.add_option("--record", Options.RecordFile,
-                     "play as usual and write the drive to FILE: every change of the held keys "
-                     "or the skin, every R and " + PlaceKeys + ", each with its physics step, then the "
-                     "steps run and the final pose")
-          ->type_name("FILE")
-          ->check(FileNameGiven());
+  App.add_option("--record", Options.RecordFile,
+                 "play as usual and write the drive to FILE: every change of the held keys "
+                 "or the skin, every R and " + PlaceKeys + ", each with its physics step, then the "
+                 "steps run and the final pose; with --replay, the replay up to where T took it "
+                 "over and the drive after it")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
   App.add_option("--replay", Options.ReplayFile,
-                 "play a recorded drive back on screen (only Escape, P, H and closing the "
-                 "window are read from the keyboard), then compare the final pose with the recorded one")
+                 "play a recorded drive back on screen, then compare the final pose with the "
+                 "recorded one. P pauses, . runs one step while paused, ] and [ play faster and "
+                 "slower, Home goes back to the start, Page Down and Page Up 10 seconds forward "
+                 "and back, C changes the camera (chase, above, free: the arrows move it, "
+                 "Shift and the arrows turn it, + and - zoom), T takes over: the keys drive on "
+                 "from there, and --record FILE gets the replay up to there and your drive after it")
+      ->type_name("FILE")
+      ->check(FileNameGiven());
+  App.add_option_function<std::vector<std::string>>(
+         "--ghost",
+         [&](const std::vector<std::string>& Files) {
+           if (Files.size() > MaxGhostOptions)
+             throw CLI::ValidationError("--ghost", "may be given at most " +
+                                                       std::to_string(MaxGhostOptions) + " times");
+           Options.GhostFiles = Files;
+         },
+         "race the recorded drive FILE as a ghost: a see-through car, in a world of its own, "
+         "where that drive was at each step, with your difference to it at each gate; up to " +
+             std::to_string(MaxGhostOptions) + " times. On a race course the best run kept, "
+             "or else the course's author drive, is the ghost unless one is given. G shows "
+             "and hides the ghosts")
       ->type_name("FILE")
       ->check(FileNameGiven())
-      ->excludes(Record);
+      ->allow_extra_args(false);
   AddSceneOption(App, Options.SceneFile);
   std::string Size;
   CLI::Option* SizeOption =

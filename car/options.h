@@ -37,6 +37,9 @@ struct TProgramOptions {
   std::string RecordFile;  // empty: no recording
   std::string ReplayFile;  // empty: play from the keyboard
   std::string SceneFile;   // empty: the built-in scene
+  // The drives raced as ghosts, at most MaxGhostOptions; none given: the
+  // race's own (the best kept, else the author's).
+  std::vector<std::string> GhostFiles;
   // The window: --size WxH, or --fullscreen (its size is then the screen's,
   // which the caller finds); --hud shows the head-up display from the start.
   int32_t Width = 800;
@@ -44,6 +47,9 @@ struct TProgramOptions {
   bool FullScreen = false;
   bool Hud = false;
 };
+
+// The most --ghost options.
+constexpr size_t MaxGhostOptions = 3;
 
 // The smallest window --size accepts.
 constexpr int32_t MinWidth = 320;

@@ -176,14 +176,18 @@ std::vector<std::string> TRaceRun::HudLines(int64_t Now, const TBestRun& Best, b
                                      {"bronze", MedalTimes.Bronze}})
       Lines.push_back(std::string(Name) + " " + RaceTimeText(Time));
   if (!Started() && Best.Steps > 0) Lines.push_back("best " + RaceTimeText(Best.Steps));
-  // Two seconds of play after a gate.
-  const int64_t ShownSteps = 267;
-  if (!Splits.empty() && Now - (StartStep + Splits.back() - 1) < ShownSteps) {
+  if (SplitShown(Now)) {
     const size_t Gate = Splits.size() - 1;
     Lines.push_back("split " + RaceTimeText(Splits.back()));
     if (Gate < Best.Splits.size()) Lines.push_back(StepsDifferenceText(Splits.back() - Best.Splits[Gate]));
   }
   return Lines;
+}
+
+bool TRaceRun::SplitShown(int64_t Now) const {
+  // Two seconds of play after a gate.
+  const int64_t ShownSteps = 267;
+  return !Splits.empty() && Now - (StartStep + Splits.back() - 1) < ShownSteps;
 }
 
 std::string TRaceRun::Result() const {

@@ -87,6 +87,9 @@ class TRaceRun {
   int64_t Steps(int64_t Now) const;
   const std::vector<int64_t>& SplitSteps() const { return Splits; }
   const TMedals& Medals() const { return MedalTimes; }
+  // Whether step Now is within the two seconds after a gate in which the
+  // display shows its split.
+  bool SplitShown(int64_t Now) const;
 
   // The head-up display's lines at step Now: the clock, the gate and lap
   // to come ("race 0:12.345", "gate 3 of 8", "lap 1 of 2" when there are

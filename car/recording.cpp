@@ -118,16 +118,22 @@ std::string EndLine(int64_t Steps, const TPose& Final) {
   return "end " + std::to_string(Steps) + " " + PoseText(Final) + "\n";
 }
 
-std::string RecordingText(const TRecording& Recording) {
-  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum, Recording.Race);
+std::vector<std::string> DriveLines(const TRecording& Recording) {
+  std::vector<std::string> Lines;
   // A step's changes act before it, its race events happen in it.
   size_t Next = 0;
   for (const TControlChange& Change : Recording.Changes) {
     for (; Next < Recording.RaceEvents.size() && Recording.RaceEvents[Next].Step < Change.Step; ++Next)
-      Text += RaceLine(Recording.RaceEvents[Next]);
-    Text += ChangeLine(Change);
+      Lines.push_back(RaceLine(Recording.RaceEvents[Next]));
+    Lines.push_back(ChangeLine(Change));
   }
-  for (; Next < Recording.RaceEvents.size(); ++Next) Text += RaceLine(Recording.RaceEvents[Next]);
+  for (; Next < Recording.RaceEvents.size(); ++Next) Lines.push_back(RaceLine(Recording.RaceEvents[Next]));
+  return Lines;
+}
+
+std::string RecordingText(const TRecording& Recording) {
+  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum, Recording.Race);
+  for (const std::string& Line : DriveLines(Recording)) Text += Line;
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
 
@@ -500,6 +506,10 @@ void TRecorder::Change(const TControlChange& Change) {
 
 void TRecorder::RaceEvent(const TRaceEvent& Event) {
   Write(RaceLine(Event), "the race's step " + std::to_string(Event.Step));
+}
+
+void TRecorder::Continue(const TRecording& SoFar) {
+  for (const std::string& Line : DriveLines(SoFar)) Write(Line, "the drive replayed");
 }
 
 void TRecorder::Write(const std::string& Line, const std::string& Where) {

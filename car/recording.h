@@ -108,6 +108,8 @@ std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Ra
 std::string RaceLine(const TRaceEvent& Event);
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
+// The lines of the changes and the race's events, in the file's order.
+std::vector<std::string> DriveLines(const TRecording& Recording);
 // The whole text; without its end line for a recording cut short.
 std::string RecordingText(const TRecording& Recording);
 
@@ -157,6 +159,9 @@ class TRecorder {
 
   void Change(const TControlChange& Change);
   void RaceEvent(const TRaceEvent& Event);
+  // The changes and race events of SoFar, a drive up to now, as Change and
+  // RaceEvent would have written them: a drive taken over from a replay.
+  void Continue(const TRecording& SoFar);
   // Writes the end line and closes the file; throws TError when a line
   // could not be written (the file then replays as cut short). Only once:
   // later calls do nothing.

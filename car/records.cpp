@@ -35,13 +35,7 @@ TBestRun LoadBestRun(const std::string& File, const TScene& Scene, uint64_t Scen
     const TRecording Drive = ReadRecording(File);
     if (Drive.SceneSum != SceneSum) throw TError("it was made on another course");
     // The media stay the program's: the replay borrows them.
-    struct TBorrowed : TGenericMediaManager {
-      explicit TBorrowed(TGenericMediaManager& Media) : Media(Media) {}
-      TMesh* GetMesh(const std::string& Name) override { return Media.GetMesh(Name); }
-      TTexture* GetTexture(const std::string& Name) override { return Media.GetTexture(Name); }
-      TGenericMediaManager& Media;
-    };
-    TSimulator Sim(Scene, std::make_unique<TBorrowed>(Media));
+    TSimulator Sim(Scene, std::make_unique<TBorrowedMediaManager>(Media));
     const TPose Final = Replay(Sim, Drive);
     if (!Drive.Ended || !(Final == Drive.Final)) throw TError("it does not replay to its recorded end");
     if (!Sim.Prog.Race || !Sim.Prog.Race->Finished()) throw TError("it does not finish the race");

@@ -49,12 +49,27 @@ TRenderer::TRenderer(const TWorld& World, TGenericMediaManager& Media) : World(W
 }
 
 void TRenderer::Draw(const TVector& Eye, int32_t Skin) const {
+  const dReal* P = dBodyGetPosition(World.Car->ChassisBody);
+  Clear();
+  gluLookAt(Eye.X, Eye.Y, Eye.Z, P[0], P[1], P[2], 0, 1, 0);
+  DrawThings(Skin);
+}
+
+void TRenderer::Draw(const TView& View, int32_t Skin) const {
+  Clear();
+  gluLookAt(View.Eye.X, View.Eye.Y, View.Eye.Z, View.Target.X, View.Target.Y, View.Target.Z,
+            View.Up.X, View.Up.Y, View.Up.Z);
+  DrawThings(Skin);
+}
+
+void TRenderer::Clear() const {
   glMatrixMode(GL_MODELVIEW);
   glClearColor(0.1f, 0.5f, 0.9f, 1.0f);  // the sky: nothing else is drawn behind the scene
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-  const dReal* P = dBodyGetPosition(World.Car->ChassisBody);
   glLoadIdentity();
-  gluLookAt(Eye.X, Eye.Y, Eye.Z, P[0], P[1], P[2], 0, 1, 0);
+}
+
+void TRenderer::DrawThings(int32_t Skin) const {
   // Everything is drawn textured, with or without a ground.
   glEnable(GL_TEXTURE_2D);
   TFrame Frame(Media, World, Skin);
@@ -62,6 +77,40 @@ void TRenderer::Draw(const TVector& Eye, int32_t Skin) const {
     const TThing& Thing = World.Scene.Things[I];
     KindOf(Thing.Kind).Draw(Frame, Thing, World.Made[I]);
   }
+}
+
+void TRenderer::DrawGhost(const TOdeCar& Car, const float* Colour) const {
+  glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
+               GL_LIGHTING_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  // Tested against the world's depth, written into none of it.
+  glDepthMask(GL_FALSE);
+  glEnable(GL_COLOR_MATERIAL);
+  glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+  glColor4f(Colour[0], Colour[1], Colour[2], 0.45f);
+  TFrame Frame(Media, World, 0);
+  Frame.DrawCar(Car);
+  glPopAttrib();
+}
+
+TFieldOfView::TFieldOfView(double Fov) : Set(Fov != DefaultFov) {
+  if (!Set) return;
+  GLint View[4];
+  glGetIntegerv(GL_VIEWPORT, View);
+  glMatrixMode(GL_PROJECTION);
+  glPushMatrix();
+  glLoadIdentity();
+  gluPerspective(Fov, double(View[2]) / double(std::max(View[3], 1)), 0.1, 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+}
+
+TFieldOfView::~TFieldOfView() {
+  if (!Set) return;
+  glMatrixMode(GL_PROJECTION);
+  glPopMatrix();
+  glMatrixMode(GL_MODELVIEW);
 }
 
 void DrawGroundThing(TFrame& Frame, const TThing& Thing, const TMadeThing&) {

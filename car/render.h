@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "car/camera.h"
 #include "car/world.h"
 #include "drawing/drawmeshunit.h"
 #include "media/mediamanagerunit.h"
@@ -50,12 +51,33 @@ class TRenderer {
   // Clears the frame and draws the world from Eye, looking at the driven
   // car, which wears the skin Skin. Presents nothing.
   void Draw(const TVector& Eye, int32_t Skin) const;
+  // The same, seen as View says (its field of view is TFieldOfView's).
+  void Draw(const TView& View, int32_t Skin) const;
+  // Car, drawn over the frame see-through in Colour (red, green, blue):
+  // a ghost, hiding nothing behind it.
+  void DrawGhost(const TOdeCar& Car, const float* Colour) const;
 
   const TWorld& World;
 
  private:
+  // The frame cleared to the sky, the model-view matrix the identity.
+  void Clear() const;
+  void DrawThings(int32_t Skin) const;
   TGenericMediaManager& Media;
   TMeshLists Lists;
+};
+
+// While it lives, the projection of the viewport with a field of view of
+// Fov degrees, unless that is the window's own; then the one before.
+class TFieldOfView {
+ public:
+  explicit TFieldOfView(double Fov);
+  ~TFieldOfView();
+  TFieldOfView(const TFieldOfView&) = delete;
+  TFieldOfView& operator=(const TFieldOfView&) = delete;
+
+ private:
+  bool Set;
 };
 
 // The kinds' draw code.

@@ -151,6 +151,16 @@ void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
       ->excludes(Place)
       ->excludes(Holds);
   AddSceneOption(App, Options.SceneFile);
+  // A ghost is a car drawn beside the driven one: there is nothing to draw.
+  App.add_option_function<std::string>(
+         "--ghost",
+         [](const std::string&) {
+           throw CLI::ValidationError(
+               "--ghost", "ghosts are raced in car's window; carsim has none: run the ghost's "
+                          "drive itself with --replay FILE (--until STEP for its pose at a step)");
+         },
+         "refused: ghosts are car's")
+      ->type_name("FILE");
   App.add_option("--write-scene", Options.WriteSceneFile,
                  "write the scene in use (the built-in one without --scene) as a scene file "
                  "to FILE and end")

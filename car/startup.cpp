@@ -26,7 +26,8 @@ TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, 
   if (!ReplayFile.empty()) {
     Start.Replaying = true;
     Start.Playback = ReadRecording(ReplayFile);
-    Start.Scene = ReplayScene(Start.Playback, ReplayFile, Start.SceneFile, Start.SceneFile);
+    Start.Scene =
+        ReplayScene(Start.Playback, ReplayFile, Start.SceneFile, Start.SceneFile, &Start.SceneSum);
     CheckRecordedPlaces(Start.Playback, Start.Scene, ReplayFile);
   } else if (!Start.SceneFile.empty()) {
     Start.Scene = ReadSceneFile(Start.SceneFile, &Start.SceneSum);
@@ -35,7 +36,7 @@ TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, 
 }
 
 TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
-                   const std::string& SceneFile, std::string& Played) {
+                   const std::string& SceneFile, std::string& Played, uint64_t* Sum) {
   Played = SceneFile;
   if (Played.empty() && !Recording.SceneFile.empty()) {
     Played = Recording.SceneFile;
@@ -51,6 +52,7 @@ TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile
   }
   if (Played.empty()) return BuiltInScene();
   const std::string Bytes = ReadSceneBytes(Played);
+  if (Sum) *Sum = SceneChecksum(Bytes);
   if (!Recording.SceneFile.empty() && SceneChecksum(Bytes) != Recording.SceneSum)
     throw TError(RecordingFile + ": recorded on another \"" + PrintableText(Recording.SceneFile, 200) +
                  "\": the bytes of \"" + Played + "\" differ from those it was made on");
@@ -86,4 +88,25 @@ std::unique_ptr<TWorld> BuildPlayableWorld(const TStart& Start, TFileMediaManage
   } catch (const TError& Error) {
     throw TError(SceneName(Start) + ": " + Error.what());
   }
+}
+
+std::vector<TGhostDrive> ReadGhosts(const TStart& Start, const std::vector<std::string>& Files,
+                                    const std::string& BestFile, std::FILE* Err) {
+  std::vector<TGhostDrive> Ghosts;
+  for (const std::string& File : Files)
+    Ghosts.push_back(ReadGhost(File, Start.Scene, Start.SceneFile, Start.SceneSum));
+  if (!Files.empty() || !Start.Scene.Race || Start.Replaying) return Ghosts;
+  const std::string Author = AuthorDriveFile(Start.SceneFile);
+  struct stat Status;
+  const std::string File = !BestFile.empty() ? BestFile
+                           : !Author.empty() && stat(Author.c_str(), &Status) == 0 ? Author
+                                                                                 : "";
+  if (File.empty()) return Ghosts;
+  try {
+    Ghosts.push_back(ReadGhost(File, Start.Scene, Start.SceneFile, Start.SceneSum));
+    if (File == BestFile) Ghosts.back().Name = "your best";
+  } catch (const TError& Error) {
+    std::fprintf(Err, "Warning: no ghost: %s\n", Error.what());
+  }
+  return Ghosts;
 }

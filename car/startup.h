@@ -8,7 +8,9 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "car/ghost.h"
 #include "car/recording.h"
 #include "car/scene.h"
 #include "car/world.h"
@@ -28,7 +30,7 @@ struct TStart {
   // The scene file played, as found; empty for the built-in scene.
   std::string SceneFile;
   TScene Scene = BuiltInScene();
-  uint64_t SceneSum = 0;   // of the scene file's bytes
+  uint64_t SceneSum = 0;   // of the scene file's bytes, replayed ones too
   std::string MediaFolder;  // as FindMediaFolder finds it; empty until needed
   bool Replaying = false;
   TRecording Playback;
@@ -46,9 +48,10 @@ TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, 
 // named, or else of that name beside the recording), else the built-in
 // scene. Played becomes the file played, empty for the built-in scene. A
 // scene the recording names must have the very bytes it was recorded on;
-// otherwise, and when it is missing, a TError of one line.
+// otherwise, and when it is missing, a TError of one line. Sum, when
+// given, gets the checksum of the scene file's bytes (0 for none).
 TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
-                   const std::string& SceneFile, std::string& Played);
+                   const std::string& SceneFile, std::string& Played, uint64_t* Sum = nullptr);
 
 // Throws TError ("FILE: ...") when Recording takes the car to a place that
 // Scene does not have: played back, it would drive elsewhere.
@@ -66,3 +69,11 @@ std::unique_ptr<TFileMediaManager> StartMedia(const TStart& Start, TMediaPreload
 // bind is there: all a scene needs to be played but a window. Every error
 // is a TError with SceneName before its reason.
 std::unique_ptr<TWorld> BuildPlayableWorld(const TStart& Start, TFileMediaManager& Media);
+
+// The drives Start races as ghosts: those of Files, each read by
+// ReadGhost, whose TError ends start-up. None given, a race played from the
+// keyboard races the best run kept in BestFile (empty: none), else the
+// course's author drive; one of these that cannot be raced is left out
+// with a warning on Err.
+std::vector<TGhostDrive> ReadGhosts(const TStart& Start, const std::vector<std::string>& Files,
+                                    const std::string& BestFile, std::FILE* Err);

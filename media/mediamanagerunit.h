@@ -25,6 +25,19 @@ class TGenericMediaManager {
   virtual std::string MeshSource(const std::string& Name) const { return Name; }
 };
 
+// Hands out another manager's meshes and textures, which stay that
+// manager's: for a second world built from the media already loaded.
+class TBorrowedMediaManager : public TGenericMediaManager {
+ public:
+  explicit TBorrowedMediaManager(TGenericMediaManager& Owner) : Owner(Owner) {}
+  TMesh* GetMesh(const std::string& Name) override { return Owner.GetMesh(Name); }
+  TTexture* GetTexture(const std::string& Name) override { return Owner.GetTexture(Name); }
+  std::string MeshSource(const std::string& Name) const override { return Owner.MeshSource(Name); }
+
+ private:
+  TGenericMediaManager& Owner;
+};
+
 class TCachedMediaManager : public TGenericMediaManager {
  public:
   TMesh* GetMesh(const std::string& Name) override;

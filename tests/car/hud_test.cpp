@@ -10,8 +10,10 @@ using TLines = std::vector<std::string>;
 
 TEST(Hud, LinesSayTheSpeedTheFramesTheStepsAndTheState) {
   auto State = [](double Speed, int Fps, int64_t Steps, bool Paused, bool Recording,
-                  int64_t Replay) {
+                  int64_t Replay, int Rate = 0, const char* Camera = "") {
     THudState S;
+    S.PlayRate = Rate;
+    S.Camera = Camera;
     S.Speed = Speed;
     S.Fps = Fps;
     S.Steps = Steps;
@@ -31,7 +33,11 @@ TEST(Hud, LinesSayTheSpeedTheFramesTheStepsAndTheState) {
       {State(3.25, 60, 40, true, true, 0),
        {"speed 3.3 units/s", "fps 60", "steps 40", "paused", "recording"}},
       {State(123.44, 100, 40, false, false, 3001),
-       {"speed 123.4 units/s", "fps 100", "steps 40", "replay 40 of 3001"}},
+       {"speed 123.4 units/s", "fps 100", "steps 40", "replay 40 of 3001", "play 1x"}},
+      // A replay's speed of play and its camera.
+      {State(0, 60, 5, true, false, 90, 3, "free"),
+       {"speed 0.0 units/s", "fps 60", "steps 5", "paused", "replay 5 of 90", "play 8x", "camera free"}},
+      {State(0, 60, 5, false, false, 90, -2), {"speed 0.0 units/s", "fps 60", "steps 5", "replay 5 of 90", "play 1/4x"}},
   };
   for (const auto& Row : Rows) EXPECT_EQ(HudLines(Row.State), Row.Lines);
 }

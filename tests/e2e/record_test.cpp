@@ -154,6 +154,8 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
   const std::string Mesh = (Temp / "chassis.mesh").string();
   const std::string MeshText = ReadFile(fs::path(CAR_SOURCE_DIR) / "obj" / "chassis.mesh");
   WriteFile(Mesh, MeshText);
+  const std::string Lap = (Temp / "lap.rec").string();
+  WriteFile(Lap, ReadFile(fs::path(CAR_SOURCE_DIR) / "courses" / "circuit.author.rec"));
   struct {
     std::vector<std::string> Args;
     int Status;
@@ -180,7 +182,20 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
       {{"--frob"}, 2, "car: The following argument was not expected: --frob\n", ""},
       {{"extra"}, 2, "car: The following argument was not expected: extra\n", ""},
       {{"--record"}, 2, "car: --record: 1 required FILE missing\n", ""},
-      {{"--record", "a", "--replay", Bad}, 2, "car: --record excludes --replay\n", ""},
+      // A replay taken over is never written over itself.
+      {{"--scene", "courses/circuit.scene", "--replay", Lap, "--record", Lap},
+       1,
+       "\"" + Lap + "\" is the drive replayed; record to another file\n",
+       ""},
+      {{"--ghost", "a", "--ghost", "b", "--ghost", "c", "--ghost", "d"},
+       2,
+       "car: --ghost: may be given at most 3 times\n",
+       ""},
+      {{"--scene", "circuit", "--ghost", "courses/sprint.author.rec"},
+       1,
+       "courses/sprint.author.rec: a drive on \"sprint.scene\" as it was then, not on",
+       ""},
+      {{"--ghost", Lap}, 1, Lap + ": a drive on \"circuit.scene\", not on the built-in scene", ""},
       {{"--version"}, 0, "", "car 0.1.0\n"},
       {{"--help"}, 0, "", "A driving sandbox"},
   };

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "car/courses.h"
 #include "car/race.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
@@ -49,14 +50,9 @@ int Verify(TSimulator& Sim, const TRecording& Recording, const std::string& File
 // replay it there.
 std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMediaManager> Media,
                                std::unique_ptr<TWorld> World) {
-  const std::string& Course = Start.SceneFile;
-  const std::string Ending = ".scene";
-  if (Course.size() <= Ending.size() ||
-      Course.compare(Course.size() - Ending.size(), Ending.size(), Ending) != 0)
-    return "";
-  const std::string File = Course.substr(0, Course.size() - Ending.size()) + ".author.rec";
+  const std::string File = AuthorDriveFile(Start.SceneFile);
   struct stat Status;
-  if (stat(File.c_str(), &Status) != 0) return "";
+  if (File.empty() || stat(File.c_str(), &Status) != 0) return "";
   try {
     const TRecording Drive = ReadRecording(File);
     if (Drive.SceneSum == Start.SceneSum) {
