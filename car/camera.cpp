@@ -57,7 +57,7 @@ void TViewer::Move(unsigned Held, double Seconds) {
   const int Ahead = ((Held & hkUp) ? 1 : 0) - ((Held & hkDown) ? 1 : 0);
   const int Right = ((Held & hkRight) ? 1 : 0) - ((Held & hkLeft) ? 1 : 0);
   if (Held & hkShift) {
-    Yaw += Right * FreeTurnRate * Seconds;
+    Yaw -= Right * FreeTurnRate * Seconds;  // towards the right, -X when looking along +Z
     Pitch = std::clamp(Pitch + Ahead * FreeTurnRate * Seconds, -89.0, 89.0);
     return;
   }

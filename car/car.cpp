@@ -112,13 +112,20 @@ void TProg::PhysicsStep() {
   const dReal* At = dBodyGetPosition(Chassis);
   const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
-  for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Ghost->Step();
+  if (Race) RaceStep(From);
+  // A ghost waiting at its start goes in the step the race's clock starts.
+  for (const std::unique_ptr<TGhost>& Ghost : Ghosts) {
+    if (Ghost->Waiting() && Race && Race->Started()) Ghost->Go();
+    Ghost->Step();
+  }
+}
+
+void TProg::RaceStep(const dReal From[3]) {
   // The drive in effect through the step is the one last applied.
-  if (!Race) return;
   const bool Started = Race->Started();
   const int Passed = Race->Passed();
   const int64_t Step = World->StepCount;
-  Race->Step(Step, From, dBodyGetPosition(Chassis), Applied.Keys & (hkUp | hkDown));
+  Race->Step(Step, From, dBodyGetPosition(World->Car->ChassisBody), Applied.Keys & (hkUp | hkDown));
   if (Race->Started() && !Started) RaceDid({reStart, Step});
   if (Race->Passed() > Passed) RaceDid({reGate, Step, Race->Passed()});
   if (Race->Finished() && !FinishTaken) {

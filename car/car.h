@@ -127,7 +127,8 @@ class TProg {
   // past its end, and ends the loop there.
   int AdvanceClock(uint32_t Now);
   // One fixed step: camera, Tab's torque, the world's step, the race, the
-  // ghosts' steps.
+  // ghosts' steps (each waits at its start until the race's clock starts,
+  // so that the two runs start in one step).
   void PhysicsStep();
 
   // During a playback: runs its steps, each with its recorded changes,
@@ -167,6 +168,8 @@ class TProg {
 
  private:
   void PutCarAt(const TPlace& Place);
+  // The race's part of PhysicsStep, the chassis centre having been at From.
+  void RaceStep(const dReal From[3]);
   // The playback's keys; false for a key that is not one of them.
   bool PlaybackKey(SDLKey Key);
   // Runs Count steps, each after the changes of a playback, stopping at

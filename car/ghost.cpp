@@ -62,15 +62,19 @@ TGhostDrive ReadGhost(const std::string& File, const TScene& Scene, const std::s
   return Ghost;
 }
 
-TRecording GhostPart(const TRecording& Drive, const TScene& Scene, int64_t& First) {
-  First = 1;
-  if (!Scene.Race) return Drive;
-  // The start of the run that finished, else of the last one.
+int64_t RunStartOf(const TRecording& Drive) {
   int64_t RunStart = 0;
   for (const TRaceEvent& Event : Drive.RaceEvents) {
     if (Event.Kind == reStart) RunStart = Event.Step;
     if (Event.Kind == reFinish) break;
   }
+  return RunStart;
+}
+
+TRecording GhostPart(const TRecording& Drive, const TScene& Scene, int64_t& First) {
+  First = 1;
+  if (!Scene.Race) return Drive;
+  const int64_t RunStart = RunStartOf(Drive);
   size_t Reset = Drive.Changes.size();
   for (size_t I = 0; I < Drive.Changes.size() && Drive.Changes[I].Step <= RunStart; ++I)
     if (Drive.Changes[I].Kind == ckReset) Reset = I;
@@ -106,10 +110,13 @@ void TGhost::Restart() {
   // A part that starts later starts with the world as a restart builds it.
   Sim->Prog.World->StepCount = First - 1;
   Sim->Prog.Playback = &Part;
+  const int64_t RunStart = Scene.Race ? RunStartOf(Part) : 0;
+  while (Steps() < RunStart - 1 && !Done()) Sim->PlaybackStep();
+  Held = RunStart > 0;
 }
 
 void TGhost::Step() {
-  if (Done()) return;
+  if (Held || Done()) return;
   Sim->PlaybackStep();
   // What was done after the last step, as a replay ends.
   if (Done()) Sim->Prog.PlayRecordedChange();

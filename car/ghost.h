@@ -1,7 +1,9 @@
 // Ghosts: recorded drives played beside the player's, each in a world of
 // its own and step for step with it, so that a ghost's car is exactly
-// where the recorded car was at that step. A ghost collides with nothing
-// of the player's world; it is drawn see-through in its own colour.
+// where the recorded car was at that step of its drive. On a race a ghost
+// waits at its run's start until the driven car's race starts, so that
+// both runs start in the same step. A ghost collides with nothing of the
+// player's world; it is drawn see-through in its own colour.
 #pragma once
 
 #include <cstdint>
@@ -19,6 +21,10 @@ struct TOdeCar;
 
 // The most ghosts one drive races.
 const int MaxGhosts = 3;
+
+// The step in which the clock of a drive's race started for the run that
+// finished, else for its last run; 0 when it never started.
+int64_t RunStartOf(const TRecording& Drive);
 
 // A drive to race as a ghost.
 struct TGhostDrive {
@@ -57,10 +63,15 @@ class TGhost {
   TGhost(const TGhost&) = delete;
   TGhost& operator=(const TGhost&) = delete;
 
-  // From the start of its part again, in a world built anew.
+  // From the start of its part again, in a world built anew, played up to
+  // the step before its race's clock started, where it waits.
   void Restart();
-  // One physics step of its drive, as a replay runs it; nothing once all
-  // its steps have run.
+  // Waiting at its start: for the driven car's race to start.
+  bool Waiting() const { return Held; }
+  // Its race starts in the step to come, as the driven car's did.
+  void Go() { Held = false; }
+  // One physics step of its drive, as a replay runs it; nothing while it
+  // waits, nor once all its steps have run.
   void Step();
 
   const TOdeCar& Car() const;
@@ -78,5 +89,6 @@ class TGhost {
   TGenericMediaManager& Media;
   int64_t First = 1;
   const TRecording Part;
+  bool Held = false;
   std::unique_ptr<TSimulator> Sim;
 };

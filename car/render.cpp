@@ -83,14 +83,19 @@ void TRenderer::DrawGhost(const TOdeCar& Car, const float* Colour) const {
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT |
                GL_LIGHTING_BIT);
   glDisable(GL_TEXTURE_2D);
+  TFrame Frame(Media, World, 0);
+  // First its depth alone, then its colour blended where it is nearest:
+  // every pixel gets its nearest surface once, however many lie behind.
+  glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+  Frame.DrawCar(Car);
+  glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+  glDepthFunc(GL_EQUAL);
+  glDepthMask(GL_FALSE);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-  // Tested against the world's depth, written into none of it.
-  glDepthMask(GL_FALSE);
   glEnable(GL_COLOR_MATERIAL);
   glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
   glColor4f(Colour[0], Colour[1], Colour[2], 0.45f);
-  TFrame Frame(Media, World, 0);
   Frame.DrawCar(Car);
   glPopAttrib();
 }

@@ -54,7 +54,8 @@ class TRenderer {
   // The same, seen as View says (its field of view is TFieldOfView's).
   void Draw(const TView& View, int32_t Skin) const;
   // Car, drawn over the frame see-through in Colour (red, green, blue):
-  // a ghost, hiding nothing behind it.
+  // a ghost, through which the world behind it shows. Only its own depth
+  // goes into the frame's, so what is drawn after it may hide behind it.
   void DrawGhost(const TOdeCar& Car, const float* Colour) const;
 
   const TWorld& World;

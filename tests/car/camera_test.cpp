@@ -83,4 +83,40 @@ TEST(Camera, FollowsTheDrivenCarStepByStep) {
   EXPECT_NEAR(Prog->Camera.Position.Z, P[2] - 25, 0.1);
 }
 
+// A replay's cameras: above the car, and a free one that starts at the
+// chase camera looking at the car, moves the way it looks and turns.
+TEST(Camera, TheReplaysCamerasLookWhereTheySay) {
+  TViewer Viewer;
+  const dReal Car[3] = {10, 2, 40};
+  const TVector Chase{10, 12, 15};
+  Viewer.Cycle(Chase, Car);
+  TView View = Viewer.ViewOf(Chase, Car);
+  EXPECT_EQ(Viewer.Mode, cmAbove);
+  EXPECT_FLOAT_EQ(View.Eye.Y, 62);
+  EXPECT_FLOAT_EQ(View.Eye.X, 10);
+  EXPECT_FLOAT_EQ(View.Target.Y, 2);
+  Viewer.Cycle(Chase, Car);
+  View = Viewer.ViewOf(Chase, Car);
+  EXPECT_EQ(Viewer.Mode, cmFree);
+  EXPECT_FLOAT_EQ(View.Eye.Z, 15);
+  // Looking down at the car along +Z: a second of Up goes 30 that way.
+  EXPECT_NEAR(Viewer.Yaw, 0, 1e-9);
+  EXPECT_NEAR(Viewer.Pitch, -std::atan2(10, 25) * 180 / M_PI, 1e-9);
+  Viewer.Move(hkUp, 1.0);
+  EXPECT_NEAR(Viewer.FreeEye.Z, 15 + 30 * 25 / std::hypot(10, 25), 1e-3);
+  EXPECT_NEAR(Viewer.FreeEye.Y, 12 - 30 * 10 / std::hypot(10, 25), 1e-3);
+  // Right goes to -X, looking along +Z; Shift turns instead.
+  Viewer.Move(hkRight, 0.5);
+  EXPECT_NEAR(Viewer.FreeEye.X, 10 - 15, 1e-3);
+  Viewer.Move(hkRight | hkShift, 1.5);
+  EXPECT_NEAR(Viewer.Yaw, -90, 1e-9);
+  Viewer.Move(hkUp | hkShift, 10);
+  EXPECT_EQ(Viewer.Pitch, 89);
+  // Zoom within its bounds; the chase camera keeps the window's.
+  for (int I = 0; I < 20; ++I) Viewer.Zoom(1);
+  EXPECT_EQ(Viewer.ViewOf(Chase, Car).Fov, 10);
+  Viewer.Cycle(Chase, Car);
+  EXPECT_EQ(Viewer.ViewOf(Chase, Car).Fov, DefaultFov);
+}
+
 }  // namespace

@@ -125,15 +125,40 @@ TEST(Ghost, ARunAfterPracticeIsPlayedFromItsRestart) {
   Ghost.Drive = Drive;
   TGhost Played(Ghost, Sprint.Start.Scene, *Sim->Prog.MediaManager, 1);
   EXPECT_EQ(Played.Label, "ghost magenta practice");
+  // Played up to its run's start, where it waits.
   EXPECT_EQ(Played.Steps(), 300);
+  EXPECT_TRUE(Played.Waiting());
+  Played.Step();
+  EXPECT_EQ(Played.Steps(), 300);
+  Played.Go();
   for (const int64_t At : {int64_t(301), int64_t(302), int64_t(900), Drive.Steps}) {
     while (Played.Steps() < At) Played.Step();
     EXPECT_EQ(PoseOf(Played.Car().ChassisBody), ReplayedAt(Sprint, Drive, At)) << At;
   }
   // Started again, it plays the same again.
   Played.Restart();
+  Played.Go();
   while (Played.Steps() < 900) Played.Step();
   EXPECT_EQ(PoseOf(Played.Car().ChassisBody), ReplayedAt(Sprint, Drive, 900));
+}
+
+TEST(Ghost, AGhostWaitsAtItsStartUntilTheRaceStartsAndAgainAfterR) {
+  const TCourse Circuit("circuit.scene");
+  const std::unique_ptr<TSimulator> Sim = Circuit.Sim();
+  AddGhost(*Sim, Circuit.Ghost(kCircuitDrive));
+  const TGhost& Ghost = *Sim->Prog.Ghosts[0];
+  for (int I = 0; I < 200; ++I) Sim->Step();
+  EXPECT_TRUE(Ghost.Waiting());
+  EXPECT_EQ(Ghost.Steps(), 0);
+  // The step that starts the clock starts the ghost's run too.
+  Sim->Hold(hkUp);
+  for (int I = 0; I < 100; ++I) Sim->Step();
+  ASSERT_TRUE(Sim->Prog.Race->Started());
+  EXPECT_EQ(Ghost.Steps(), 100);
+  EXPECT_EQ(PoseOf(Ghost.Car().ChassisBody), ReplayedAt(Circuit, Ghost.Drive.Drive, 100));
+  Sim->Prog.HandleKeyDown(KeyEvent(SDLK_r, true));
+  EXPECT_EQ(Sim->Prog.Ghosts[0]->Steps(), 0);
+  EXPECT_TRUE(Sim->Prog.Ghosts[0]->Waiting());
 }
 
 TEST(Ghost, TheFinishedRunIsTakenFromWhatTheRaceDid) {

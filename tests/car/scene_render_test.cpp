@@ -3,6 +3,7 @@
 // a scene without a ground is drawn textured, and a ground stands at its
 // height.
 #include <GL/gl.h>
+#include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -133,6 +134,53 @@ TEST_F(SceneRenderTest, TheGroundStandsAtItsHeight) {
     for (const TFbPrimitive& P : Drawn)
       for (const TFbVertex& V : P.Vertices) ASSERT_NEAR(V.Y, Height, 1e-3) << Height;
   }
+}
+
+TEST_F(SceneRenderTest, AGhostIsDrawnSeeThroughInItsColour) {
+  const TScene Scene = BoxesScene(false);
+  const TWorld World(Scene, *Media);
+  const TRenderer Renderer(World, *Media);
+  const float Cyan[3] = {0.2f, 0.9f, 1.0f};
+  // The car alone over black and over white: where it covers them, what
+  // is behind shows through.
+  const auto Over = [&](float Grey) {
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    gluLookAt(0, 12, -20, 0, 6, 0, 0, 1, 0);
+    glClearColor(Grey, Grey, Grey, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    Renderer.DrawGhost(*World.Car, Cyan);
+    std::string Pixels(size_t(kWidth * kHeight * 3), '\0');
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, kWidth, kHeight, GL_RGB, GL_UNSIGNED_BYTE, &Pixels[0]);
+    return Pixels;
+  };
+  const std::string Black = Over(0), White = Over(1);
+  size_t Covered = 0;
+  double Through = 0, Red = 0, Blue = 0;
+  for (size_t I = 0; I < Black.size(); I += 3) {
+    const auto At = [&](const std::string& P, size_t C) { return double(uint8_t(P[I + C])); };
+    if (At(Black, 0) + At(Black, 1) + At(Black, 2) == 0) continue;
+    ++Covered;
+    Through += At(White, 0) - At(Black, 0);
+    Red += At(Black, 0);
+    Blue += At(Black, 2);
+  }
+  EXPECT_GT(Covered, 2000u);
+  // Less than half opaque, its nearest surface blended once (over white,
+  // 0.55 of 255 comes through); tinted its colour.
+  EXPECT_NEAR(Through / double(Covered), 0.55 * 255, 10);
+  EXPECT_GT(Blue, 2 * Red);
+  // It leaves the state as it found it.
+  EXPECT_FALSE(glIsEnabled(GL_BLEND));
+  GLint DepthFunc = 0;
+  glGetIntegerv(GL_DEPTH_FUNC, &DepthFunc);
+  EXPECT_EQ(DepthFunc, GL_LEQUAL);
+  GLboolean DepthWrites = GL_FALSE;
+  glGetBooleanv(GL_DEPTH_WRITEMASK, &DepthWrites);
+  EXPECT_TRUE(DepthWrites);
+  EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 }  // namespace

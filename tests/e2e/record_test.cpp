@@ -76,11 +76,16 @@ class RecordTest : public ::testing::Test {
     int ThenMs;
   };
 
-  // Records a drive to Drive: starts car on the server, waits SettleMs once
-  // its window has the keyboard, then plays Route, which ends the program
-  // (Escape); it must exit with 0. Its standard error goes to Err.
-  void RecordRoute(const std::string& Drive, int SettleMs, const std::vector<TKeyStep>& Route) {
-    TChild Car({kCar, "--record", Drive}, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
+  // Records a drive to Drive: starts car on the server, with Options too,
+  // waits SettleMs once its window has the keyboard, then plays Route,
+  // which ends the program (Escape); it must exit with 0. Its standard
+  // error goes to Err.
+  void RecordRoute(const std::string& Drive, int SettleMs, const std::vector<TKeyStep>& Route,
+                   const std::vector<std::string>& Options = {}) {
+    std::vector<std::string> Argv{kCar};
+    Argv.insert(Argv.end(), Options.begin(), Options.end());
+    Argv.insert(Argv.end(), {"--record", Drive});
+    TChild Car(Argv, CAR_SOURCE_DIR, CarEnv(Display), Temp / "car");
     ASSERT_TRUE(FocusCar()) << Car.Stderr();
     Sleep(SettleMs);
     for (const TKeyStep& Step : Route) {
@@ -428,6 +433,57 @@ TEST_F(RecordTest, F2ThenUpFliesTheJump) {
   EXPECT_GT(Highest, 9);
   EXPECT_GT(HighestX, 16.75);
   EXPECT_GT(LandedX, 33.25);
+}
+
+// The lines at the start of a recording's text that come before Step: the
+// header, then changes ("at STEP ...") and race events ("race ... STEP").
+std::string LinesBefore(const std::string& Text, long Step) {
+  std::istringstream In(Text);
+  std::string Kept;
+  for (std::string Line; std::getline(In, Line);) {
+    const size_t At = Line.rfind(' ') + 1;
+    const long Of = Line.rfind("at ", 0) == 0 ? std::stol(Line.substr(3))
+                    : Line.rfind("race ", 0) == 0 ? std::stol(Line.substr(At))
+                                                  : 0;
+    if (Of >= Step) break;
+    Kept += Line + "\n";
+  }
+  return Kept;
+}
+
+// A recording's text without the scene's name in its header: the scene is
+// known by its checksum, whatever path it was found by.
+std::string Unnamed(std::string Text) {
+  const size_t Name = Text.find(' ', Text.find("\nscene ") + 7);
+  return Text.erase(Name, Text.find('\n', Name) - Name);
+}
+
+// The keys steer a replay: paused anywhere, Home and Page Down bring the
+// author's lap to step 1333 and three single steps to 1336, where T hands
+// the car to the keys, none held. The drive written is the lap up to there,
+// then the keys' from step 1337 on, and it replays exactly.
+TEST_F(RecordTest, AReplayStepsSeeksAndIsTakenOverIntoADriveThatReplays) {
+  StartServer();
+  const std::string Lap = "courses/circuit.author.rec";
+  const std::string Drive = (Temp / "taken.rec").string();
+  RecordRoute(Drive, 300,
+              {{"key", "p", 200}, {"key", "Home", 300}, {"key", "Next", 300},
+               {"key", "period", 150}, {"key", "period", 150}, {"key", "period", 150},
+               {"key", "t", 200}, {"key", "p", 200}, {"keydown", "Up", 800},
+               {"keyup", "Up", 200}, {"key", "Left", 200}, {"key", "Escape", 0}},
+              {"--replay", Lap});
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(Err, "car: took the replay of \"" + Lap + "\" over before step 1337; the drive is in \"" +
+                     Drive + "\"\n");
+  const std::string Text = ReadFile(Drive);
+  const std::string Played = LinesBefore(Text, 1337);
+  const std::string Author = ReadFile(fs::path(CAR_SOURCE_DIR) / Lap);
+  EXPECT_EQ(Unnamed(Played), Unnamed(LinesBefore(Author, 1337)));
+  EXPECT_EQ(Text.substr(Played.size(), 25), "at 1337 keys none skin 4\n") << Text;
+  EXPECT_GT(StepOf(Text.substr(Played.size()), " keys up skin 4\n"), 1337) << Text;
+
+  EXPECT_EQ(RunToEnd({kCarsim, "--every", "1000000", "--replay", Drive}, ""), 0) << Err;
+  EXPECT_NE(Err.find("matches"), std::string::npos) << Err;
 }
 
 }  // namespace
