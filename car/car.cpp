@@ -261,27 +261,27 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
   if (Skin >= 0 && Skin < SkinKeyCount && Skin < Scene.SkinCount) Controls.Skin = Skin;
 }
 
-bool TProg::PlaybackKey(SDLKey Key) {
+void TProg::PlaybackKey(SDLKey Key) {
   switch (Key) {
     case SDLK_PERIOD:
       if (Paused) {
         RunSteps(1);
         ApplyControls();
       }
-      return true;
-    case SDLK_RIGHTBRACKET: Clock.RateShift = std::min(Clock.RateShift + 1, TClock::FastestRate); return true;
-    case SDLK_LEFTBRACKET: Clock.RateShift = std::max(Clock.RateShift - 1, TClock::SlowestRate); return true;
-    case SDLK_HOME: SeekTo(0); return true;
-    case SDLK_PAGEDOWN: SeekTo(World->StepCount + SkipSteps); return true;
-    case SDLK_PAGEUP: SeekTo(std::max<int64_t>(0, World->StepCount - SkipSteps)); return true;
-    case SDLK_c: Viewer.Cycle(Camera.Position, dBodyGetPosition(World->Car->ChassisBody)); return true;
+      break;
+    case SDLK_RIGHTBRACKET: Clock.RateShift = std::min(Clock.RateShift + 1, TClock::FastestRate); break;
+    case SDLK_LEFTBRACKET: Clock.RateShift = std::max(Clock.RateShift - 1, TClock::SlowestRate); break;
+    case SDLK_HOME: SeekTo(0); break;
+    case SDLK_PAGEDOWN: SeekTo(World->StepCount + SkipSteps); break;
+    case SDLK_PAGEUP: SeekTo(std::max<int64_t>(0, World->StepCount - SkipSteps)); break;
+    case SDLK_c: Viewer.Cycle(Camera.Position, dBodyGetPosition(World->Car->ChassisBody)); break;
     case SDLK_PLUS:
     case SDLK_EQUALS:
-    case SDLK_KP_PLUS: Viewer.Zoom(1); return true;
+    case SDLK_KP_PLUS: Viewer.Zoom(1); break;
     case SDLK_MINUS:
-    case SDLK_KP_MINUS: Viewer.Zoom(-1); return true;
-    case SDLK_t: TakeOver(); return true;
-    default: return false;
+    case SDLK_KP_MINUS: Viewer.Zoom(-1); break;
+    case SDLK_t: TakeOver(); break;
+    default: break;
   }
 }
 

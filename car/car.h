@@ -170,8 +170,8 @@ class TProg {
   void PutCarAt(const TPlace& Place);
   // The race's part of PhysicsStep, the chassis centre having been at From.
   void RaceStep(const dReal From[3]);
-  // The playback's keys; false for a key that is not one of them.
-  bool PlaybackKey(SDLKey Key);
+  // What the playback's own keys do.
+  void PlaybackKey(SDLKey Key);
   // Runs Count steps, each after the changes of a playback, stopping at
   // its end; the steps run.
   int RunSteps(int64_t Count);

@@ -37,8 +37,8 @@ std::vector<std::string> HudLines(const THudState& State) {
   if (State.ReplaySteps > 0) {
     Lines.push_back("replay " + std::to_string(State.Steps) + " of " +
                     std::to_string(State.ReplaySteps));
-    Lines.push_back("play " + (State.PlayRate < 0 ? "1/" + std::to_string(1 << -State.PlayRate)
-                                                   : std::to_string(1 << State.PlayRate)) + "x");
+    const int Rate = State.PlayRate;
+    Lines.push_back("play " + (Rate < 0 ? "1/" + std::to_string(1 << -Rate) : std::to_string(1 << Rate)) + "x");
     if (!State.Camera.empty()) Lines.push_back("camera " + State.Camera);
   }
   return Lines;
@@ -72,8 +72,10 @@ THudState HudStateOf(const TProg& Prog) {
   const int64_t Now = Prog.World->StepCount;
   if (Prog.Race) State.RaceLines = Prog.Race->HudLines(Now, Prog.Best, Prog.NewBest);
   if (!Prog.GhostsShown) return State;
-  for (const std::unique_ptr<TGhost>& Ghost : Prog.Ghosts)
-    State.RaceLines.push_back(Ghost->Label + (Ghost->Drive.Run.Steps > 0 ? " " + RaceTimeText(Ghost->Drive.Run.Steps) : ""));
+  for (const std::unique_ptr<TGhost>& Ghost : Prog.Ghosts) {
+    const int64_t Time = Ghost->Drive.Run.Steps;
+    State.RaceLines.push_back(Ghost->Label + (Time > 0 ? " " + RaceTimeText(Time) : ""));
+  }
   // After each gate, the difference to each ghost's run there.
   if (!Prog.Race || !Prog.Race->SplitShown(Now)) return State;
   const std::vector<int64_t>& Splits = Prog.Race->SplitSteps();
