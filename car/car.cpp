@@ -1,6 +1,7 @@
 #include "car/car.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "car/records.h"
@@ -49,6 +50,7 @@ void TProg::Start() {
 }
 
 void TProg::ResetCar() {
+  LastPlace = 0;
   if (!Race) {
     World->ResetCar();
     return;
@@ -65,8 +67,65 @@ void TProg::ResetCar() {
 
 void TProg::TakeCarTo(size_t Index) {
   if (Index >= Scene.Places.size()) return;
+  LastPlace = Index + 1;
   PutCarAt(Scene.Places[Index]);
   if (Race) Race->Void();
+}
+
+void TProg::Reload() {
+  if (!Rebuild) return;
+  TRebuiltScene Built;
+  try {
+    Built = Rebuild();
+  } catch (const std::exception& Error) {
+    ReloadError = Error.what();
+    std::fprintf(stderr, "%s\n", Error.what());
+    return;
+  }
+  ReloadError.clear();
+  std::fprintf(stderr, "car: \"%s\" read again\n", SceneFile.c_str());
+  if (BeforeReload) BeforeReload();
+  // The driven car's bodies as they stand, to stand so in the new world.
+  const TOdeCar& Old = *World->Car;
+  const std::array<dBodyID, 5> OldBodies{Old.ChassisBody, Old.Wheel1, Old.Wheel2, Old.Wheel3, Old.Wheel4};
+  std::array<TPose, 5> Poses;
+  for (size_t I = 0; I < Poses.size(); ++I) Poses[I] = PoseOf(OldBodies[I]);
+  const bool SameBytes = Built.SceneSum == SceneSum;
+  std::vector<TGhostDrive> Kept;
+  if (SameBytes)
+    for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Kept.push_back(Ghost->Drive);
+  else if (!Ghosts.empty())
+    std::fprintf(stderr, "The ghosts are left out: they were driven on the course as it was.\n");
+  // What holds the old media goes before them.
+  const bool Drawn = Renderer != nullptr;
+  Ghosts.clear();
+  Renderer.reset();
+  World.reset();
+  MediaManager = std::move(Built.Media);
+  World = std::move(Built.World);
+  Scene = std::move(Built.Scene);
+  SceneSum = Built.SceneSum;
+  if (Drawn) Renderer = std::make_unique<TRenderer>(*World, *MediaManager);
+  for (size_t I = 0; I < Kept.size(); ++I)
+    Ghosts.push_back(std::make_unique<TGhost>(std::move(Kept[I]), Scene, *MediaManager, int(I)));
+  Race.reset();
+  if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
+  FinishTaken = false;
+  NewBest = false;
+  if (!SameBytes) Best = {};
+  // A drive since the start no longer replays: no run of it is kept.
+  RecordsFolder.clear();
+  if (LastPlace > 0 && LastPlace <= Scene.Places.size()) {
+    TakeCarTo(LastPlace - 1);
+  } else {
+    const TOdeCar& New = *World->Car;
+    const std::array<dBodyID, 5> Bodies{New.ChassisBody, New.Wheel1, New.Wheel2, New.Wheel3, New.Wheel4};
+    for (size_t I = 0; I < Bodies.size(); ++I) SetPose(Bodies[I], Poses[I]);
+    Camera.PutBehind(dBodyGetPosition(New.ChassisBody), dBodyGetRotation(New.ChassisBody));
+  }
+  if (Race) Race->Void();
+  // The new world's joints get the controls held.
+  ApplyControls();
 }
 
 void TProg::PutCarAt(const TPlace& Place) {
@@ -77,6 +136,7 @@ void TProg::PutCarAt(const TPlace& Place) {
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
 
 void TProg::FrameTick(uint32_t Now) {
+  if (Watch && Watch->Settled(Now)) Reload();
   // The free camera moves in wall-clock time, paused too.
   const uint32_t Elapsed = std::min<uint32_t>(Now - Clock.LastTicks, 100);
   if (Playback) Viewer.Move(HeldInPlayback, Elapsed / 1000.0);
@@ -234,6 +294,10 @@ void TProg::HandleKeyDown(SDL_KeyboardEvent Event) {
     // The control keys are followed, for the free camera and for taking over.
     if (const TControl* Control = ControlOfKey(Key)) HeldInPlayback |= Control->Bit;
     PlaybackKey(Key);
+    return;
+  }
+  if (Key == SDLK_F5) {
+    Reload();
     return;
   }
   // The car put back or taken elsewhere at once, so that the frame shows it

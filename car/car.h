@@ -20,6 +20,7 @@
 #include "car/recording.h"
 #include "car/render.h"
 #include "car/scene.h"
+#include "car/watch.h"
 #include "car/world.h"
 #include "framework/openglmainloop.h"
 #include "media/mediamanagerunit.h"
@@ -28,6 +29,14 @@
 // scene ask for, in their order: what may be read ahead while the window
 // opens.
 extern const std::vector<std::string> StartMeshes, StartTextures;
+
+// A scene file read again and its world built: what a reload swaps in.
+struct TRebuiltScene {
+  TScene Scene;
+  uint64_t SceneSum = 0;
+  std::unique_ptr<TGenericMediaManager> Media;
+  std::unique_ptr<TWorld> World;
+};
 
 class TProg {
  public:
@@ -86,6 +95,16 @@ class TProg {
   // camera (the free one moved with the arrows, turned with Shift held, and
   // + and - zoom), and T takes over (TakeOver).
   const TRecording* Playback = nullptr;
+  // F5, or a save that Watch sees of the scene file or the media beside
+  // it, reloads: Rebuild reads the file again and builds its world (or
+  // throws saying why it cannot); BeforeReload is called just before the
+  // new world takes the place of the old one.
+  std::function<TRebuiltScene()> Rebuild;
+  std::unique_ptr<TFileWatch> Watch;
+  std::function<void()> BeforeReload;
+  // Why the last reload failed, shown in the window; empty once one
+  // succeeded.
+  std::string ReloadError;
   // Called once the keys took over the drive from a playback.
   std::function<void()> TookOver;
   // The step from which the keys drove instead of the playback; 0 when
@@ -110,6 +129,12 @@ class TProg {
   // as it was built, the clock at 0, the car at the race's start with the
   // camera behind it; the steps go on counting.
   void ResetCar();
+  // The scene file as Rebuild makes it now, played from here on: the old
+  // world goes on when that fails (ReloadError says why). The car stands
+  // where it stood, at rest, or at the place an F key took it to last
+  // (since the start or R); the camera behind it at once. A race's run
+  // becomes practice; the ghosts stay when the file's bytes are the same.
+  void Reload();
   // F1 to F4: the driven car, put back and moved to Scene.Places at Index,
   // the camera behind it at once; on a race the run no longer counts. An
   // index beyond the places does nothing.
@@ -191,4 +216,6 @@ class TProg {
   // As Prepare found them, for Rewind.
   TControls StartControls;
   TBestRun StartBest;
+  // The place an F key took the car to last, counted from 1; 0 after R.
+  size_t LastPlace = 0;
 };

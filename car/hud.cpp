@@ -8,6 +8,7 @@
 #include "car/car.h"
 #include "drawing/StringDrawer.h"
 #include "drawing/openglunit.h"
+#include "xml/text.h"
 
 namespace {
 
@@ -101,10 +102,59 @@ THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight) {
   return Box;
 }
 
+std::vector<std::string> WrapText(const std::string& Text, size_t Columns) {
+  std::vector<std::string> Lines;
+  size_t At = 0;
+  while (At < Text.size()) {
+    while (At < Text.size() && Text[At] == ' ') ++At;
+    if (At == Text.size()) break;
+    size_t End = std::min(Text.size(), At + Columns);
+    if (End < Text.size()) {
+      const size_t Blank = Text.rfind(' ', End);
+      if (Blank != std::string::npos && Blank > At) End = Blank;
+    }
+    Lines.push_back(Text.substr(At, End - At));
+    At = End;
+  }
+  return Lines;
+}
+
+std::vector<std::string> ReloadErrorLines(const std::string& Error, int Width, int Height, int Scale) {
+  const int Columns = std::max(20, (Width / Scale - 2 * (Margin + Padding)) / GlyphWidth);
+  std::vector<std::string> Lines{"not read again, the course as it was goes on:"};
+  for (const std::string& Line : WrapText(PrintableText(Error, 2000), size_t(Columns)))
+    Lines.push_back(Line);
+  const size_t Most = size_t(std::max(3, Height / Scale / 3 / LineHeight));
+  if (Lines.size() > Most) Lines.resize(Most);
+  return Lines;
+}
+
+namespace {
+
+// One panel of Lines with its top-left corner at X, Y in font pixels, in
+// Prog's font; the state is BeginText2D's, scaled.
+void DrawLines(TProg& Prog, int X, int Y, int Columns, const std::vector<std::string>& Lines,
+               const float (&Fill)[3]) {
+  DrawPanel2D(X, Y, 2 * Padding + GlyphWidth * Columns, 2 * Padding + LineHeight * int(Lines.size()) - 2,
+              Fill[0], Fill[1], Fill[2], true);
+  Prog.MediaManager->GetTexture("font")->Bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  for (size_t I = 0; I < Lines.size(); ++I) {
+    // A race's difference to the best: ahead in green, behind in red.
+    const char Sign = Lines[I].empty() ? ' ' : Lines[I][0];
+    const float Green = Sign == '+' ? 0.35f : 1.0f, Red = Sign == '-' ? 0.35f : 1.0f;
+    DrawText(X + Padding, Y + Padding + int(I) * LineHeight, Lines[I], *Prog.MediaManager, Red,
+             Green, Sign == '+' || Sign == '-' ? 0.35f : 1.0f);
+  }
+}
+
+}  // namespace
+
 void DrawHud(TProg& Prog) {
   Prog.Hud.CountFrame(Prog.Clock.LastTicks);
-  if (!Prog.Hud.Shown) return;
-  const std::vector<std::string> Lines = HudLines(HudStateOf(Prog));
+  if (!Prog.Hud.Shown && Prog.ReloadError.empty()) return;
+  const std::vector<std::string> Lines =
+      Prog.Hud.Shown ? HudLines(HudStateOf(Prog)) : std::vector<std::string>{};
   GLint View[4];
   glGetIntegerv(GL_VIEWPORT, View);
   const THudBox Box = HudBox(Lines, View[3]);
@@ -125,18 +175,18 @@ void DrawHud(TProg& Prog) {
   // Over the picture, whatever its depth; the panel takes no texture.
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_TEXTURE_2D);
-  DrawPanel2D(Margin, Margin, Box.Width / Box.Scale, Box.Height / Box.Scale, 0.12f, 0.14f, 0.2f,
-              true);
-  // Whole font pixels at any scale: the glyphs stay sharp. The font's own
-  // setting, left so: nothing but this panel draws with it.
-  Prog.MediaManager->GetTexture("font")->Bind();
-  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-  for (size_t I = 0; I < Lines.size(); ++I) {
-    // A race's difference to the best: ahead in green, behind in red.
-    const char Sign = Lines[I].empty() ? ' ' : Lines[I][0];
-    const float Green = Sign == '+' ? 0.35f : 1.0f, Red = Sign == '-' ? 0.35f : 1.0f;
-    DrawText(Margin + Padding, Margin + Padding + int(I) * LineHeight, Lines[I],
-             *Prog.MediaManager, Red, Green, Sign == '+' || Sign == '-' ? 0.35f : 1.0f);
+  // Whole font pixels at any scale: the glyphs stay sharp (DrawLines sets
+  // the font's own filter so: nothing but these panels draws with it).
+  if (!Lines.empty())
+    DrawLines(Prog, Margin, Margin, (Box.Width / Box.Scale - 2 * Padding) / GlyphWidth, Lines,
+              {0.12f, 0.14f, 0.2f});
+  if (!Prog.ReloadError.empty()) {
+    const std::vector<std::string> Error = ReloadErrorLines(Prog.ReloadError, View[2], View[3], Box.Scale);
+    size_t Columns = 0;
+    for (const std::string& Line : Error) Columns = std::max(Columns, Line.size());
+    const int Bottom = View[3] / Box.Scale - Margin;
+    DrawLines(Prog, Margin, Bottom - (2 * Padding + LineHeight * int(Error.size()) - 2), int(Columns),
+              Error, {0.45f, 0.1f, 0.1f});
   }
   EndText2D();
   glMatrixMode(GL_MODELVIEW);

@@ -51,9 +51,18 @@ class THud {
 THudState HudStateOf(const TProg& Prog);
 
 // Counts the frame and, when the display is shown, draws it over the frame
-// drawn so far, within the current viewport, leaving the OpenGL state as
+// drawn so far, and a failed reload's panel at the bottom whether or not, within the current viewport, leaving the OpenGL state as
 // it found it. Called by Render just before the frame is presented.
 void DrawHud(TProg& Prog);
+
+// Text cut into lines of at most Columns characters, at blanks where it
+// has them.
+std::vector<std::string> WrapText(const std::string& Text, size_t Columns);
+
+// The lines of the panel that says why the scene file was not read again
+// (Error), for a viewport of Width x Height pixels at the display's Scale:
+// as wide as it fits, at most a third of its height.
+std::vector<std::string> ReloadErrorLines(const std::string& Error, int Width, int Height, int Scale);
 
 // The panel's corner rectangle in pixels (from the top-left) for the given
 // lines in a viewport of that height.

@@ -14,6 +14,7 @@
 #include "car/options.h"
 #include "car/recording.h"
 #include "car/records.h"
+#include "car/scenefile.h"
 #include "car/startup.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
@@ -77,10 +78,42 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     if (Recorder) {
       const TProg* Taken = &Prog;
       Prog.ControlsChanged = [Recorder, Taken](const TControlChange& C) {
-        if (!Taken->Playback) Recorder->Change(C);
+        if (!Taken->Playback && !Recorder->Ended()) Recorder->Change(C);
       };
       Prog.RaceChanged = [Recorder, Taken](const TRaceEvent& E) {
-        if (!Taken->Playback) Recorder->RaceEvent(E);
+        if (!Taken->Playback && !Recorder->Ended()) Recorder->RaceEvent(E);
+      };
+    }
+    // A scene file played from the keyboard is read again when it is saved.
+    if (!Start.SceneFile.empty() && !Start.Replaying) {
+      Prog.SceneFile = Start.SceneFile;
+      Prog.Rebuild = [&Start] {
+        TStart Again;
+        Again.SceneFile = Start.SceneFile;
+        Again.MediaFolder = Start.MediaFolder;
+        Again.Scene = ReadSceneFile(Again.SceneFile, &Again.SceneSum);
+        TRebuiltScene Built;
+        std::unique_ptr<TFileMediaManager> Media = StartMedia(Again);
+        Built.World = BuildPlayableWorld(Again, *Media);
+        Built.Media = std::move(Media);
+        Built.Scene = std::move(Again.Scene);
+        Built.SceneSum = Again.SceneSum;
+        return Built;
+      };
+      Prog.Watch = std::make_unique<TFileWatch>(Start.SceneFile, SceneMediaFolder(Start.SceneFile));
+      Prog.BeforeReload = [&Prog, Recorder, &Options] {
+        if (!Recorder || Recorder->Ended()) return;
+        const int64_t Steps = Prog.World->StepCount;
+        Prog.Hud.Recording = false;
+        std::fprintf(stderr,
+                     "car: the recording \"%s\" ends at the reload: it holds the drive up to "
+                     "step %lld, on the course as it was\n",
+                     Options.RecordFile.c_str(), (long long)Steps);
+        try {
+          Recorder->End(Steps, PoseOf(Prog.World->Car->ChassisBody));
+        } catch (const std::exception& Error) {
+          std::fprintf(stderr, "%s\n", Error.what());
+        }
       };
     }
     Prog.TookOver = [&Prog, Recorder] {

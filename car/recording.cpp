@@ -90,6 +90,18 @@ TPose PoseOf(dBodyID Body) {
   return Pose;
 }
 
+void SetPose(dBodyID Body, const TPose& Pose) {
+  dBodySetPosition(Body, Pose.Position[0], Pose.Position[1], Pose.Position[2]);
+  dMatrix3 R;
+  for (int Row = 0; Row < 3; ++Row) {
+    for (int Column = 0; Column < 3; ++Column) R[Row * 4 + Column] = Pose.Rotation[Row * 3 + Column];
+    R[Row * 4 + 3] = 0;
+  }
+  dBodySetRotation(Body, R);
+  dBodySetLinearVel(Body, 0, 0, 0);
+  dBodySetAngularVel(Body, 0, 0, 0);
+}
+
 std::string ChangeLine(const TControlChange& Change) {
   const std::string At = "at " + std::to_string(Change.Step);
   switch (Change.Kind) {

@@ -72,6 +72,8 @@ struct TPose {
 };
 
 TPose PoseOf(dBodyID Body);
+// Puts Body at Pose, at rest.
+void SetPose(dBodyID Body, const TPose& Pose);
 
 // What the race of a drive did in a step.
 enum TRaceEventKind { reStart, reGate, reFinish };

@@ -42,6 +42,21 @@ TEST(Hud, LinesSayTheSpeedTheFramesTheStepsAndTheState) {
   for (const auto& Row : Rows) EXPECT_EQ(HudLines(Row.State), Row.Lines);
 }
 
+TEST(Hud, AFailedReloadIsSaidInLinesThatFitTheWindow) {
+  EXPECT_EQ(WrapText("course.scene:3:5: unknown attribute \"textur\"", 20),
+            (TLines{"course.scene:3:5:", "unknown attribute", "\"textur\""}));
+  // A word longer than a line is cut.
+  EXPECT_EQ(WrapText("abcdefghij", 4), (TLines{"abcd", "efgh", "ij"}));
+  EXPECT_EQ(WrapText("", 10), TLines{});
+  // 800 pixels at scale 2: 64 columns; 600 high: at most 10 lines, control
+  // bytes shown escaped.
+  const TLines Lines = ReloadErrorLines(std::string(2000, 'x') + "\x1b", 800, 600, 2);
+  ASSERT_EQ(Lines.size(), 10u);
+  EXPECT_EQ(Lines[0], "not read again, the course as it was goes on:");
+  EXPECT_EQ(Lines[1], std::string(64, 'x'));
+  EXPECT_EQ(ReloadErrorLines("bad\x1b", 800, 600, 2)[1], "bad\\x1b");
+}
+
 TEST(Hud, CountsTheFramesOfEachSecond) {
   THud Hud;
   EXPECT_EQ(Hud.Fps(), -1);

@@ -540,4 +540,82 @@ TEST_F(E2eTest, SizeAndFullScreenOpenTheWindowAsAsked) {
   EXPECT_EQ(FindWindow(), 0u);
 }
 
+// A course with a box before the car, standing at BoxX.
+std::string BoxCourse(int BoxX) {
+  return "<scene version=\"1\">\n"
+         "  <ground y=\"0\" texture=\"marmoblu\"/>\n"
+         "  <car x=\"0\" y=\"6\" z=\"0\" driven=\"true\"/>\n"
+         "  <box x=\"" + std::to_string(BoxX) + "\" y=\"3\" z=\"20\" size=\"6 6 6\" mass=\"1\" texture=\"cassa\"/>\n"
+         "</scene>\n";
+}
+
+// Saved by renaming a new file over the old, as many editors save.
+void Save(const fs::path& File, const std::string& Text) {
+  const fs::path Part = File.string() + ".part";
+  std::ofstream(Part) << Text;
+  fs::rename(Part, File);
+}
+
+// Reddish pixels of the panel that says why a save was not read.
+int PanelPixels(const TImage& Image) {
+  int N = 0;
+  for (int Y = Image.Height - 120; Y < Image.Height; ++Y)
+    for (int X = 0; X < Image.Width; ++X) {
+      const uint8_t* P = Image.At(X, Y);
+      N += P[0] > 90 && P[0] < 140 && P[1] < 40 && P[2] < 40;
+    }
+  return N;
+}
+
+// A course is read again when it is saved: a moved box is seen moved
+// within a second, a broken save is shown in the window while the drive
+// goes on, and the recording under way ends at the first reload.
+TEST_F(E2eTest, ASavedCourseIsSeenAtOnceAndABrokenSaveIsShownWhileTheDriveGoesOn) {
+#ifdef __SANITIZE_ADDRESS__
+  const double Within = 5;
+#else
+  const double Within = 1;
+#endif
+  StartServer();
+  const fs::path Course = Temp / "course" / "course.scene";
+  fs::create_directories(Course.parent_path());
+  std::ofstream(Course) << BoxCourse(0);
+  const std::string Drive = (Temp / "drive.rec").string();
+  StartCar(CAR_SOURCE_DIR, {"--scene", Course.string(), "--record", Drive});
+  WaitForWindow();
+  Focus();
+  // F5 reads it again as it is: the camera stands behind the car at once.
+  Tap("F5");
+  ASSERT_TRUE(WaitFor(10, [&] { return Car->Stderr().find("read again") != std::string::npos; }))
+      << Car->Stderr();
+  EXPECT_NE(Car->Stderr().find("car: the recording \"" + Drive + "\" ends at the reload: it holds "
+                               "the drive up to step "),
+            std::string::npos)
+      << Car->Stderr();
+  EXPECT_NE(ReadFile(Drive).find("\nend "), std::string::npos);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const TImage Before = Grab();
+
+  Save(Course, BoxCourse(14));
+  const auto Saved = Clock::now();
+  ASSERT_TRUE(WaitFor(10, [&] { return CountChanged(Before, Grab(), 0, 0, kWidth, kHeight) > 2000; }));
+  EXPECT_LT(std::chrono::duration<double>(Clock::now() - Saved).count(), Within);
+  const TImage Moved = Grab();
+  EXPECT_EQ(PanelPixels(Moved), 0);
+
+  // Broken: said on standard error and in the window; the drive goes on.
+  Save(Course, "<scene version=\"1\">\n  <box x=\"0\"\n");
+  ASSERT_TRUE(WaitFor(10, [&] { return PanelPixels(Grab()) > 1000; })) << Car->Stderr();
+  EXPECT_NE(Car->Stderr().find(Course.string()), std::string::npos) << Car->Stderr();
+  KeyDown("Up");
+  EXPECT_TRUE(WaitFor(10, [&] { return CountChanged(Moved, Grab(), 0, 0, kWidth, kHeight - 120) > 2000; }));
+  KeyUp("Up");
+  ASSERT_TRUE(Car->Running());
+  // The next good save clears it.
+  Save(Course, BoxCourse(-14));
+  EXPECT_TRUE(WaitFor(10, [&] { return PanelPixels(Grab()) == 0; }));
+  Tap("Escape");
+  EXPECT_EQ(Car->WaitExit(20), std::optional<int>(0)) << Car->Stderr();
+}
+
 }  // namespace
