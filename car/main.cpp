@@ -16,6 +16,7 @@
 #include "car/records.h"
 #include "car/scenefile.h"
 #include "car/startup.h"
+#include "car/warnings.h"
 #include "drawing/drawworldunit.h"
 #include "framework/screenunit.h"
 #include "media/mediafolder.h"
@@ -95,6 +96,8 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
         TRebuiltScene Built;
         std::unique_ptr<TFileMediaManager> Media = StartMedia(Again);
         Built.World = BuildPlayableWorld(Again, *Media);
+        for (const std::string& Warning : SceneWarnings(Again, *Media))
+          std::fprintf(stderr, "%s\n", Warning.c_str());
         Built.Media = std::move(Media);
         Built.Scene = std::move(Again.Scene);
         Built.SceneSum = Again.SceneSum;
@@ -193,6 +196,9 @@ int main(int argc, char** argv) {
                                                 FrameTextures(Start.Scene));
       Media = StartMedia(Start, Preload.get());
       if (!Start.SceneFile.empty()) World = BuildPlayableWorld(Start, *Media);
+      if (!Start.Replaying)
+        for (const std::string& Warning : SceneWarnings(Start, *Media))
+          std::fprintf(stderr, "%s\n", Warning.c_str());
       const std::string BestFile = RecordFileOf(UserRecordsFolder(), Start.SceneSum);
       if (Start.Scene.Race && !Start.Replaying && !UserRecordsFolder().empty())
         Best = LoadBestRun(BestFile, Start.Scene, Start.SceneSum, *Media, stderr);

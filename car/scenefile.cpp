@@ -779,13 +779,14 @@ std::string SceneSummary(const TScene& Scene) {
     Line += std::string(First ? " " : ", ") + std::to_string(Counts[K]) + " " + KindName(TThingKind(K));
     First = false;
   }
-  if (Scene.Things.empty()) return Line + " none";
+  const std::string Places = std::to_string(Scene.Places.size()) + (Scene.Places.size() == 1 ? " place" : " places");
+  if (Scene.Things.empty()) return Line + " none; " + Places;
   static const char* const Axes[] = {"x", "y", "z"};
-  Line += "; places within";
+  Line += "; bounds";
   for (int I = 0; I < 3; ++I) {
     char Range[96];
     std::snprintf(Range, sizeof Range, "%s %s %g..%g", I ? "," : "", Axes[I], Low[I], High[I]);
     Line += Range;
   }
-  return Line;
+  return Line + "; " + Places;
 }

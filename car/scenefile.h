@@ -79,5 +79,6 @@ bool IsMediaName(const std::string& Name);
 // meshes and textures are looked for first.
 std::string SceneMediaFolder(const std::string& File);
 
-// One line: the things by kind and the bounds of their places.
+// One line: the things by kind, the bounds of their places, and the
+// number of places.
 std::string SceneSummary(const TScene& Scene);

@@ -128,7 +128,7 @@ TEST(SceneFile, WhatAFileLeavesOutIsAsTheBuiltInScene) {
   EXPECT_TRUE(S.DrawOrder.empty());
   // No places of its own: none of the built-in scene's either.
   EXPECT_TRUE(S.Places.empty());
-  EXPECT_EQ(SceneSummary(S), "2 things: 1 car, 1 box; places within x 0..0, y 0..6, z 0..0");
+  EXPECT_EQ(SceneSummary(S), "2 things: 1 car, 1 box; bounds x 0..0, y 0..6, z 0..0; 0 places");
 }
 
 TEST(SceneFile, PlacesStandAnywhereInTheirOrderAtMostTwelve) {

@@ -177,7 +177,7 @@ TEST_F(BadMedia, ASceneFilesWorldIsBuiltOnce) {
     Spill(Obj / "loop.mesh", Loop);
   });
   Spill(Dir / "loop.scene",
-        "<scene version=\"1\"><ground texture=\"marmoblu\"/><car driven=\"true\"/>"
+        "<scene version=\"1\"><ground texture=\"marmoblu\"/><car driven=\"true\" y=\"6\"/>"
         "<trimesh mesh=\"loop\" x=\"-80\" z=\"20\" texture=\"text\"/></scene>");
   TChild Car({CAR_BINARY_DIR "/car/car", "--scene", "loop.scene"}, Dir, CarEnv(std::getenv("DISPLAY")), Dir);
   const std::string Warning = "Warning: mesh \"obj/loop.mesh\" has the NAME \"looping\", not \"loop\"\n";

@@ -14,6 +14,7 @@
 #include "car/scenefile.h"
 #include "car/sim.h"
 #include "car/startup.h"
+#include "car/warnings.h"
 #include "xml/error.h"
 
 #ifdef CARSIM_MAP
@@ -98,6 +99,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (!Start.Replaying && Options.Steps == 0) {
       auto World = BuildPlayableWorld(Start, *Media);
       std::printf("%s: %s\n", SceneName(Start).c_str(), SceneSummary(Start.Scene).c_str());
+      for (const std::string& Warning : SceneWarnings(Start, *Media)) std::fprintf(stderr, "%s\n", Warning.c_str());
       if (Start.Scene.Race) {
         const std::string Verdict = AuthorDriveVerdict(Start, std::move(Media), std::move(World));
         std::printf("race: %s%s\n", RaceSummary(Start.Scene).c_str(), Verdict.c_str());

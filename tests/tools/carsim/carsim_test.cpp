@@ -279,13 +279,13 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
   EXPECT_EQ(BuiltIn.Status, 0) << BuiltIn.Err;
   EXPECT_EQ(BuiltIn.Out,
             "the built-in scene: 32 things: 1 ground, 5 car, 10 box, 1 sphere, 2 static-box, 13 trimesh; "
-            "places within x -80..60, y 0..36.9, z -480..35\n");
+            "bounds x -80..60, y 0..36.9, z -480..35; 4 places\n");
   const std::string Scene = Dir + "/s.xml";
-  std::ofstream(Scene) << "<scene version=\"1\"><car driven=\"true\"/>"
+  std::ofstream(Scene) << "<scene version=\"1\"><car driven=\"true\" y=\"6\"/>"
                           "<ground texture=\"marmoblu\"/></scene>";
   const TResult Good = RunCarsim("--scene '" + Scene + "' --steps 0");
   EXPECT_EQ(Good.Status, 0) << Good.Err;
-  EXPECT_EQ(Good.Out, Scene + ": 2 things: 1 ground, 1 car; places within x 0..0, y 0..0, z 0..0\n");
+  EXPECT_EQ(Good.Out, Scene + ": 2 things: 1 ground, 1 car; bounds x 0..0, y 0..6, z 0..0; 0 places\n");
   EXPECT_EQ(Good.Err, "");
   const struct {
     std::string Text, Said;
