@@ -121,7 +121,12 @@ TFieldOfView::~TFieldOfView() {
 void DrawGroundThing(TFrame& Frame, const TThing& Thing, const TMadeThing&) {
   glPushMatrix();
   glTranslatef(0.0f, float(Thing.Place[1]), 0.0f);
-  DrawTiledFloor(Frame.Media.GetTexture(Thing.Texture)->TexId);
+  const uint32_t Texture = Frame.Media.GetTexture(Thing.Texture)->TexId;
+  const TWorld::TFloor& Floor = Frame.World.Floor;
+  if (Frame.World.Scene.FloorToEdges)
+    DrawFloorTiles(Texture, Floor.X0, Floor.Z0, Floor.Tile, Floor.CountX, Floor.CountZ);
+  else
+    DrawTiledFloor(Texture);
   Frame.Bound(Thing.Texture);
   glPopMatrix();
   // The floor leaves texturing off.

@@ -90,6 +90,9 @@ struct TScene {
   std::vector<size_t> DrawOrder;
   // Where the keys F1 to F4 take the driven car; a scene may have fewer.
   std::vector<TPlace> Places;
+  // A scene file's ground is drawn out to the edges of its course; the
+  // built-in scene's is its floor of 41 x 41 tiles.
+  bool FloorToEdges = false;
   // Without, the scene is no race.
   std::optional<TRaceRules> Race;
 };

@@ -655,6 +655,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   const TXMLNode& Root = *Document.Root;
   if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
   TScene Scene;
+  Scene.FloorToEdges = true;
   const TScene& Defaults = BuiltInScene();
   {
     TAttributeReader Reader(Root, File, "<scene>");

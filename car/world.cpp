@@ -82,6 +82,7 @@ TWorld::TWorld(const TScene& SceneToBuild, TGenericMediaManager& Media) : Scene(
     Made.push_back(M);
   }
   if (!Car) throw TError("the scene has no driven car");
+  if (Scene.FloorToEdges) SetFloor();
   const dBodyID CarBodies[5] = {Car->ChassisBody, Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4};
   for (size_t I = 0; I < CarStart.size(); ++I) {
     TBodyStart& Start = CarStart[I];
@@ -245,4 +246,34 @@ void TWorld::ResetCar() {
 void TWorld::TakeCarTo(const TPlace& Place) {
   ResetCar();
   PlaceCar(*Car, Place.Position[0], Place.Position[1], Place.Position[2], Place.Heading);
+}
+
+void TWorld::SetFloor() {
+  double Low[2] = {HUGE_VAL, HUGE_VAL}, High[2] = {-HUGE_VAL, -HUGE_VAL};
+  const auto Cover = [&](double X0, double X1, double Z0, double Z1) {
+    Low[0] = std::min(Low[0], X0);
+    High[0] = std::max(High[0], X1);
+    Low[1] = std::min(Low[1], Z0);
+    High[1] = std::max(High[1], Z1);
+  };
+  for (size_t I = 0; I < Made.size(); ++I) {
+    const TThing& T = Scene.Things[I];
+    const dGeomID Geom = Made[I].Car ? dGeomID(Made[I].Car->Space) : Made[I].Geom;
+    if (Geom && dGeomGetClass(Geom) != dPlaneClass) {
+      dReal Box[6];
+      dGeomGetAABB(Geom, Box);
+      Cover(Box[0], Box[1], Box[4], Box[5]);
+    } else if (T.Kind != tkGround) {
+      Cover(T.Place[0], T.Place[0], T.Place[2], T.Place[2]);
+    }
+  }
+  for (const TPlace& P : Scene.Places) Cover(P.Position[0], P.Position[0], P.Position[2], P.Position[2]);
+  if (Low[0] > High[0]) Cover(0, 0, 0, 0);
+  const double Span = std::max(High[0] - Low[0], High[1] - Low[1]) + 2 * FloorMargin;
+  // Tiles of 4 as the floor has them, a whole multiple of 4 on a large course.
+  Floor.Tile = float(4 * std::ceil(Span / (4.0 * MaxFloorTiles)));
+  Floor.X0 = float(Floor.Tile * std::floor((Low[0] - FloorMargin) / Floor.Tile));
+  Floor.Z0 = float(Floor.Tile * std::floor((Low[1] - FloorMargin) / Floor.Tile));
+  Floor.CountX = int(std::ceil((High[0] + FloorMargin - Floor.X0) / Floor.Tile));
+  Floor.CountZ = int(std::ceil((High[1] + FloorMargin - Floor.Z0) / Floor.Tile));
 }

@@ -55,6 +55,13 @@ class TWorld : public TOdeHandles {
   std::vector<TMadeThing> Made;
   // Physics steps run since the world was built.
   int64_t StepCount = 0;
+  // Where the ground is drawn when the scene has it to its edges: square
+  // tiles of Tile from (X0, Z0), CountX by CountZ of them, covering every
+  // thing, place and gate with a margin, at most MaxFloorTiles a side.
+  struct TFloor {
+    float X0 = 0, Z0 = 0, Tile = 4;
+    int CountX = 0, CountZ = 0;
+  } Floor;
 
   // One fixed step of 0.05: contacts, world step, contacts emptied.
   void Step();
@@ -80,6 +87,7 @@ class TWorld : public TOdeHandles {
 
  private:
   void Collide(dGeomID O1, dGeomID O2);
+  void SetFloor();
 
   std::vector<std::unique_ptr<TOdeCar>> Cars;
   std::vector<std::unique_ptr<TOdeObject>> Bodies;
@@ -112,6 +120,11 @@ void SetTurn(dGeomID Geom, const TTurn& Turn);
 // towards +X and then RollDegrees about its own forward axis (180 puts it on
 // its roof), relative to its pose when built. Velocities turn with it.
 void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
+
+// The ground drawn beyond a course's things, and the most tiles of it a
+// side (larger tiles for a larger course).
+constexpr float FloorMargin = 40;
+constexpr int MaxFloorTiles = 200;
 
 // The simulated time of one physics step.
 constexpr dReal StepSize = 0.05;

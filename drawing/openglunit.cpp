@@ -31,6 +31,30 @@ void DrawTiledFloor(uint32_t TexId) {
   glEnable(GL_LIGHTING);
 }
 
+void DrawFloorTiles(uint32_t TexId, float X0, float Z0, float Tile, int CountX, int CountZ) {
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, TexId);
+  glNormal3f(0, 1, 0);
+  glBegin(GL_QUADS);
+  for (int I = 0; I < CountX; ++I) {
+    const float X = X0 + Tile * float(I);
+    for (int J = 0; J < CountZ; ++J) {
+      const float Z = Z0 + Tile * float(J);
+      glTexCoord2f(0, 0);
+      glVertex3f(X, 0, Z);
+      glTexCoord2f(1, 0);
+      glVertex3f(X + Tile, 0, Z);
+      glTexCoord2f(1, 1);
+      glVertex3f(X + Tile, 0, Z + Tile);
+      glTexCoord2f(0, 1);
+      glVertex3f(X, 0, Z + Tile);
+    }
+  }
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+  glEnable(GL_LIGHTING);
+}
+
 void DrawAxes(float Size) {
   glDisable(GL_LIGHTING);
   glBegin(GL_LINES);

@@ -8,6 +8,10 @@
 // 41 x 41 tiles of 4 x 4 units on y = 0, x and z from -80 to 84, each
 // showing the whole texture. Leaves texturing off and lighting on.
 void DrawTiledFloor(uint32_t TexId);
+// CountX x CountZ tiles of Tile x Tile units on y = 0 from (X0, Z0), each
+// showing the whole texture, as DrawTiledFloor draws its own. Leaves
+// texturing off and lighting on.
+void DrawFloorTiles(uint32_t TexId, float X0, float Z0, float Tile, int CountX, int CountZ);
 // The square the floor covers, in X and in Z.
 constexpr float FloorLow = -80.0f;
 constexpr float FloorHigh = 84.0f;

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -134,6 +135,34 @@ TEST_F(SceneRenderTest, TheGroundStandsAtItsHeight) {
     for (const TFbPrimitive& P : Drawn)
       for (const TFbVertex& V : P.Vertices) ASSERT_NEAR(V.Y, Height, 1e-3) << Height;
   }
+}
+
+TEST_F(SceneRenderTest, AScenesGroundReachesPastEveryThingAndPlace) {
+  TScene Scene = BoxesScene(true, 2);
+  Scene.FloorToEdges = true;
+  Scene.Things.push_back(Box(150, 0));
+  TPlace Far;
+  Far.Position[0] = -10;
+  Far.Position[2] = -90;
+  Scene.Places.push_back(Far);
+  const TWorld World(Scene, *Media);
+  TFrame Frame(*Media, World, Scene.StartSkin);
+  ObliqueView(400);
+  const std::vector<TFbPrimitive> Drawn =
+      Feedback([&] { DrawGroundThing(Frame, Scene.Things[0], World.Made[0]); });
+  double Low[2] = {1e9, 1e9}, High[2] = {-1e9, -1e9};
+  for (const TFbPrimitive& P : Drawn)
+    for (const TFbVertex& V : P.Vertices) {
+      ASSERT_NEAR(V.Y, 2, 1e-3);
+      Low[0] = std::min(Low[0], V.X), High[0] = std::max(High[0], V.X);
+      Low[1] = std::min(Low[1], V.Z), High[1] = std::max(High[1], V.Z);
+    }
+  // The box's far side at 152, the place at z -90, each with 40 to spare.
+  EXPECT_LE(Low[0], -10 - FloorMargin);
+  EXPECT_GE(High[0], 152 + FloorMargin);
+  EXPECT_LE(Low[1], -90 - FloorMargin);
+  EXPECT_GE(High[1], 14 + FloorMargin);
+  EXPECT_LT(High[0], 152 + FloorMargin + 8);
 }
 
 TEST_F(SceneRenderTest, AGhostIsDrawnSeeThroughInItsColour) {
