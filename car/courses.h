@@ -3,6 +3,7 @@
 // tree, PREFIX/share/car/courses/ when installed).
 #pragma once
 
+#include <cstdio>
 #include <string>
 
 // The courses folder, ending in "/", for the media folder MediaFolder (as
@@ -24,3 +25,11 @@ std::string FindCourse(const std::string& Name, const std::string& MediaFolder,
 // The author drive of the course file Course, NAME.author.rec beside
 // NAME.scene; empty for a file not named so.
 std::string AuthorDriveFile(const std::string& Course);
+
+// What `car --courses` prints: a line for each course, first the *.scene
+// files of the folder Installed (as CoursesFolder gives it; empty: none),
+// then those of the current folder, each by name: its name, file, things,
+// race and the best run kept in the folder Records (as UserRecordsFolder
+// gives it; empty: none). A file that cannot be read is a line with its
+// error; a kept run that cannot be read is passed over with a warning on Err.
+std::string CoursesTable(const std::string& Installed, const std::string& Records, std::FILE* Err);

@@ -11,6 +11,7 @@
 #include <memory>
 
 #include "car/car.h"
+#include "car/courses.h"
 #include "car/options.h"
 #include "car/recording.h"
 #include "car/records.h"
@@ -164,6 +165,19 @@ bool SameFile(const std::string& One, const std::string& Other) {
          A.st_ino == B.st_ino;
 }
 
+// `car --courses`: the installed courses are those beside the media
+// folder; without one, only the current folder's are listed.
+int ListCourses() {
+  std::string Installed;
+  try {
+    Installed = CoursesFolder(FindMediaFolder());
+  } catch (const TError& Error) {
+    std::fprintf(stderr, "Warning: %s; no installed courses listed\n", Error.what());
+  }
+  std::fputs(CoursesTable(Installed, UserRecordsFolder(), stderr).c_str(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -171,6 +185,7 @@ int main(int argc, char** argv) {
   const int Parsed = ParseProgramOptions(std::vector<std::string>(argv + 1, argv + argc), Options,
                                          stdout, stderr, ScreenSize);
   if (Parsed >= 0) return Parsed;
+  if (Options.Courses) return ListCourses();
   // Without a screen to measure, the window's opening says what is wrong.
   if (Options.FullScreen) ScreenSize(Options.Width, Options.Height);
   dInitODE2(0);

@@ -124,6 +124,18 @@ int ParseProgramOptions(const std::vector<std::string>& Args, TProgramOptions& O
   App.add_flag("--fullscreen", Options.FullScreen, "fill the whole screen")->excludes(SizeOption);
   App.add_flag("--hud", Options.Hud,
                "start with the head-up display shown (H shows and hides it)");
+  CLI::Option* CoursesOption = App.add_flag(
+      "--courses", Options.Courses,
+      "list the installed courses and the *.scene files in the current folder, each with its "
+      "things, its race and your best time on it, then end without opening a window");
+  // A list plays nothing: any option of a drive with it is a mistake. Said
+  // here rather than by excludes(), which would name it in every option's help.
+  App.callback([&App, CoursesOption] {
+    if (!*CoursesOption) return;
+    for (const CLI::Option* Other : App.get_options())
+      if (Other != CoursesOption && *Other)
+        throw CLI::ExcludesError(CoursesOption->get_name(), Other->get_name());
+  });
   const int Status = ParseCommandLine(App, Args, Out, Err);
   if (Status < 0 && !Size.empty()) ParseWindowSize(Size, Options.Width, Options.Height);
   return Status;

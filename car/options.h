@@ -46,6 +46,8 @@ struct TProgramOptions {
   int32_t Height = 600;
   bool FullScreen = false;
   bool Hud = false;
+  // --courses: list the courses and end, opening no window.
+  bool Courses = false;
 };
 
 // The most --ghost options.

@@ -10,7 +10,7 @@ packages=(cmake g++ make pkg-config libsdl1.2-dev libsdl-image1.2-dev libode-dev
   libglu1-mesa-dev libgl1-mesa-dri libcli11-dev)
 if [ "$mode" = test ]; then
   packages+=(libgtest-dev libbenchmark-dev libpng-dev xvfb xauth xdotool x11-utils locales
-    libcairo2-dev libtinyxml2-dev libpugixml-dev dpkg-dev file lintian)
+    libcairo2-dev libtinyxml2-dev libpugixml-dev dpkg-dev file lintian man-db)
 fi
 
 missing=()

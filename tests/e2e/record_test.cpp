@@ -201,6 +201,8 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
        "courses/sprint.author.rec: a drive on \"sprint.scene\" as it was then, not on",
        ""},
       {{"--ghost", Lap}, 1, Lap + ": a drive on \"circuit.scene\", not on the built-in scene", ""},
+      // A list plays nothing.
+      {{"--courses", "--scene", "circuit"}, 2, "car: --courses excludes --scene\n", ""},
       {{"--version"}, 0, "", "car 0.1.0\n"},
       {{"--help"}, 0, "", "A driving sandbox"},
   };

@@ -1,5 +1,5 @@
 // The Debian package that `cpack -G DEB` makes of the build, read back
-// with dpkg-deb.
+// with dpkg-deb and checked by lintian.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -53,7 +53,10 @@ TEST_F(Package, HoldsTheInstalledFilesBelowUsrAndNothingElse) {
                                     "./usr/share/icons/hicolor/64x64/apps/car.png",
                                     "./usr/share/doc/car/README.md",
                                     "./usr/share/doc/car/copyright",
-                                    "./usr/share/doc/car/changelog.gz"};
+                                    "./usr/share/doc/car/changelog.gz",
+                                    "./usr/share/man/man6/car.6.gz",
+                                    "./usr/share/man/man1/carsim.1.gz",
+                                    "./usr/share/man/man1/meshcheck.1.gz"};
   for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "obj"))
     if (Entry.path().filename() != "icon.png")
       Expected.insert("./usr/share/car/obj/" + Entry.path().filename().string());
@@ -90,4 +93,16 @@ TEST_F(Package, NamesItselfAndDependsOnTheLibrariesTheProgramsLink) {
   for (const char* Library : {"libc6", "libstdc++6", "libsdl1.2debian", "libsdl-image1.2",
                               "libode8", "libgl1", "libglu1-mesa"})
     EXPECT_EQ(Names.count(Library), 1u) << Library << " missing from: " << Depends;
+}
+
+TEST_F(Package, LintianFindsNothingAboutTheManualPages) {
+  const TRun Lint = RunIn(Scratch.Path, "lintian --pedantic --display-info " + Quoted(Deb));
+  // 0, or 1 for tags it fails on; 127 when missing, 2 when it could not run.
+  ASSERT_TRUE(Lint.Status == 0 || Lint.Status == 1)
+      << "lintian did not run (bash tools/setup.sh test installs it): " << Lint.Err;
+  // "W: car: no-manual-page [usr/games/car]", "W: car: groff-message ...".
+  std::istringstream Lines(Lint.Out);
+  for (std::string Line; std::getline(Lines, Line);)
+    for (const char* About : {"manual-page", "manpage", "groff", "usr/share/man/"})
+      EXPECT_EQ(Line.find(About), std::string::npos) << Line;
 }
