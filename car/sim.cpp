@@ -228,8 +228,8 @@ void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
                  "default 0")
       ->needs(Sweep);
   App.add_option("-j,--jobs", Options.Jobs,
-                 "with --sweep: lines driven at once, each batch in a process of its own; "
-                 "default one for each core")
+                 "with --sweep: lines driven at once, by as many worker processes (1: in "
+                 "carsim's own); default one for each core")
       ->check(WholeNumber(1, 1024))
       ->type_name("N")
       ->needs(Sweep);

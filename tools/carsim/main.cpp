@@ -3,6 +3,7 @@
 #include <ode/ode.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <thread>
@@ -20,8 +21,6 @@
 #include "tools/carsim/sweep.h"
 
 #ifdef CARSIM_MAP
-#include <algorithm>
-
 #include "tools/carsim/map.h"
 #endif
 
@@ -130,7 +129,7 @@ void WriteLines(std::FILE* Out, const std::vector<double>& Offsets, const std::v
 #ifdef CARSIM_MAP
 // The lines over the scene, each in its result's colour, the better ones
 // drawn last so that they stay on top.
-void DrawLines(TSceneMap& Map, const std::vector<TLineResult>& Results) {
+void AddLines(TSceneMap& Map, const std::vector<TLineResult>& Results) {
   struct TColour {
     double R, G, B;
   };
@@ -198,7 +197,7 @@ int Sweep(const TSimOptions& Options, const TScene& Scene, TGenericMediaManager&
 #ifdef CARSIM_MAP
   if (!Options.MapFile.empty()) {
     TSceneMap Map(World);
-    DrawLines(Map, Results);
+    AddLines(Map, Results);
     try {
       Map.Write(Options.MapFile);
     } catch (const std::exception& E) {

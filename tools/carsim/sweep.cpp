@@ -60,7 +60,7 @@ bool Take(const std::string& Bytes, std::vector<TLineResult>& Results, std::vect
   size_t At = 0;
   const auto Get = [&](void* Data, size_t Size) {
     if (Bytes.size() - At < Size) return false;
-    std::memcpy(Data, Bytes.data() + At, Size);
+    if (Size > 0) std::memcpy(Data, Bytes.data() + At, Size);
     At += Size;
     return true;
   };

@@ -252,17 +252,22 @@ TEST_F(CarsimMedia, MapShowsTheSceneAndThePathDriven) {
 }
 
 // Every line of a sweep drawn in its result's colour: those through the
-// first loop in the colour of its exit gate, the second.
+// first loop in the colour of its exit gate, the second; lines of one step
+// that passed no gate show none of it.
 TEST_F(CarsimMedia, SweepMapDrawsTheLinesInTheirResultsColours) {
-  const std::string Map = Dir + "/sweep.png";
-  const TResult R = RunCarsim("--scene circuit --sweep start --offsets -1:1:1 --steps 900 --hold up:1:900 "
-                              "--map '" + Map + "'");
-  ASSERT_EQ(R.Status, 0) << R.Err;
-  const TPicture P = ReadPicture(Map, [](int R, int G, int B) { return R < 40 && G > 160 && G < 200 && B > 160 && B < 200; });
-  EXPECT_EQ(P.Width, 1000);
-  EXPECT_EQ(P.Height, 1400);
+  const auto Teal = [](int R, int G, int B) { return R < 40 && G > 160 && G < 200 && B > 160 && B < 200; };
+  TPicture Pictures[2];
+  for (const int Steps : {1, 900}) {
+    const std::string Map = Dir + "/sweep" + std::to_string(Steps) + ".png";
+    const TResult R = RunCarsim("--scene circuit --sweep start --offsets -1:1:1 --hold up:1:900 --steps " +
+                                std::to_string(Steps) + " --map '" + Map + "'");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    Pictures[Steps > 1] = ReadPicture(Map, Teal);
+  }
+  EXPECT_EQ(Pictures[1].Width, 1000);
+  EXPECT_EQ(Pictures[1].Height, 1400);
   // Three lines of some 150 units, 1.5 pixels wide, at under 3 pixels a unit.
-  EXPECT_GT(P.PathPixels, 500);
+  EXPECT_GT(Pictures[1].PathPixels, Pictures[0].PathPixels + 500);
 }
 #endif
 
@@ -459,11 +464,11 @@ TEST(Carsim, AReplayStopsWhereAsked) {
 }
 
 // A sweep over the circuit's first loop from the race's start, holding Up:
-// the lines that go through it, those that miss it, and the same table
-// however many workers drive them.
+// the lines that go through it, those that fall back in it or miss it, and
+// the same table however many workers drive them.
 TEST(Carsim, SweepTellsWhichLinesGetThroughTheFirstLoop) {
   const std::string Args =
-      "--scene circuit --sweep start --offsets -2:2:2 --headings -10:10:10 --steps 900 --hold up:1:900 --csv";
+      "--scene circuit --sweep start --offsets -3:3:3 --headings -11:11:11 --steps 900 --hold up:1:900 --csv";
   const TResult One = RunCarsim(Args + " -j 1"), Four = RunCarsim(Args + " -j 4");
   ASSERT_EQ(One.Status, 0) << One.Err;
   EXPECT_EQ(One.Err, "");
@@ -473,9 +478,15 @@ TEST(Carsim, SweepTellsWhichLinesGetThroughTheFirstLoop) {
   std::getline(Lines, Line);
   EXPECT_EQ(Line, "offset,heading,result,gate,x,z");
   const char* const Expected[] = {
-      "-2,-10,moving,0",      "-2,0,passed gate,2", "-2,10,stopped,0",    // short of the loop's foot
-      "0,-10,stopped,0",      "0,0,passed gate,2",  "0,10,passed gate,2",  // through the loop
-      "2,-10,moving,0",       "2,0,passed gate,2",  "2,10,passed gate,1",  // fell back in it
+      "-3,-11,on its roof,0",  // rolled off the road
+      "-3,0,passed gate,2",    // through the loop to its exit gate
+      "-3,11,passed gate,1",   // in at its foot, and back down
+      "0,-11,stopped,0",       // beside the road
+      "0,0,passed gate,2",
+      "0,11,passed gate,2",
+      "3,-11,moving,0",        // off the course, west of the loop
+      "3,0,passed gate,2",
+      "3,11,passed gate,1",
   };
   for (const char* Start : Expected) {
     ASSERT_TRUE(std::getline(Lines, Line));
