@@ -71,6 +71,40 @@ bool ParseHold(const std::string& Text, THold& Hold) {
          Hold.From <= Hold.To;
 }
 
+// How many values Range has; above MaxSweepLines is as good as infinite.
+double RangeCount(const TSweepRange& Range) {
+  // A hair of slack, so that 0:1:0.1 ends on 1.
+  return std::floor((Range.To - Range.From) / Range.Step + 1e-9) + 1;
+}
+
+// A:B:STEP with A <= B and STEP above 0, or one number A.
+bool ParseRange(const std::string& Text, TSweepRange& Range) {
+  const std::vector<std::string> Parts = Split(Text, ':');
+  if (Parts.size() == 1 && ParseReal(Parts[0], Range.From)) {
+    Range.To = Range.From, Range.Step = 1;
+    return true;
+  }
+  return Parts.size() == 3 && ParseReal(Parts[0], Range.From) && ParseReal(Parts[1], Range.To) &&
+         ParseReal(Parts[2], Range.Step) && Range.Step > 0 && Range.From <= Range.To;
+}
+
+CLI::Option* AddRangeOption(CLI::App& App, const std::string& Name, TSweepRange& Range,
+                            const std::string& Help) {
+  return App
+      .add_option_function<std::string>(
+          Name,
+          [&Range, Name](const std::string& Text) {
+            if (!ParseRange(Text, Range))
+              throw CLI::ValidationError(Name, "needs A:B:STEP with A <= B and STEP above 0, or one "
+                                               "number, not \"" + Text + "\"");
+            if (RangeCount(Range) > double(MaxSweepLines))
+              throw CLI::ValidationError(Name, "\"" + Text + "\" gives more than " +
+                                                   std::to_string(MaxSweepLines) + " values");
+          },
+          Help)
+      ->type_name("A:B:STEP");
+}
+
 void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
   App.description(
       "Runs the scene without a window for a number of physics steps and writes the followed "
@@ -166,6 +200,51 @@ void DescribeSimOptions(CLI::App& App, TSimOptions& Options) {
                  "to FILE and end")
       ->type_name("FILE")
       ->check(FileNameGiven());
+  CLI::Option* Sweep =
+      App.add_option("--sweep", Options.SweepPlace,
+                     "drive one line for each offset and heading from the scene's place PLACE "
+                     "(its name, or its number from 1), each in a world of its own with the "
+                     "holds for --steps steps, and write where each ended as a table: passed "
+                     "gate K (on a race: the furthest gate along its order, from its first gate "
+                     "at the race's start, else from the first gate the line passed), finished (the race), stopped, on its roof (at "
+                     "rest), fell (below the lowest ground), or moving; with --map every line's "
+                     "path in the colour of its result")
+          ->type_name("PLACE")
+          ->check(CLI::Validator(
+              [](std::string& Text) { return Text.empty() ? std::string("the place is empty") : std::string(); },
+              "", ""))
+          ->excludes("--replay")
+          ->excludes("--verify")
+          ->excludes("--write-scene")
+          ->excludes(Place)
+          ->excludes("--car")
+          ->excludes("--every");
+  AddRangeOption(App, "--offsets", Options.Offsets,
+                 "with --sweep: the car moved this far to the right of the place's heading (to "
+                 "the left when below 0), from A to B by STEP; default 0")
+      ->needs(Sweep);
+  AddRangeOption(App, "--headings", Options.Headings,
+                 "with --sweep: degrees added to the place's heading, from A to B by STEP; "
+                 "default 0")
+      ->needs(Sweep);
+  App.add_option("-j,--jobs", Options.Jobs,
+                 "with --sweep: lines driven at once, by as many worker processes (1: in "
+                 "carsim's own); default one for each core")
+      ->check(WholeNumber(1, 1024))
+      ->type_name("N")
+      ->needs(Sweep);
+  App.add_flag("--csv", Options.Csv,
+               "with --sweep: write the lines as CSV, offset,heading,result,gate,x,z")
+      ->needs(Sweep);
+  App.final_callback([&Options] {
+    if (Options.SweepPlace.empty()) return;
+    if (Options.Steps == 0) throw CLI::ValidationError("--sweep", "needs --steps above 0");
+    const double Lines = RangeCount(Options.Offsets) * RangeCount(Options.Headings);
+    if (Lines > double(MaxSweepLines))
+      throw CLI::ValidationError("--sweep", std::to_string(size_t(Lines)) + " lines (offsets times "
+                                            "headings) are more than the " +
+                                            std::to_string(MaxSweepLines) + " a sweep drives");
+  });
 }
 
 }  // namespace
@@ -183,6 +262,20 @@ int SimUsageError(const std::string& Why, std::FILE* Err) {
   DescribeSimOptions(App, Options);
   std::fprintf(Err, "carsim: %s\n%s", Why.c_str(), App.help().c_str());
   return 2;
+}
+
+std::vector<double> RangeValues(const TSweepRange& Range) {
+  std::vector<double> Values;
+  const size_t Count = size_t(RangeCount(Range));
+  for (size_t I = 0; I < Count; ++I) Values.push_back(Range.From + double(I) * Range.Step);
+  return Values;
+}
+
+unsigned HeldKeys(const std::vector<THold>& Holds, int64_t Step) {
+  unsigned Keys = 0;
+  for (const THold& Hold : Holds)
+    if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
+  return Keys;
 }
 
 TSimulator::TSimulator(std::unique_ptr<TGenericMediaManager> Media) {

@@ -17,6 +17,17 @@ struct THold {
   int To = 0;
 };
 
+// Values from From up to To by Step (above 0): A:B:STEP, or one number.
+struct TSweepRange {
+  double From = 0, To = 0, Step = 1;
+};
+// The values of Range, From first; To is among them when a whole number of
+// steps away.
+std::vector<double> RangeValues(const TSweepRange& Range);
+
+// The most lines one sweep drives.
+constexpr size_t MaxSweepLines = 10000;
+
 struct TSimOptions {
   int Steps = 1000;
   int Every = 1;
@@ -30,6 +41,12 @@ struct TSimOptions {
   int64_t Until = 0;       // with ReplayFile: the step to stop at; 0: its end
   std::string SceneFile;   // empty: the built-in scene
   std::string WriteSceneFile;  // empty: none written
+  // --sweep: lines driven from the scene's place of this name or number,
+  // each moved sideways by one of Offsets and turned by one of Headings.
+  std::string SweepPlace;  // empty: no sweep
+  TSweepRange Offsets, Headings;
+  int Jobs = 0;  // lines driven at once; 0: one for each core
+  bool Csv = false;
 };
 
 // Reads carsim's arguments (without the program name) into Options.
@@ -69,6 +86,9 @@ class TSimulator {
 // Plays Recording back from the start state of Sim, every recorded step,
 // and returns the driven car's final pose.
 TPose Replay(TSimulator& Sim, const TRecording& Recording);
+
+// The keys Holds hold in step Step.
+unsigned HeldKeys(const std::vector<THold>& Holds, int64_t Step);
 
 // The CSV header and one row: step, chassis position, velocity, forward
 // (local +Z) and up (local +Y) axes.

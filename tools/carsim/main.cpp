@@ -3,8 +3,10 @@
 #include <ode/ode.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <thread>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@
 #include "car/startup.h"
 #include "car/warnings.h"
 #include "xml/error.h"
+
+#include "tools/carsim/sweep.h"
 
 #ifdef CARSIM_MAP
 #include "tools/carsim/map.h"
@@ -71,6 +75,143 @@ std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMedi
   return " (its author drive no longer finishes on these bytes)";
 }
 
+// The place --sweep names: a place's name, else its number from 1.
+const TPlace* FindPlace(const TScene& Scene, const std::string& Text) {
+  for (const TPlace& Place : Scene.Places)
+    if (Place.Name == Text) return &Place;
+  for (size_t I = 0; I < Scene.Places.size(); ++I)
+    if (Text == std::to_string(I + 1)) return &Scene.Places[I];
+  return nullptr;
+}
+
+std::string PlaceList(const TScene& Scene) {
+  if (Scene.Places.empty()) return "the scene has no places";
+  std::string List = "its places are";
+  for (size_t I = 0; I < Scene.Places.size(); ++I)
+    List += (I ? ", " : " ") + std::to_string(I + 1) + " \"" + Scene.Places[I].Name + "\"";
+  return List;
+}
+
+// Value as Format prints it, without the sign of a value that prints as 0.
+std::string Number(const char* Format, double Value) {
+  char Text[64];
+  std::snprintf(Text, sizeof Text, Format, Value);
+  const std::string Printed = Text;
+  return Printed[0] == '-' && Printed.find_first_of("123456789") == std::string::npos ? Printed.substr(1)
+                                                                                    : Printed;
+}
+
+// The lines in their order, as a table whose columns line up or as CSV.
+void WriteLines(std::FILE* Out, const std::vector<double>& Offsets, const std::vector<double>& Headings,
+                const std::vector<TLineResult>& Results, bool Csv) {
+  std::vector<std::vector<std::string>> Rows;
+  if (Csv) std::fputs("offset,heading,result,gate,x,z\n", Out);
+  else Rows.push_back({"offset", "heading", "result", "x", "z"});
+  for (size_t I = 0; I < Results.size(); ++I) {
+    const TLineResult& R = Results[I];
+    const std::string Offset = Number("%g", Offsets[I / Headings.size()]);
+    const std::string Heading = Number("%g", Headings[I % Headings.size()]);
+    if (Csv)
+      std::fprintf(Out, "%s,%s,%s,%d,%s,%s\n", Offset.c_str(), Heading.c_str(), EndName(R.End), R.Gate,
+                   Number("%.6f", R.X).c_str(), Number("%.6f", R.Z).c_str());
+    else
+      Rows.push_back({Offset, Heading, ResultText(R), Number("%.2f", R.X), Number("%.2f", R.Z)});
+  }
+  std::vector<size_t> Widths(5, 0);
+  for (const auto& Row : Rows)
+    for (size_t C = 0; C < Row.size(); ++C) Widths[C] = std::max(Widths[C], Row[C].size());
+  // The numbers to the right, the result to the left.
+  for (const auto& Row : Rows)
+    std::fprintf(Out, "%*s  %*s  %-*s  %*s  %*s\n", int(Widths[0]), Row[0].c_str(), int(Widths[1]),
+                 Row[1].c_str(), int(Widths[2]), Row[2].c_str(), int(Widths[3]), Row[3].c_str(),
+                 int(Widths[4]), Row[4].c_str());
+}
+
+#ifdef CARSIM_MAP
+// The lines over the scene, each in its result's colour, the better ones
+// drawn last so that they stay on top.
+void AddLines(TSceneMap& Map, const std::vector<TLineResult>& Results) {
+  struct TColour {
+    double R, G, B;
+  };
+  // The gates in turn, round a ring of colours none of the others is.
+  static const TColour Gates[] = {{0.90, 0.75, 0.00}, {0.00, 0.70, 0.70}, {0.65, 0.85, 0.10},
+                                  {0.85, 0.30, 0.60}, {0.55, 0.35, 0.10}, {0.30, 0.60, 1.00},
+                                  {0.20, 0.80, 0.30}, {0.60, 0.60, 0.00}};
+  const auto ColourOf = [](const TLineResult& R) -> TColour {
+    switch (R.End) {
+      case leFinished: return {0.00, 0.45, 0.10};
+      case lePassedGate: return Gates[size_t(R.Gate - 1) % (sizeof Gates / sizeof Gates[0])];
+      case leFell: return {0.55, 0.10, 0.60};
+      case leOnItsRoof: return {0.95, 0.45, 0.00};
+      case leStopped: return {0.10, 0.20, 0.80};
+      case leMoving: break;
+    }
+    return {0.45, 0.45, 0.45};
+  };
+  const auto Rank = [](const TLineResult& R) {
+    return R.End == leFinished ? 1 << 20 : R.End == lePassedGate ? 10 + R.Gate : 10 - int(R.End);
+  };
+  std::vector<size_t> Order(Results.size());
+  for (size_t I = 0; I < Order.size(); ++I) Order[I] = I;
+  std::stable_sort(Order.begin(), Order.end(),
+                   [&](size_t A, size_t B) { return Rank(Results[A]) < Rank(Results[B]); });
+  for (const size_t I : Order) {
+    const TLineResult& R = Results[I];
+    const TColour C = ColourOf(R);
+    TSceneMap::TLine Line{{}, C.R, C.G, C.B, ResultText(R)};
+    for (size_t P = 0; P + 1 < R.Path.size(); P += 2) Line.Points.push_back({R.Path[P], R.Path[P + 1]});
+    Map.Lines.push_back(std::move(Line));
+  }
+}
+#endif
+
+// --sweep: the lines driven from the place, told on standard output, and
+// drawn when there is a map.
+int Sweep(const TSimOptions& Options, const TScene& Scene, TGenericMediaManager& Media,
+          const TWorld& World) {
+  const TPlace* Place = FindPlace(Scene, Options.SweepPlace);
+  if (!Place)
+    return SimUsageError("--sweep \"" + Options.SweepPlace + "\": no place of that name or number; " +
+                             PlaceList(Scene),
+                         stderr);
+  // Said by no line in particular, and by many workers at once.
+  SilenceOdeMessages();
+  const std::vector<double> Offsets = RangeValues(Options.Offsets), Headings = RangeValues(Options.Headings);
+  TSweep Lines;
+  Lines.Scene = &Scene;
+  Lines.Media = &Media;
+  Lines.Place = *Place;
+  Lines.Holds = Options.Holds;
+  Lines.Steps = Options.Steps;
+  Lines.KeepPaths = !Options.MapFile.empty();
+  const int Jobs = Options.Jobs > 0 ? Options.Jobs : int(std::max(1u, std::thread::hardware_concurrency()));
+  std::vector<TLineResult> Results;
+  try {
+    Results = DriveLines(Lines, Offsets, Headings, Jobs);
+  } catch (const std::exception& E) {
+    std::fprintf(stderr, "carsim: %s\n", E.what());
+    return 1;
+  }
+  WriteLines(stdout, Offsets, Headings, Results, Options.Csv);
+  if (std::fflush(stdout) != 0) return 1;
+#ifdef CARSIM_MAP
+  if (!Options.MapFile.empty()) {
+    TSceneMap Map(World);
+    AddLines(Map, Results);
+    try {
+      Map.Write(Options.MapFile);
+    } catch (const std::exception& E) {
+      std::fprintf(stderr, "carsim: %s\n", E.what());
+      return 1;
+    }
+  }
+#else
+  (void)World;
+#endif
+  return 0;
+}
+
 int RunCarsim(const std::vector<std::string>& Args) {
   TSimOptions Options;
   const int Status = ParseSimOptions(Args, Options, stdout, stderr);
@@ -110,6 +251,8 @@ int RunCarsim(const std::vector<std::string>& Args) {
       throw TError(Options.ReplayFile + ": --until " + std::to_string(Options.Until) +
                    " is beyond its " + std::to_string(Start.Playback.Steps) + " steps");
     auto World = std::make_unique<TWorld>(Start.Scene, *Media);
+    // Built here, the world has the media loaded for every line's own.
+    if (!Options.SweepPlace.empty()) return Sweep(Options, Start.Scene, *Media, *World);
     const size_t OtherCars = World->OtherCars.size();
     if (size_t(Options.CarIndex) > OtherCars)
       return SimUsageError("--car " + std::to_string(Options.CarIndex) + ": the scene has " +
@@ -144,10 +287,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Replaying) {
       Sim->PlaybackStep();
     } else {
-      unsigned Keys = 0;
-      for (const THold& Hold : Options.Holds)
-        if (Hold.From <= Step && Step < Hold.To) Keys |= Hold.Keys;
-      Sim->Hold(Keys);
+      Sim->Hold(HeldKeys(Options.Holds, Step));
       Sim->Step();
     }
     if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);

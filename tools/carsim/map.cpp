@@ -116,6 +116,8 @@ TView ViewOf(const TSceneMap& Map) {
   for (const TShape& S : Map.Shapes)
     for (const TMapPoint& P : S.Outline) Take(P.X, P.Z, S.Radius);
   for (const TMapPoint& P : Map.Path) Take(P.X, P.Z, 0);
+  for (const TSceneMap::TLine& L : Map.Lines)
+    for (const TMapPoint& P : L.Points) Take(P.X, P.Z, 0);
   const double Margin = 8;
   MinX -= Margin, MaxX += Margin, MinZ -= Margin, MaxZ += Margin;
   const double W = MapArea[2] - MapArea[0], H = MapArea[3] - MapArea[1];
@@ -194,6 +196,29 @@ void DrawPath(cairo_t* C, const TView& V, const std::vector<TMapPoint>& Path) {
   cairo_stroke(C);
 }
 
+// Thin lines, so that many are told apart: a small dark dot at each start,
+// a disc of its colour at each end.
+void DrawLines(cairo_t* C, const TView& V, const std::vector<TSceneMap::TLine>& Lines) {
+  cairo_set_line_join(C, CAIRO_LINE_JOIN_ROUND);
+  for (const TSceneMap::TLine& L : Lines) {
+    if (L.Points.empty()) continue;
+    cairo_set_source_rgb(C, L.R, L.G, L.B);
+    cairo_set_line_width(C, 1.5);
+    for (size_t I = 0; I < L.Points.size(); ++I)
+      (I ? cairo_line_to : cairo_move_to)(C, V.PX(L.Points[I].X), V.PY(L.Points[I].Z));
+    cairo_stroke(C);
+    cairo_arc(C, V.PX(L.Points.back().X), V.PY(L.Points.back().Z), 4, 0, 2 * M_PI);
+    cairo_fill(C);
+  }
+  cairo_set_source_rgb(C, 0, 0, 0);
+  for (const TSceneMap::TLine& L : Lines) {
+    if (L.Points.empty()) continue;
+    cairo_new_sub_path(C);
+    cairo_arc(C, V.PX(L.Points.front().X), V.PY(L.Points.front().Z), 2, 0, 2 * M_PI);
+  }
+  cairo_fill(C);
+}
+
 // Each name to the right of its things, or to their left where it would
 // run off the map.
 void DrawLabels(cairo_t* C, const TView& V, const std::vector<TSceneMap::TLabel>& Labels) {
@@ -209,7 +234,8 @@ void DrawLabels(cairo_t* C, const TView& V, const std::vector<TSceneMap::TLabel>
 }
 
 // The legend lists the kinds the map shows.
-void DrawLegend(cairo_t* C, const TView& V, const std::vector<TShape>& Shapes) {
+void DrawLegend(cairo_t* C, const TView& V, const std::vector<TShape>& Shapes,
+                const std::vector<TSceneMap::TLine>& Lines) {
   const double X = 745;
   double Y = 40;
   cairo_set_source_rgb(C, 0, 0, 0);
@@ -233,19 +259,40 @@ void DrawLegend(cairo_t* C, const TView& V, const std::vector<TShape>& Shapes) {
   for (const TThingKind Kind : KindsByLayer())
     if (std::any_of(Shapes.begin(), Shapes.end(), [&](const TShape& S) { return S.Kind == Kind; }))
       Swatch(StyleOf(Kind), false);
-  Swatch(PathStyle, true);
-  cairo_set_source_rgb(C, 0.1, 0.7, 0.2);
-  cairo_arc(C, X + 12, Y - 6, 8, 0, 2 * M_PI);
-  cairo_fill(C);
-  cairo_set_source_rgb(C, 0, 0, 0);
-  Text(C, X + 34, Y, "start");
-  Y += 28;
-  cairo_set_line_width(C, 3);
-  cairo_new_sub_path(C);
-  cairo_arc(C, X + 12, Y - 6, 7, 0, 2 * M_PI);
-  cairo_stroke(C);
-  Text(C, X + 34, Y, "end");
-  Y += 50;
+  if (!Lines.empty()) {
+    // Each name once, the last drawn first.
+    std::vector<std::string> Named;
+    for (auto L = Lines.rbegin(); L != Lines.rend(); ++L) {
+      if (std::find(Named.begin(), Named.end(), L->Legend) != Named.end()) continue;
+      Named.push_back(L->Legend);
+      Swatch({L->R, L->G, L->B, L->Legend.c_str()}, true);
+    }
+    cairo_set_source_rgb(C, 0, 0, 0);
+    cairo_arc(C, X + 12, Y - 6, 2.5, 0, 2 * M_PI);
+    cairo_fill(C);
+    Text(C, X + 34, Y, "start");
+    Y += 28;
+    cairo_set_source_rgb(C, 0.45, 0.45, 0.45);
+    cairo_arc(C, X + 12, Y - 6, 4, 0, 2 * M_PI);
+    cairo_fill(C);
+    cairo_set_source_rgb(C, 0, 0, 0);
+    Text(C, X + 34, Y, "end");
+    Y += 50;
+  } else {
+    Swatch(PathStyle, true);
+    cairo_set_source_rgb(C, 0.1, 0.7, 0.2);
+    cairo_arc(C, X + 12, Y - 6, 8, 0, 2 * M_PI);
+    cairo_fill(C);
+    cairo_set_source_rgb(C, 0, 0, 0);
+    Text(C, X + 34, Y, "start");
+    Y += 28;
+    cairo_set_line_width(C, 3);
+    cairo_new_sub_path(C);
+    cairo_arc(C, X + 12, Y - 6, 7, 0, 2 * M_PI);
+    cairo_stroke(C);
+    Text(C, X + 34, Y, "end");
+    Y += 50;
+  }
 
   // Scale bar and the axes' directions.
   const double Units = ScaleStep(V.Scale, 200);
@@ -350,12 +397,13 @@ void TSceneMap::Write(const std::string& File) const {
   cairo_set_antialias(C, CAIRO_ANTIALIAS_DEFAULT);
   DrawLabels(C, V, Labels);
   DrawPath(C, V, Path);
+  DrawLines(C, V, Lines);
   cairo_restore(C);
   cairo_set_source_rgb(C, 0.3, 0.3, 0.3);
   cairo_set_line_width(C, 1);
   cairo_rectangle(C, MapArea[0], MapArea[1], MapArea[2] - MapArea[0], MapArea[3] - MapArea[1]);
   cairo_stroke(C);
-  DrawLegend(C, V, Shapes);
+  DrawLegend(C, V, Shapes, Lines);
 
   cairo_destroy(C);
   const cairo_status_t Status = cairo_surface_write_to_png(Surface, File.c_str());

@@ -44,4 +44,13 @@ class TSceneMap {
   };
   std::vector<TLabel> Labels;
   std::vector<TMapPoint> Path;
+  // Paths of many runs drawn over each other in their order, each in its
+  // own colour, which the legend names by Legend (the first path of each
+  // name gives its colour), the last drawn named first.
+  struct TLine {
+    std::vector<TMapPoint> Points;
+    double R, G, B;
+    std::string Legend;
+  };
+  std::vector<TLine> Lines;
 };

@@ -207,7 +207,9 @@ struct TPicture {
   int Width = 0, Height = 0, PathPixels = 0;
 };
 
-TPicture ReadPicture(const std::string& File) {
+bool PathRed(int R, int G, int B) { return R > 200 && G < 60 && B < 60; }
+
+TPicture ReadPicture(const std::string& File, bool (*PathColour)(int R, int G, int B) = PathRed) {
   TPicture P;
   cairo_surface_t* S = cairo_image_surface_create_from_png(File.c_str());
   if (cairo_surface_status(S) == CAIRO_STATUS_SUCCESS) {
@@ -219,7 +221,7 @@ TPicture ReadPicture(const std::string& File) {
       for (int X = 0; X < P.Width; ++X) {
         const uint32_t Pixel = *reinterpret_cast<const uint32_t*>(Data + Y * Stride + 4 * X);
         const int R = (Pixel >> 16) & 255, G = (Pixel >> 8) & 255, B = Pixel & 255;
-        if (R > 200 && G < 60 && B < 60) ++P.PathPixels;
+        if (PathColour(R, G, B)) ++P.PathPixels;
       }
   }
   cairo_surface_destroy(S);
@@ -247,6 +249,25 @@ TEST_F(CarsimMedia, MapShowsTheSceneAndThePathDriven) {
   const TResult Bad = RunCarsim("--steps 1 --map '" + Dir + "/no/such/folder/map.png'");
   EXPECT_EQ(Bad.Status, 1);
   EXPECT_NE(Bad.Err.find("no/such/folder/map.png"), std::string::npos) << Bad.Err;
+}
+
+// Every line of a sweep drawn in its result's colour: those through the
+// first loop in the colour of its exit gate, the second; lines of one step
+// that passed no gate show none of it.
+TEST_F(CarsimMedia, SweepMapDrawsTheLinesInTheirResultsColours) {
+  const auto Teal = [](int R, int G, int B) { return R < 40 && G > 160 && G < 200 && B > 160 && B < 200; };
+  TPicture Pictures[2];
+  for (const int Steps : {1, 900}) {
+    const std::string Map = Dir + "/sweep" + std::to_string(Steps) + ".png";
+    const TResult R = RunCarsim("--scene circuit --sweep start --offsets -1:1:1 --hold up:1:900 --steps " +
+                                std::to_string(Steps) + " --map '" + Map + "'");
+    ASSERT_EQ(R.Status, 0) << R.Err;
+    Pictures[Steps > 1] = ReadPicture(Map, Teal);
+  }
+  EXPECT_EQ(Pictures[1].Width, 1000);
+  EXPECT_EQ(Pictures[1].Height, 1400);
+  // Three lines of some 150 units, 1.5 pixels wide, at under 3 pixels a unit.
+  EXPECT_GT(Pictures[1].PathPixels, Pictures[0].PathPixels + 500);
 }
 #endif
 
@@ -439,5 +460,92 @@ TEST(Carsim, AReplayStopsWhereAsked) {
   for (const char* Args : {"--until 5", "--replay tests/drives/jump-and-boxes.rec --until 0"}) {
     const TResult Bad = RunCarsim(Args);
     EXPECT_EQ(Bad.Status, 2) << Args;
+  }
+}
+
+// A sweep over the circuit's first loop from the race's start, holding Up:
+// the lines that go through it, those that fall back in it or miss it, and
+// the same table however many workers drive them.
+TEST(Carsim, SweepTellsWhichLinesGetThroughTheFirstLoop) {
+  const std::string Args =
+      "--scene circuit --sweep start --offsets -3:3:3 --headings -11:11:11 --steps 900 --hold up:1:900 --csv";
+  const TResult One = RunCarsim(Args + " -j 1"), Four = RunCarsim(Args + " -j 4");
+  ASSERT_EQ(One.Status, 0) << One.Err;
+  EXPECT_EQ(One.Err, "");
+  EXPECT_EQ(Four.Out, One.Out);
+  std::istringstream Lines(One.Out);
+  std::string Line;
+  std::getline(Lines, Line);
+  EXPECT_EQ(Line, "offset,heading,result,gate,x,z");
+  const char* const Expected[] = {
+      "-3,-11,on its roof,0",  // rolled off the road
+      "-3,0,passed gate,2",    // through the loop to its exit gate
+      "-3,11,passed gate,1",   // in at its foot, and back down
+      "0,-11,stopped,0",       // beside the road
+      "0,0,passed gate,2",
+      "0,11,passed gate,2",
+      "3,-11,moving,0",        // off the course, west of the loop
+      "3,0,passed gate,2",
+      "3,11,passed gate,1",
+  };
+  for (const char* Start : Expected) {
+    ASSERT_TRUE(std::getline(Lines, Line));
+    EXPECT_EQ(Line.substr(0, std::string(Start).size() + 1), std::string(Start) + ",");
+  }
+  EXPECT_FALSE(std::getline(Lines, Line));
+}
+
+// Off a place facing +X, a line moved 3 to its right stands at z 3; without
+// ground under it, it falls. The place by its number is the same place.
+TEST_F(CarsimMedia, SweepMovesTheCarToTheRightOfThePlace) {
+  const std::string Scene = Dir + "/place.xml", Floorless = Dir + "/floorless.xml";
+  const std::string Head = "<scene version=\"1\"><gravity x=\"0\" y=\"-1\" z=\"0\"/><car driven=\"true\"/>"
+                           "<place name=\"here\" x=\"5\" y=\"4\" z=\"0\" heading=\"90\"/>";
+  WriteFile(Scene, Head + "<ground texture=\"marmoblu\"/></scene>");
+  WriteFile(Floorless, Head + "</scene>");
+  const TResult Here = RunCarsim("--scene '" + Scene + "' --sweep here --offsets -3:3:3 --steps 200");
+  ASSERT_EQ(Here.Status, 0) << Here.Err;
+  EXPECT_EQ(Here.Out,
+            "offset  heading  result      x      z\n"
+            "    -3        0  stopped  5.00  -3.00\n"
+            "     0        0  stopped  5.00   0.00\n"
+            "     3        0  stopped  5.00   3.00\n");
+  EXPECT_EQ(RunCarsim("--scene '" + Scene + "' --sweep 1 --offsets -3:3:3 --steps 200").Out, Here.Out);
+  const TResult Fell = RunCarsim("--scene '" + Floorless + "' --sweep here --headings 0:90:90 --steps 200 --csv");
+  ASSERT_EQ(Fell.Status, 0) << Fell.Err;
+  EXPECT_EQ(Fell.Out, "offset,heading,result,gate,x,z\n0,0,fell,0,5.000000,0.000000\n0,90,fell,0,5.000000,0.000000\n");
+}
+
+TEST(Carsim, SweepUsageErrors) {
+  const struct {
+    const char* Args;
+    const char* Said;
+  } Cases[] = {
+      {"--sweep nowhere", "--sweep \"nowhere\": no place of that name or number; its places are 1 \"start\""},
+      {"--sweep 5", "--sweep \"5\": no place"},
+      {"--sweep ''", "the place is empty"},
+      {"--sweep start --offsets 1:0:1", "--offsets: needs A:B:STEP with A <= B and STEP above 0"},
+      {"--sweep start --offsets 0:1:0", "needs A:B:STEP"},
+      {"--sweep start --headings 0:1", "needs A:B:STEP"},
+      {"--sweep start --headings x:1:1", "needs A:B:STEP"},
+      {"--sweep start --offsets 0:1e9:1", "gives more than 10000 values"},
+      {"--sweep start --offsets 0:100:1 --headings 0:99:1", "10100 lines (offsets times headings) are more than"},
+      {"--sweep start --steps 0", "--sweep: needs --steps above 0"},
+      {"--sweep start -j 0", "-j"},
+      {"--sweep start --place 1,2,3", "excludes"},
+      {"--sweep start --car 1", "excludes"},
+      {"--sweep start --every 2", "excludes"},
+      {"--sweep start --replay tests/drives/jump-and-boxes.rec", "excludes"},
+      {"--sweep start --verify courses/circuit.author.rec", "excludes"},
+      {"--offsets 0:1:1", "requires --sweep"},
+      {"--csv", "requires --sweep"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.Args);
+    const TResult R = RunCarsim(std::string("--scene circuit ") + Case.Args);
+    EXPECT_EQ(R.Status, 2);
+    EXPECT_EQ(R.Out, "");
+    EXPECT_NE(R.Err.find(Case.Said), std::string::npos) << R.Err;
+    EXPECT_NE(R.Err.find("usage: carsim"), std::string::npos);
   }
 }
