@@ -240,12 +240,15 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (!Start.Replaying && Options.Steps == 0) {
       auto World = BuildPlayableWorld(Start, *Media);
       std::printf("%s: %s\n", SceneName(Start).c_str(), SceneSummary(Start.Scene).c_str());
-      for (const std::string& Warning : SceneWarnings(Start, *Media)) std::fprintf(stderr, "%s\n", Warning.c_str());
+      const std::vector<std::string> Warnings = SceneWarnings(Start, *Media);
       if (Start.Scene.Race) {
         const std::string Verdict = AuthorDriveVerdict(Start, std::move(Media), std::move(World));
         std::printf("race: %s%s\n", RaceSummary(Start.Scene).c_str(), Verdict.c_str());
       }
-      return std::fflush(stdout) == 0 ? 0 : 1;
+      // After what the scene is, what looks wrong in it.
+      if (std::fflush(stdout) != 0) return 1;
+      for (const std::string& Warning : Warnings) std::fprintf(stderr, "%s\n", Warning.c_str());
+      return 0;
     }
     if (Options.Until > Start.Playback.Steps)
       throw TError(Options.ReplayFile + ": --until " + std::to_string(Options.Until) +
