@@ -470,7 +470,7 @@ TEST(Fits, TheWildcardStandsForAnyLines) {
 }
 
 // A page of the commands a walkthrough uses, run as the manual's pages are:
-// the checked course's summary, its warning and its race come in the order
+// the checked course's summary, its race and its warning come in the order
 // they were written, and only the window is closed, not a slow command.
 TEST(RunPage, RunsAWalkthroughInItsScratchFolder) {
   const std::vector<TMismatch> Found = RunPage(R"(
@@ -482,8 +482,8 @@ $ cp courses/sprint.scene . && sed -i 's/heading="180"/heading="3"/' sprint.scen
 $ build/tools/carsim/carsim --steps 0 --scene sprint.scene; \
   echo "status $?"
 sprint.scene: 13 things: 1 ground, 3 car, 2 trimesh, 7 checkpoint; bounds x -61..78, y 0..4, z -82..78; 2 places
-sprint.scene: warning: thing 13 (checkpoint "finish"): no place and no gate before it stands behind it: is its heading turned round?
 race: 1 lap, 7 gates, author 0:13.665
+sprint.scene: warning: thing 13 (checkpoint "finish"): no place and no gate before it stands behind it: is its heading turned round?
 status 0
 $ cat > note.txt <<'EOF'
 one
