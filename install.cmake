@@ -9,6 +9,9 @@ install(DIRECTORY courses/ DESTINATION share/car/courses)
 install(FILES obj/icon.png DESTINATION share/icons/hicolor/64x64/apps RENAME car.png)
 install(FILES desktop/car.desktop DESTINATION share/applications)
 install(FILES README.md debian/copyright DESTINATION share/doc/car)
+# The manual the README links to, with its pictures, where its links lead.
+install(DIRECTORY docs/ DESTINATION share/doc/car/docs FILES_MATCHING PATTERN "*.md" PATTERN "*.png"
+        PATTERN man EXCLUDE)
 # Debian keeps a package's changelog compressed, without a time stamp in it.
 execute_process(COMMAND gzip -9nc ${CMAKE_CURRENT_SOURCE_DIR}/debian/changelog
                 OUTPUT_FILE ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)

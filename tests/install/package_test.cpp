@@ -60,6 +60,9 @@ TEST_F(Package, HoldsTheInstalledFilesBelowUsrAndNothingElse) {
   for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "obj"))
     if (Entry.path().filename() != "icon.png")
       Expected.insert("./usr/share/car/obj/" + Entry.path().filename().string());
+  for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "docs"))
+    if (Entry.is_regular_file())
+      Expected.insert("./usr/share/doc/car/docs/" + Entry.path().filename().string());
   for (const fs::directory_entry& Entry : fs::directory_iterator(Source / "courses"))
     Expected.insert("./usr/share/car/courses/" + Entry.path().filename().string());
   // Regular files only ("-rw-r--r-- root/root 1234 2026-01-01 12:00 ./path").
