@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -74,6 +75,11 @@ bool IsPlaceName(const std::string& Name) {
   for (char C : Name)
     if (!Plain(C) && C != ' ' && C != '-' && C != '_') return false;
   return true;
+}
+
+// "FILE:LINE:COLUMN", or "FILE" without a place.
+std::string FilePlace(const std::string& File, const std::optional<TTextPlace>& Place) {
+  return Place ? File + ":" + std::to_string(Place->Line) + ":" + std::to_string(Place->Column) : File;
 }
 
 std::string PlaceWhere(size_t Index) { return "place " + std::to_string(Index + 1); }
@@ -642,14 +648,15 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   try {
     Document.LoadFromStream(Stream);
   } catch (const TError& Error) {
-    throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
+    // Said for whoever writes the file, where the reader points.
+    throw TError(FilePlace(File, Error.WordsPlace) + ": " + Shown(Error.Words, 200));
   }
   // After the scene only blanks and comments.
   for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {
     if (IsBlank(std::string_view(&Bytes[I], 1))) continue;
     const size_t Close = Bytes.compare(I, 4, "<!--") == 0 ? Bytes.find("-->", I + 4) : std::string::npos;
     if (Close == std::string::npos)
-      throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
+      throw TError(FilePlace(File, PlaceInText(Bytes, I)) + ": more after the end of the scene");
     I = Close + 2;
   }
   const TXMLNode& Root = *Document.Root;

@@ -154,17 +154,17 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
   const struct {
     std::string Text, Message;
   } Cases[] = {
-      // What the XML reader refuses, at its offset.
-      {"", "f.xml:0: Fine stream!"},
-      {"<scene version=\"1\"><box></scene>", "f.xml:24: Close tag different from open!"},
-      {"<scene version=1/>", "f.xml:15: Expected \" or ' as attribute value begin! Found:1"},
-      {"<scene version=\n/>", "f.xml:15: Expected \" or ' as attribute value begin! Found:\\x0a"},
+      // What the XML reader refuses, at its line and column.
+      {"", "f.xml: the file is empty"},
+      {"<scene version=\"1\"><box></scene>", "f.xml:1:20: <box> is not closed (</scene> at 1:25 comes first)"},
+      {"<scene version=1/>", "f.xml:1:16: attribute \"version\" has no quotes around its value"},
+      {"<scene version=\n/>", "f.xml:1:16: attribute \"version\" has no quotes around its value"},
       {File("<box x=\"" + std::string(100, '9') + "\" size=\"1 1 1\" mass=\"1\" texture=\"t\"/>"),
        "f.xml: thing 2 (box): x must be within -100000 and 100000"},
       {File("<box x=\"1x" + std::string(100, '9') + "\"/>"),
        "f.xml: thing 2 (box): x \"1x" + std::string(38, '9') + "...\" is not a number"},
-      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:" + std::to_string(File("").size() + 14) + ": more after the end of the scene"},
-      {File("") + "<x/>", "f.xml:" + std::to_string(File("").size()) + ": more after the end of the scene"},
+      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:6:1: more after the end of the scene"},
+      {File("") + "<x/>", "f.xml:5:1: more after the end of the scene"},
       // The document.
       {"<course version=\"1\"/>", "f.xml: <course> is not a scene"},
       {"<scene/>", "f.xml: <scene>: needs the attribute \"version\""},
