@@ -1,9 +1,11 @@
 #include "car/scenefile.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <set>
@@ -86,18 +88,100 @@ std::string PlaceWhere(size_t Index) { return "place " + std::to_string(Index + 
 
 std::vector<std::string> Words(std::string_view Text) { return SplitText(Text, ' '); }
 
+// The edit distance of A and B, letter case aside, a swap of two neighbours
+// counted as one edit (optimal string alignment).
+size_t EditDistance(std::string_view A, std::string_view B) {
+  const auto Low = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+  std::vector<std::vector<size_t>> D(A.size() + 1, std::vector<size_t>(B.size() + 1));
+  for (size_t I = 0; I <= A.size(); ++I) D[I][0] = I;
+  for (size_t J = 0; J <= B.size(); ++J) D[0][J] = J;
+  for (size_t I = 1; I <= A.size(); ++I)
+    for (size_t J = 1; J <= B.size(); ++J) {
+      const size_t Change = Low(A[I - 1]) == Low(B[J - 1]) ? 0 : 1;
+      D[I][J] = std::min({D[I - 1][J] + 1, D[I][J - 1] + 1, D[I - 1][J - 1] + Change});
+      if (I > 1 && J > 1 && Low(A[I - 1]) == Low(B[J - 2]) && Low(A[I - 2]) == Low(B[J - 1]))
+        D[I][J] = std::min(D[I][J], D[I - 2][J - 2] + 1);
+    }
+  return D[A.size()][B.size()];
+}
+
+// The known name that Name is most likely a slip of, or "": two edits at
+// most, one for a known name of three or four letters, and only letter case
+// for a shorter one (any letter is one edit from "x").
+std::string NearName(std::string_view Name, const std::vector<std::string>& Known) {
+  std::string Best;
+  size_t BestDistance = SIZE_MAX;
+  for (const std::string& K : Known) {
+    const size_t Allowed = K.size() <= 2 ? 0 : K.size() <= 4 ? 1 : 2;
+    if (Name.size() > K.size() + Allowed || K.size() > Name.size() + Allowed) continue;
+    const size_t Distance = EditDistance(Name, K);
+    if (Distance <= Allowed && Distance < BestDistance) {
+      Best = K;
+      BestDistance = Distance;
+    }
+  }
+  return Best;
+}
+
+// " (did you mean <box>?)" for a slip of a known element name, else "".
+std::string MeantElement(std::string_view Name, const std::vector<std::string>& Known) {
+  const std::string Near = NearName(Name, Known);
+  return Near.empty() ? "" : " (did you mean <" + Near + ">?)";
+}
+
+// The elements a scene holds besides its things.
+const char* const OtherElements[] = {"place", "gravity", "cars", "camera", "drawing", "race"};
+
+std::vector<std::string> SceneElements() {
+  std::vector<std::string> Names(std::begin(OtherElements), std::end(OtherElements));
+  for (int K = 0; K < ThingKindCount; ++K) Names.push_back(KindName(TThingKind(K)));
+  return Names;
+}
+
+const char* const NoDrivenCar = "no car is driven=\"true\": one car must be";
+
+// Whether a car of the file is driven, or likely meant to be: a car, or a
+// slip of <car>, with driven (or a slip of it) not "false". Asked before
+// any thing is read: without a driven car, every other car's attributes
+// would mislead (a car that is not driven needs a texture).
+bool MeansADrivenCar(const TXMLNode& Root) {
+  const std::vector<std::string> Elements = SceneElements();
+  for (int I = 0; I < Root.Children.Count(); ++I) {
+    const TXMLNode& Child = Root.Children.Items(I);
+    if (Child.NodeType != ndTag) continue;
+    const std::string Name = Child.Name.str();
+    const bool Known = std::find(Elements.begin(), Elements.end(), Name) != Elements.end();
+    if (Name != "car" && (Known || NearName(Name, {"car"}).empty())) continue;
+    for (int A = 0; A < Child.Attributes.Count(); ++A) {
+      const TXMLAttribute& Attribute = Child.Attributes.Items(A);
+      const std::string AttributeName = Attribute.Name.str();
+      if ((AttributeName == "driven" || !NearName(AttributeName, {"driven"}).empty()) && Attribute.Value != "false")
+        return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 // The attributes of one element, each taken once; what is left unread at
 // the end is unknown here.
 class TAttributeReader {
  public:
-  TAttributeReader(const TXMLNode& Node, const std::string& File, std::string Where)
+  // Known: every attribute the element may have. A slip of one is said
+  // at once, before anything it leaves missing.
+  TAttributeReader(const TXMLNode& Node, const std::string& File, std::string Where,
+                   const std::vector<std::string>& Known)
       : Node(Node), File(File), Where(std::move(Where)) {
     std::set<std::string> Seen;
     for (int I = 0; I < Node.Attributes.Count(); ++I) {
       const std::string Name = Node.Attributes.Items(I).Name.str();
       if (!Seen.insert(Name).second) Fail("attribute \"" + Shown(Name) + "\" is given twice");
+    }
+    for (const std::string& Name : Seen) {
+      if (std::find(Known.begin(), Known.end(), Name) != Known.end()) continue;
+      const std::string Near = NearName(Name, Known);
+      if (!Near.empty()) Fail("unknown attribute \"" + Shown(Name) + "\" (did you mean \"" + Near + "\"?)");
     }
   }
 
@@ -219,7 +303,10 @@ void ReadTurn(TAttributeReader& Reader, TTurn& Turn) {
 }
 
 TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std::string& File) {
-  TAttributeReader Reader(Node, File, ThingPlace(Index, Kind));
+  std::vector<std::string> Known;
+  for (const TFacet* Facet : KindOf(Kind).Facets)
+    for (const std::string& Name : Words(Facet->Names)) Known.push_back(Name);
+  TAttributeReader Reader(Node, File, ThingPlace(Index, Kind), Known);
   TThing T;
   T.Kind = Kind;
   for (const TFacet* Facet : KindOf(Kind).Facets) Facet->Read(Reader, T);
@@ -235,6 +322,18 @@ const struct {
                   {"gold", &TRaceRules::GoldMs},
                   {"silver", &TRaceRules::SilverMs},
                   {"bronze", &TRaceRules::BronzeMs}};
+
+// The attributes of the elements that stand at most once.
+std::vector<std::string> ElementAttributes(const std::string& Element) {
+  if (Element == "cars") return {"chassis", "wheel", "wheel-texture", "skin-prefix", "skin-count", "start-skin"};
+  if (Element == "drawing") return {"order"};
+  if (Element == "race") {
+    std::vector<std::string> Names{"laps", "start"};
+    for (const auto& M : MedalTimes) Names.push_back(M.Name);
+    return Names;
+  }
+  return {"x", "y", "z"};  // gravity and camera
+}
 
 TRaceRules ReadRace(TAttributeReader& Reader) {
   TRaceRules Race;
@@ -274,7 +373,7 @@ void CheckRace(const TScene& Scene, const std::string& File) {
 }
 
 TPlace ReadPlaceElement(const TXMLNode& Node, size_t Index, const std::string& File) {
-  TAttributeReader Reader(Node, File, PlaceWhere(Index));
+  TAttributeReader Reader(Node, File, PlaceWhere(Index), {"name", "x", "y", "z", "heading"});
   TPlace P;
   P.Name = Reader.Text("name");
   ReadPlace(Reader, P.Position);
@@ -390,79 +489,88 @@ void TThingCheck::MediaName(const std::string& What, const std::string& Name) co
   CheckMediaName(File, Where, What, Name);
 }
 
-const TFacet NameFacet{
-    [](TAttributeReader& R, TThing& T) { T.Name = R.Text("name", KindName(T.Kind)); },
-    nullptr,  // every thing's name is checked
-    [](TXMLNode& E, const TThing& T) { Set(E, "name", T.Name); }};
+const TFacet NameFacet{"name",
+                       [](TAttributeReader& R, TThing& T) { T.Name = R.Text("name", KindName(T.Kind)); },
+                       nullptr,  // every thing's name is checked
+                       [](TXMLNode& E, const TThing& T) { Set(E, "name", T.Name); }};
 
-const TFacet PlaceFacet{[](TAttributeReader& R, TThing& T) { ReadPlace(R, T.Place); }, nullptr,
+const TFacet PlaceFacet{"x y z", [](TAttributeReader& R, TThing& T) { ReadPlace(R, T.Place); }, nullptr,
                         [](TXMLNode& E, const TThing& T) { SetPlace(E, T.Place); }};
 
-const TFacet HeightFacet{[](TAttributeReader& R, TThing& T) { T.Place[1] = R.Real("y", 0); },
-                         nullptr,
+const TFacet HeightFacet{"y", [](TAttributeReader& R, TThing& T) { T.Place[1] = R.Real("y", 0); }, nullptr,
                          [](TXMLNode& E, const TThing& T) { Set(E, "y", RealText(T.Place[1])); }};
 
-const TFacet DrivenFacet{[](TAttributeReader& R, TThing& T) { T.Driven = R.Flag("driven"); },
+const TFacet DrivenFacet{"driven", [](TAttributeReader& R, TThing& T) { T.Driven = R.Flag("driven"); },
                          nullptr,
                          [](TXMLNode& E, const TThing& T) {
                            if (T.Driven) Set(E, "driven", "true");
                          }};
 
-const TFacet WheelsFacet{
-    [](TAttributeReader& R, TThing& T) {
-      if (!R.Has("steer") && !R.Has("speed") && !R.Has("force")) return;
-      TWheelSettings W;
-      W.Steer = R.Real("steer");
-      W.Speed = R.Real("speed");
-      W.Force = R.Real("force");
-      T.Wheels = W;
-    },
-    [](const TThingCheck& C) {
-      const std::optional<TWheelSettings>& W = C.Thing.Wheels;
-      if (!W) return;
-      if (!(std::fabs(W->Steer) <= MaxSteer)) C.Fail("steer must be within " + Within(MaxSteer));
-      if (!(std::fabs(W->Speed) <= MaxSpeed)) C.Fail("speed must be within " + Within(MaxSpeed));
-      if (!(W->Force >= 0 && W->Force <= MaxForce))
-        C.Fail("force must be from 0 to " + Bound(MaxForce));
-    },
-    [](TXMLNode& E, const TThing& T) {
-      if (!T.Wheels) return;
-      Set(E, "steer", RealText(T.Wheels->Steer));
-      Set(E, "speed", RealText(T.Wheels->Speed));
-      Set(E, "force", RealText(T.Wheels->Force));
-    }};
+const TFacet WheelsFacet{"steer speed force",
+                         [](TAttributeReader& R, TThing& T) {
+                           std::vector<std::string> Missing;
+                           for (const char* Name : {"steer", "speed", "force"})
+                             if (!R.Has(Name)) Missing.push_back(Name);
+                           if (Missing.size() == 3) return;
+                           if (Missing.size() == 2)
+                             R.Fail("steer, speed and force go together; " + Missing[0] + " and " + Missing[1] +
+                                    " are missing");
+                           if (Missing.size() == 1)
+                             R.Fail("steer, speed and force go together; " + Missing[0] + " is missing");
+                           TWheelSettings W;
+                           W.Steer = R.Real("steer");
+                           W.Speed = R.Real("speed");
+                           W.Force = R.Real("force");
+                           T.Wheels = W;
+                         },
+                         [](const TThingCheck& C) {
+                           const std::optional<TWheelSettings>& W = C.Thing.Wheels;
+                           if (!W) return;
+                           if (!(std::fabs(W->Steer) <= MaxSteer))
+                             C.Fail("steer must be within " + Within(MaxSteer));
+                           if (!(std::fabs(W->Speed) <= MaxSpeed))
+                             C.Fail("speed must be within " + Within(MaxSpeed));
+                           if (!(W->Force >= 0 && W->Force <= MaxForce))
+                             C.Fail("force must be from 0 to " + Bound(MaxForce));
+                         },
+                         [](TXMLNode& E, const TThing& T) {
+                           if (!T.Wheels) return;
+                           Set(E, "steer", RealText(T.Wheels->Steer));
+                           Set(E, "speed", RealText(T.Wheels->Speed));
+                           Set(E, "force", RealText(T.Wheels->Force));
+                         }};
 
-const TFacet SizeFacet{[](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
+const TFacet SizeFacet{"size", [](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
                        [](const TThingCheck& C) {
                          for (const dReal Side : C.Thing.Sizes) C.Size("size", Side);
                        },
                        [](TXMLNode& E, const TThing& T) { Set(E, "size", Triple(T.Sizes)); }};
 
-const TFacet RadiusFacet{[](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
+const TFacet RadiusFacet{"radius", [](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
                          [](const TThingCheck& C) { C.Size("radius", C.Thing.Sizes[0]); },
                          [](TXMLNode& E, const TThing& T) { Set(E, "radius", RealText(T.Sizes[0])); }};
 
-const TFacet MeshFacet{
-    [](TAttributeReader& R, TThing& T) {
-      T.Mesh = R.Text("mesh");
-      T.MeshScale = R.Single("scale", 1);
-    },
-    [](const TThingCheck& C) {
-      C.MediaName("mesh", C.Thing.Mesh);
-      if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
-        C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
-    },
-    [](TXMLNode& E, const TThing& T) {
-      Set(E, "mesh", T.Mesh);
-      if (T.MeshScale != 1) Set(E, "scale", SingleToStr(T.MeshScale));
-    }};
+const TFacet MeshFacet{"mesh scale",
+                       [](TAttributeReader& R, TThing& T) {
+                         T.Mesh = R.Text("mesh");
+                         T.MeshScale = R.Single("scale", 1);
+                       },
+                       [](const TThingCheck& C) {
+                         C.MediaName("mesh", C.Thing.Mesh);
+                         if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
+                           C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
+                       },
+                       [](TXMLNode& E, const TThing& T) {
+                         Set(E, "mesh", T.Mesh);
+                         if (T.MeshScale != 1) Set(E, "scale", SingleToStr(T.MeshScale));
+                       }};
 
-const TFacet MassFacet{[](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
+const TFacet MassFacet{"mass", [](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
                        [](const TThingCheck& C) { C.Size("mass", C.Thing.Mass); },
                        [](TXMLNode& E, const TThing& T) { Set(E, "mass", RealText(T.Mass)); }};
 
 const TFacet TurnFacet{
-    [](TAttributeReader& R, TThing& T) { ReadTurn(R, T.Turn); },
+    "turn axis", [](TAttributeReader& R, TThing& T) { ReadTurn(R, T.Turn); },
     [](const TThingCheck& C) {
       if (!(std::fabs(C.Thing.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
         C.Fail("turn must be within " + Within(MaxTurnDegrees) + " degrees");
@@ -474,7 +582,8 @@ const TFacet TurnFacet{
         Set(E, "axis", Triple(T.Turn.Axis));
     }};
 
-const TFacet GateSizeFacet{[](TAttributeReader& R, TThing& T) {
+const TFacet GateSizeFacet{"width height",
+                           [](TAttributeReader& R, TThing& T) {
                              T.Sizes[0] = R.Real("width");
                              T.Sizes[1] = R.Real("height");
                            },
@@ -487,7 +596,7 @@ const TFacet GateSizeFacet{[](TAttributeReader& R, TThing& T) {
                              Set(E, "height", RealText(T.Sizes[1]));
                            }};
 
-const TFacet HeadingFacet{[](TAttributeReader& R, TThing& T) { T.Heading = R.Real("heading", 0); },
+const TFacet HeadingFacet{"heading", [](TAttributeReader& R, TThing& T) { T.Heading = R.Real("heading", 0); },
                           [](const TThingCheck& C) {
                             if (!(std::fabs(C.Thing.Heading) <= MaxTurnDegrees))
                               C.Fail("heading must be within " + Within(MaxTurnDegrees) + " degrees");
@@ -495,19 +604,19 @@ const TFacet HeadingFacet{[](TAttributeReader& R, TThing& T) { T.Heading = R.Rea
                           [](TXMLNode& E, const TThing& T) { Set(E, "heading", RealText(T.Heading)); }};
 
 // The driven car wears its skin; everything else needs a texture.
-const TFacet TextureFacet{
-    [](TAttributeReader& R, TThing& T) {
-      if (!T.Driven) T.Texture = R.Text("texture");
-    },
-    [](const TThingCheck& C) {
-      if (!C.Thing.Driven)
-        C.MediaName("texture", C.Thing.Texture);
-      else if (!C.Thing.Texture.empty())
-        C.Fail("the driven car wears its skin, not a texture");
-    },
-    [](TXMLNode& E, const TThing& T) {
-      if (!T.Driven) Set(E, "texture", T.Texture);
-    }};
+const TFacet TextureFacet{"texture",
+                          [](TAttributeReader& R, TThing& T) {
+                            if (!T.Driven) T.Texture = R.Text("texture");
+                          },
+                          [](const TThingCheck& C) {
+                            if (!C.Thing.Driven)
+                              C.MediaName("texture", C.Thing.Texture);
+                            else if (!C.Thing.Texture.empty())
+                              C.Fail("the driven car wears its skin, not a texture");
+                          },
+                          [](TXMLNode& E, const TThing& T) {
+                            if (!T.Driven) Set(E, "texture", T.Texture);
+                          }};
 
 
 double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
@@ -568,7 +677,7 @@ void CheckScene(const TScene& Scene, const std::string& File) {
     if (Scene.Things[I].Driven && ++Driven > 1)
       Fail(File, ThingPlace(I, Scene.Things[I].Kind), "a second driven car");
   }
-  if (Driven == 0) Fail(File, "", "no car is driven (driven=\"true\")");
+  if (Driven == 0) Fail(File, "", NoDrivenCar);
   if (Scene.Places.size() > MaxScenePlaces)
     Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
   for (size_t I = 0; I < Scene.Places.size(); ++I) CheckPlace(Scene, I, File);
@@ -660,11 +769,12 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     I = Close + 2;
   }
   const TXMLNode& Root = *Document.Root;
-  if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
+  if (Root.Name != "scene")
+    Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene" + MeantElement(Root.Name, {"scene"}));
   TScene Scene;
   const TScene& Defaults = BuiltInScene();
   {
-    TAttributeReader Reader(Root, File, "<scene>");
+    TAttributeReader Reader(Root, File, "<scene>", {"version"});
     const std::string Version = Reader.Text("version");
     if (Version != std::to_string(SceneFileVersion))
       Reader.Fail("version \"" + Shown(Version) + "\" is not known; this program reads version " +
@@ -673,6 +783,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       if (Root.Attributes.Items(I).Name != "version")
         Reader.Fail("unknown attribute \"" + Shown(Root.Attributes.Items(I).Name) + "\"");
   }
+  if (!MeansADrivenCar(Root)) Fail(File, "", NoDrivenCar);
   // What a file leaves out is as the program's own scene has it.
   std::memcpy(Scene.Gravity, Defaults.Gravity, sizeof Scene.Gravity);
   Scene.ChassisMesh = Defaults.ChassisMesh;
@@ -707,9 +818,9 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       continue;
     }
     if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing" && Name != "race")
-      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
+      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After + MeantElement(Name, SceneElements()));
     if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");
-    TAttributeReader Reader(Child, File, "<" + Name + ">");
+    TAttributeReader Reader(Child, File, "<" + Name + ">", ElementAttributes(Name));
     if (Name == "gravity") {
       ReadPlace(Reader, Scene.Gravity);
     } else if (Name == "cars") {

@@ -173,7 +173,7 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
       {File("<tree/>"), "f.xml: unknown element <tree> after thing 1"},
       {File("hello"), "f.xml: text in the scene after thing 1"},
       {File("<camera/><camera/>"), "f.xml: <camera> is given twice"},
-      {"<scene version=\"1\"/>", "f.xml: no car is driven (driven=\"true\")"},
+      {"<scene version=\"1\"/>", "f.xml: no car is driven=\"true\": one car must be"},
       {File("<car driven=\"true\"/>"), "f.xml: thing 2 (car): a second driven car"},
       // Attributes.
       {File("<box size=\"1 1 1\" mass=\"1\" texture=\"t\" colour=\"red\"/>"),
@@ -208,7 +208,8 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
       {File("<static-box size=\"1 1 1\" turn=\"4\" axis=\"0 0 0\" texture=\"t\"/>"),
        "f.xml: thing 2 (static-box): axis must not be 0 0 0"},
       {File("<car turn=\"4\" texture=\"t\"/>"), "f.xml: thing 2 (car): unknown attribute \"turn\""},
-      {File("<car steer=\"0.3\" texture=\"t\"/>"), "f.xml: thing 2 (car): needs the attribute \"speed\""},
+      {File("<car steer=\"0.3\" texture=\"t\"/>"),
+       "f.xml: thing 2 (car): steer, speed and force go together; speed and force are missing"},
       {File("<car steer=\"3\" speed=\"1\" force=\"1\" texture=\"t\"/>"),
        "f.xml: thing 2 (car): steer must be within -1.5 and 1.5"},
       {File("<car texture=\"t\"/>", "<scene version=\"1\"><car x=\"1\" driven=\"true\" texture=\"t\"/>"),
