@@ -865,7 +865,9 @@ std::string ReadSceneBytes(const std::string& File) {
   const bool Read = In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes);
   if (In.Refusal() == TReadFile::rfSize)
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
-  if (!Read) Fail(File, "", "cannot be read: " + In.Reason());
+  if (!Read)
+    throw TError("Unable to read the scene \"" + File + "\": " +
+                 (In.Refusal() == TReadFile::rfKind && In.IsFolder() ? "a folder" : In.Reason()));
   return Bytes;
 }
 

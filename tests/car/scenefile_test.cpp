@@ -284,7 +284,9 @@ TEST(SceneFile, WrittenToAFileAndReadBack) {
   WriteSceneFile(BuiltInScene(), Path);
   ExpectSameScene(ReadSceneFile(Path), BuiltInScene());
   EXPECT_EQ(ErrorOf([&] { ReadSceneFile((Dir.Path / "none.xml").string()); }),
-            (Dir.Path / "none.xml").string() + ": cannot be read: No such file or directory");
+            "Unable to read the scene \"" + (Dir.Path / "none.xml").string() + "\": No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { ReadSceneFile(Dir.Path.string()); }),
+            "Unable to read the scene \"" + Dir.Path.string() + "\": a folder");
   EXPECT_EQ(ErrorOf([&] { WriteSceneFile(BuiltInScene(), (Dir.Path / "no/such.xml").string()); }),
             "Unable to create file \"" + (Dir.Path / "no/such.xml").string() + "\"");
   EXPECT_EQ(SceneMediaFolder(Path), (Dir.Path / "obj/").string());
