@@ -1,7 +1,12 @@
 #include "car/scenefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -136,6 +141,34 @@ std::vector<std::string> SceneElements() {
   std::vector<std::string> Names(std::begin(OtherElements), std::end(OtherElements));
   for (int K = 0; K < ThingKindCount; ++K) Names.push_back(KindName(TThingKind(K)));
   return Names;
+}
+
+// 0, 1, ... Count - 1: the things drawn in the order they stand.
+std::vector<size_t> FileOrder(size_t Count) {
+  std::vector<size_t> Order(Count);
+  for (size_t I = 0; I < Count; ++I) Order[I] = I;
+  return Order;
+}
+
+// How much of a file is looked at to tell whether it is a scene file.
+const size_t SceneFileStart = 65536;
+
+// Whether Bytes begin as a scene file: blanks, an XML declaration and
+// comments, then <scene.
+bool BeginsAScene(std::string_view Bytes) {
+  size_t I = 0;
+  for (;;) {
+    while (I < Bytes.size() && IsBlank(Bytes[I])) ++I;
+    const std::string_view Rest = Bytes.substr(I);
+    const char* End = Rest.compare(0, 2, "<?") == 0 ? "?>" : Rest.compare(0, 4, "<!--") == 0 ? "-->" : nullptr;
+    if (!End) break;
+    const size_t Found = Bytes.find(End, I + 2);
+    if (Found == std::string_view::npos) return false;
+    I = Found + std::strlen(End);
+  }
+  const std::string_view Rest = Bytes.substr(I);
+  return Rest.size() > 6 && Rest.compare(0, 6, "<scene") == 0 &&
+         (IsBlank(Rest[6]) || Rest[6] == '>' || Rest[6] == '/');
 }
 
 const char* const NoDrivenCar = "no car is driven=\"true\": one car must be";
@@ -684,15 +717,13 @@ void CheckScene(const TScene& Scene, const std::string& File) {
   if (Scene.Race) CheckRace(Scene, File);
   if (!Scene.DrawOrder.empty()) {
     std::vector<bool> Seen(Scene.Things.size());
-    bool Whole = Scene.DrawOrder.size() == Seen.size();
     for (size_t I : Scene.DrawOrder) {
-      if (!Whole || I >= Seen.size() || Seen[I]) {
-        Whole = false;
-        break;
-      }
+      if (I >= Seen.size()) Fail(File, "<drawing order>", "there is no thing " + std::to_string(I + 1));
+      if (Seen[I]) Fail(File, "<drawing order>", "thing " + std::to_string(I + 1) + " stands twice");
       Seen[I] = true;
     }
-    if (!Whole) Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+    for (size_t I = 0; I < Seen.size(); ++I)
+      if (!Seen[I]) Fail(File, "<drawing order>", "thing " + std::to_string(I + 1) + " is missing");
   }
 }
 
@@ -727,7 +758,9 @@ std::string SceneText(const TScene& Scene) {
   for (const TPlace& P : Scene.Places) Add(PlaceElement(P));
   if (Scene.Race) Add(RaceElement(*Scene.Race));
   for (const TThing& T : Scene.Things) Add(ThingElement(T));
-  if (!Scene.DrawOrder.empty()) {
+  // Only an order of its own: a file in its things' order stays one that a
+  // thing may be added to or taken from.
+  if (DrawingOrder(Scene) != FileOrder(Scene.Things.size())) {
     std::string Order;
     for (size_t I : Scene.DrawOrder) Order += (Order.empty() ? "" : " ") + std::to_string(I + 1);
     auto Drawing = Element("drawing");
@@ -744,9 +777,39 @@ std::string SceneText(const TScene& Scene) {
 
 void WriteSceneFile(const TScene& Scene, const std::string& File) {
   const std::string Text = SceneText(Scene);
-  TFileWriteStream Out(File);
-  WriteString(Out, Text);
-  Out.Close();
+  const std::string Unable = "Unable to create file \"" + File + "\"";
+  // Looked at before it is opened: opening a FIFO for writing would wait
+  // for a reader, and opening a device may do things of its own.
+  struct stat Status;
+  if (stat(File.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode))
+    throw TError(Unable + ": " + (S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file"));
+  // Read and write, not truncated: what is there is looked at first. Still
+  // non-blocking, should a FIFO take the file's place meanwhile.
+  struct TDescriptor {
+    int Fd;
+    ~TDescriptor() {
+      if (Fd >= 0) close(Fd);
+    }
+  } Out{open(File.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666)};
+  if (Out.Fd < 0) throw TError(Unable);
+  if (fstat(Out.Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) throw TError(Unable + ": not a regular file");
+  if (Status.st_size > 0) {
+    // An earlier scene file may go; anything else stays as it is.
+    std::string Start(SceneFileStart, '\0');
+    const ssize_t Count = pread(Out.Fd, &Start[0], Start.size(), 0);
+    Start.resize(Count > 0 ? size_t(Count) : 0);
+    if (!BeginsAScene(Start)) throw TError("\"" + File + "\" is not a scene file; not overwritten");
+    if (ftruncate(Out.Fd, 0) != 0) throw TError(Unable + ": " + std::strerror(errno));
+  }
+  for (size_t Done = 0; Done < Text.size();) {
+    const ssize_t Count = write(Out.Fd, Text.data() + Done, Text.size() - Done);
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count <= 0) throw TError("Cannot write to stream!");
+    Done += size_t(Count);
+  }
+  const int Fd = Out.Fd;
+  Out.Fd = -1;
+  if (close(Fd) != 0) throw TError("Cannot write to stream!");
 }
 
 TScene ParseScene(const std::string& Bytes, const std::string& File) {
@@ -847,9 +910,10 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     for (const std::string& Word : Words(Order)) {
       size_t Number = 0;
       const auto Result = std::from_chars(Word.data(), Word.data() + Word.size(), Number);
-      if (Word.empty() || Result.ec != std::errc() || Result.ptr != Word.data() + Word.size() ||
-          Number < 1 || Number > Scene.Things.size())
-        Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+      if (Word.empty() || Result.ec != std::errc() || Result.ptr != Word.data() + Word.size())
+        Fail(File, "<drawing order>", "\"" + Shown(Word) + "\" is not the number of a thing");
+      if (Number < 1 || Number > Scene.Things.size())
+        Fail(File, "<drawing order>", "there is no thing " + Word);
       Scene.DrawOrder.push_back(Number - 1);
     }
   }

@@ -225,8 +225,8 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (trimesh): scale must be above 0 and at most 1000"},
       {File("<cars skin-count=\"9\"/>"), "f.xml: <cars>: skin-count must be from 1 to 8"},
       {File("<cars skin-count=\"2\" start-skin=\"2\"/>"), "f.xml: <cars>: start-skin must be from 0 to 1"},
-      {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
-      {File("<drawing order=\"2\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
+      {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing order>: thing 1 stands twice"},
+      {File("<drawing order=\"2\"/>"), "f.xml: <drawing order>: there is no thing 2"},
       // Places.
       {File("<place x=\"1\"/>"), "f.xml: place 1: needs the attribute \"name\""},
       {File(Places(1) + "<place name=\"b\" heading=\"east\"/>"),
