@@ -272,6 +272,23 @@ TEST_F(CarsimMedia, WrittenBuiltInScenePlaysTheCommittedDrive) {
   EXPECT_EQ(TextA.str(), TextB.str());
 }
 
+// --write-scene leaves a file that is no scene as it is, with status 1; a
+// folder given to --scene is said as a folder.
+TEST_F(CarsimMedia, WritingASceneKeepsWhatIsNoScene) {
+  const std::string Drive = Dir + "/drive.rec";
+  std::ofstream(Drive) << "car-recording 1\n";
+  const TResult Kept = RunCarsim("--write-scene '" + Drive + "'");
+  EXPECT_EQ(Kept.Status, 1);
+  EXPECT_EQ(Kept.Err, "carsim: \"" + Drive + "\" is not a scene file; not overwritten\n");
+  std::ifstream In(Drive);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  EXPECT_EQ(Text.str(), "car-recording 1\n");
+  const TResult Folder = RunCarsim("--scene '" + Dir + "' --steps 0");
+  EXPECT_EQ(Folder.Status, 1);
+  EXPECT_EQ(Folder.Err, "carsim: Unable to read the scene \"" + Dir + "\": a folder\n");
+}
+
 // --steps 0 checks a scene without running it: one line and status 0, or
 // the reason and status 1.
 TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
