@@ -821,7 +821,8 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     Document.LoadFromStream(Stream);
   } catch (const TError& Error) {
     // Said for whoever writes the file, where the reader points.
-    throw TError(FilePlace(File, Error.WordsPlace) + ": " + Shown(Error.Words, 200));
+    const std::string Words = Error.Words.empty() ? Error.what() : Error.Words;
+    throw TError(FilePlace(File, Error.WordsPlace) + ": " + Shown(Words, 200));
   }
   // After the scene only blanks and comments.
   for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {

@@ -34,7 +34,8 @@ TEST(SceneMessages, EachBadFileSaysWhatToFix) {
       {Scene("  <box size=\"1 1 1\" mass=\"1\" texture=\"cassa\">\n"),
        "c.xml:3:3: <box> is not closed (</scene> at 4:1 comes first)"},
       {Scene(Box).substr(0, 60), "c.xml:1:1: <scene> is not closed (the file ends first)"},
-      {"<scene version=\"1\">\n  <car driven=\"true\"/>\n</scen>\n", "c.xml:3:1: </scen> closes <scene>: expected </scene>"},
+      {"<scene version=\"1\">\n  <car driven=\"true\"/>\n</scen>\n",
+       "c.xml:3:1: </scen> closes <scene>: expected </scene>"},
       {"</scene>\n", "c.xml:1:1: </scene> closes nothing: no element is open"},
       {Scene("  <box size=1/>\n"), "c.xml:3:13: attribute \"size\" has no quotes around its value"},
       {Scene("  <box size=\"1 1 1/>\n"), "c.xml:3:13: attribute \"size\" has no closing quote"},
@@ -53,7 +54,8 @@ TEST(SceneMessages, EachBadFileSaysWhatToFix) {
       {Scene("  <sphere raduis=\"1\" mass=\"1\" texture=\"cassa\"/>\n"),
        "c.xml: thing 2 (sphere): unknown attribute \"raduis\" (did you mean \"radius\"?)"},
       {Scene("  <place nmae=\"start\"/>\n"), "c.xml: place 1: unknown attribute \"nmae\" (did you mean \"name\"?)"},
-      {Scene("  <cars skin-cout=\"2\"/>\n"), "c.xml: <cars>: unknown attribute \"skin-cout\" (did you mean \"skin-count\"?)"},
+      {Scene("  <cars skin-cout=\"2\"/>\n"),
+       "c.xml: <cars>: unknown attribute \"skin-cout\" (did you mean \"skin-count\"?)"},
       {"<scene verison=\"1\"/>\n", "c.xml: <scene>: unknown attribute \"verison\" (did you mean \"version\"?)"},
       // Far from every known name, or a one-letter name: no guess.
       {Scene("  <box size=\"1 1 1\" mass=\"1\" texture=\"cassa\" colour=\"red\"/>\n"),
@@ -149,5 +151,6 @@ TEST(SceneMessages, WritingReplacesOnlyAScene) {
   EXPECT_EQ(ErrorOf([&] { WriteSceneFile(Built, Fifo); }), "Unable to create file \"" + Fifo + "\": not a regular file");
   EXPECT_EQ(ErrorOf([&] { WriteSceneFile(Built, Dir.Path.string()); }),
             "Unable to create file \"" + Dir.Path.string() + "\": a folder");
-  EXPECT_EQ(ErrorOf([&] { WriteSceneFile(Built, "/dev/null"); }), "Unable to create file \"/dev/null\": not a regular file");
+  EXPECT_EQ(ErrorOf([&] { WriteSceneFile(Built, "/dev/null"); }),
+            "Unable to create file \"/dev/null\": not a regular file");
 }
