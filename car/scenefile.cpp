@@ -211,7 +211,8 @@ class TAttributeReader {
       const std::string Name = Node.Attributes.Items(I).Name.str();
       if (!Seen.insert(Name).second) Fail("attribute \"" + Shown(Name) + "\" is given twice");
     }
-    for (const std::string& Name : Seen) {
+    for (int I = 0; I < Node.Attributes.Count(); ++I) {
+      const std::string Name = Node.Attributes.Items(I).Name.str();
       if (std::find(Known.begin(), Known.end(), Name) != Known.end()) continue;
       const std::string Near = NearName(Name, Known);
       if (!Near.empty()) Fail("unknown attribute \"" + Shown(Name) + "\" (did you mean \"" + Near + "\"?)");
