@@ -155,6 +155,8 @@ std::string FindCourse(const std::string& Name, const std::string& MediaFolder,
                 Absolute(Name + Ending) + "\" (give --scene " + Name + Ending + " for it)";
     return Course;
   }
+  std::error_code Error;
+  if (fs::is_directory(Name, Error)) throw TError("Unable to read the scene \"" + Name + "\": a folder");
   throw TError("Unable to find the scene \"" + Name + "\"; looked in \"" + Absolute(Name) +
                "\" and \"" + Absolute(Course) + "\"");
 }

@@ -9,6 +9,8 @@ class TXMLNode;
 struct TThing;
 
 struct TFacet {
+  // Its attributes, apart by single spaces: those a file may give.
+  const char* Names;
   void (*Read)(TAttributeReader& Reader, TThing& Thing);
   // Null when the group has nothing to check beyond what every thing is.
   void (*Check)(const TThingCheck& Check);

@@ -1,10 +1,18 @@
 #include "car/scenefile.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -76,9 +84,116 @@ bool IsPlaceName(const std::string& Name) {
   return true;
 }
 
+// "FILE:LINE:COLUMN", or "FILE" without a place.
+std::string FilePlace(const std::string& File, const std::optional<TTextPlace>& Place) {
+  return Place ? File + ":" + std::to_string(Place->Line) + ":" + std::to_string(Place->Column) : File;
+}
+
 std::string PlaceWhere(size_t Index) { return "place " + std::to_string(Index + 1); }
 
 std::vector<std::string> Words(std::string_view Text) { return SplitText(Text, ' '); }
+
+// The edit distance of A and B, letter case aside, a swap of two neighbours
+// counted as one edit (optimal string alignment).
+size_t EditDistance(std::string_view A, std::string_view B) {
+  const auto Low = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+  std::vector<std::vector<size_t>> D(A.size() + 1, std::vector<size_t>(B.size() + 1));
+  for (size_t I = 0; I <= A.size(); ++I) D[I][0] = I;
+  for (size_t J = 0; J <= B.size(); ++J) D[0][J] = J;
+  for (size_t I = 1; I <= A.size(); ++I)
+    for (size_t J = 1; J <= B.size(); ++J) {
+      const size_t Change = Low(A[I - 1]) == Low(B[J - 1]) ? 0 : 1;
+      D[I][J] = std::min({D[I - 1][J] + 1, D[I][J - 1] + 1, D[I - 1][J - 1] + Change});
+      if (I > 1 && J > 1 && Low(A[I - 1]) == Low(B[J - 2]) && Low(A[I - 2]) == Low(B[J - 1]))
+        D[I][J] = std::min(D[I][J], D[I - 2][J - 2] + 1);
+    }
+  return D[A.size()][B.size()];
+}
+
+// The known name that Name is most likely a slip of, or "": two edits at
+// most, one for a known name of three or four letters, and only letter case
+// for a shorter one (any letter is one edit from "x").
+std::string NearName(std::string_view Name, const std::vector<std::string>& Known) {
+  std::string Best;
+  size_t BestDistance = SIZE_MAX;
+  for (const std::string& K : Known) {
+    const size_t Allowed = K.size() <= 2 ? 0 : K.size() <= 4 ? 1 : 2;
+    if (Name.size() > K.size() + Allowed || K.size() > Name.size() + Allowed) continue;
+    const size_t Distance = EditDistance(Name, K);
+    if (Distance <= Allowed && Distance < BestDistance) {
+      Best = K;
+      BestDistance = Distance;
+    }
+  }
+  return Best;
+}
+
+// " (did you mean <box>?)" for a slip of a known element name, else "".
+std::string MeantElement(std::string_view Name, const std::vector<std::string>& Known) {
+  const std::string Near = NearName(Name, Known);
+  return Near.empty() ? "" : " (did you mean <" + Near + ">?)";
+}
+
+// The elements a scene holds besides its things.
+const char* const OtherElements[] = {"place", "gravity", "cars", "camera", "drawing", "race"};
+
+std::vector<std::string> SceneElements() {
+  std::vector<std::string> Names(std::begin(OtherElements), std::end(OtherElements));
+  for (int K = 0; K < ThingKindCount; ++K) Names.push_back(KindName(TThingKind(K)));
+  return Names;
+}
+
+// 0, 1, ... Count - 1: the things drawn in the order they stand.
+std::vector<size_t> FileOrder(size_t Count) {
+  std::vector<size_t> Order(Count);
+  for (size_t I = 0; I < Count; ++I) Order[I] = I;
+  return Order;
+}
+
+// How much of a file is looked at to tell whether it is a scene file.
+const size_t SceneFileStart = 65536;
+
+// Whether Bytes begin as a scene file: blanks, an XML declaration and
+// comments, then <scene.
+bool BeginsAScene(std::string_view Bytes) {
+  size_t I = 0;
+  for (;;) {
+    while (I < Bytes.size() && IsBlank(Bytes[I])) ++I;
+    const std::string_view Rest = Bytes.substr(I);
+    const char* End = Rest.compare(0, 2, "<?") == 0 ? "?>" : Rest.compare(0, 4, "<!--") == 0 ? "-->" : nullptr;
+    if (!End) break;
+    const size_t Found = Bytes.find(End, I + 2);
+    if (Found == std::string_view::npos) return false;
+    I = Found + std::strlen(End);
+  }
+  const std::string_view Rest = Bytes.substr(I);
+  return Rest.size() > 6 && Rest.compare(0, 6, "<scene") == 0 &&
+         (IsBlank(Rest[6]) || Rest[6] == '>' || Rest[6] == '/');
+}
+
+const char* const NoDrivenCar = "no car is driven=\"true\": one car must be";
+
+// Whether a car of the file is driven, or likely meant to be: a car, or a
+// slip of <car>, with driven (or a slip of it) not "false". Asked before
+// any thing is read: without a driven car, every other car's attributes
+// would mislead (a car that is not driven needs a texture).
+bool MeansADrivenCar(const TXMLNode& Root) {
+  const std::vector<std::string> Elements = SceneElements();
+  for (int I = 0; I < Root.Children.Count(); ++I) {
+    const TXMLNode& Child = Root.Children.Items(I);
+    if (Child.NodeType != ndTag) continue;
+    const std::string Name = Child.Name.str();
+    const bool Known = std::find(Elements.begin(), Elements.end(), Name) != Elements.end();
+    if (Name != "car" && (Known || NearName(Name, {"car"}).empty())) continue;
+    for (int A = 0; A < Child.Attributes.Count(); ++A) {
+      const TXMLAttribute& Attribute = Child.Attributes.Items(A);
+      const std::string AttributeName = Attribute.Name.str();
+      if ((AttributeName == "driven" || !NearName(AttributeName, {"driven"}).empty()) && Attribute.Value != "false")
+        return true;
+    }
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -86,12 +201,21 @@ std::vector<std::string> Words(std::string_view Text) { return SplitText(Text, '
 // the end is unknown here.
 class TAttributeReader {
  public:
-  TAttributeReader(const TXMLNode& Node, const std::string& File, std::string Where)
+  // Known: every attribute the element may have. A slip of one is said
+  // at once, before anything it leaves missing.
+  TAttributeReader(const TXMLNode& Node, const std::string& File, std::string Where,
+                   const std::vector<std::string>& Known)
       : Node(Node), File(File), Where(std::move(Where)) {
     std::set<std::string> Seen;
     for (int I = 0; I < Node.Attributes.Count(); ++I) {
       const std::string Name = Node.Attributes.Items(I).Name.str();
       if (!Seen.insert(Name).second) Fail("attribute \"" + Shown(Name) + "\" is given twice");
+    }
+    for (int I = 0; I < Node.Attributes.Count(); ++I) {
+      const std::string Name = Node.Attributes.Items(I).Name.str();
+      if (std::find(Known.begin(), Known.end(), Name) != Known.end()) continue;
+      const std::string Near = NearName(Name, Known);
+      if (!Near.empty()) Fail("unknown attribute \"" + Shown(Name) + "\" (did you mean \"" + Near + "\"?)");
     }
   }
 
@@ -213,7 +337,10 @@ void ReadTurn(TAttributeReader& Reader, TTurn& Turn) {
 }
 
 TThing ReadThing(const TXMLNode& Node, TThingKind Kind, size_t Index, const std::string& File) {
-  TAttributeReader Reader(Node, File, ThingPlace(Index, Kind));
+  std::vector<std::string> Known;
+  for (const TFacet* Facet : KindOf(Kind).Facets)
+    for (const std::string& Name : Words(Facet->Names)) Known.push_back(Name);
+  TAttributeReader Reader(Node, File, ThingPlace(Index, Kind), Known);
   TThing T;
   T.Kind = Kind;
   for (const TFacet* Facet : KindOf(Kind).Facets) Facet->Read(Reader, T);
@@ -229,6 +356,18 @@ const struct {
                   {"gold", &TRaceRules::GoldMs},
                   {"silver", &TRaceRules::SilverMs},
                   {"bronze", &TRaceRules::BronzeMs}};
+
+// The attributes of the elements that stand at most once.
+std::vector<std::string> ElementAttributes(const std::string& Element) {
+  if (Element == "cars") return {"chassis", "wheel", "wheel-texture", "skin-prefix", "skin-count", "start-skin"};
+  if (Element == "drawing") return {"order"};
+  if (Element == "race") {
+    std::vector<std::string> Names{"laps", "start"};
+    for (const auto& M : MedalTimes) Names.push_back(M.Name);
+    return Names;
+  }
+  return {"x", "y", "z"};  // gravity and camera
+}
 
 TRaceRules ReadRace(TAttributeReader& Reader) {
   TRaceRules Race;
@@ -268,7 +407,7 @@ void CheckRace(const TScene& Scene, const std::string& File) {
 }
 
 TPlace ReadPlaceElement(const TXMLNode& Node, size_t Index, const std::string& File) {
-  TAttributeReader Reader(Node, File, PlaceWhere(Index));
+  TAttributeReader Reader(Node, File, PlaceWhere(Index), {"name", "x", "y", "z", "heading"});
   TPlace P;
   P.Name = Reader.Text("name");
   ReadPlace(Reader, P.Position);
@@ -384,79 +523,88 @@ void TThingCheck::MediaName(const std::string& What, const std::string& Name) co
   CheckMediaName(File, Where, What, Name);
 }
 
-const TFacet NameFacet{
-    [](TAttributeReader& R, TThing& T) { T.Name = R.Text("name", KindName(T.Kind)); },
-    nullptr,  // every thing's name is checked
-    [](TXMLNode& E, const TThing& T) { Set(E, "name", T.Name); }};
+const TFacet NameFacet{"name",
+                       [](TAttributeReader& R, TThing& T) { T.Name = R.Text("name", KindName(T.Kind)); },
+                       nullptr,  // every thing's name is checked
+                       [](TXMLNode& E, const TThing& T) { Set(E, "name", T.Name); }};
 
-const TFacet PlaceFacet{[](TAttributeReader& R, TThing& T) { ReadPlace(R, T.Place); }, nullptr,
+const TFacet PlaceFacet{"x y z", [](TAttributeReader& R, TThing& T) { ReadPlace(R, T.Place); }, nullptr,
                         [](TXMLNode& E, const TThing& T) { SetPlace(E, T.Place); }};
 
-const TFacet HeightFacet{[](TAttributeReader& R, TThing& T) { T.Place[1] = R.Real("y", 0); },
-                         nullptr,
+const TFacet HeightFacet{"y", [](TAttributeReader& R, TThing& T) { T.Place[1] = R.Real("y", 0); }, nullptr,
                          [](TXMLNode& E, const TThing& T) { Set(E, "y", RealText(T.Place[1])); }};
 
-const TFacet DrivenFacet{[](TAttributeReader& R, TThing& T) { T.Driven = R.Flag("driven"); },
+const TFacet DrivenFacet{"driven", [](TAttributeReader& R, TThing& T) { T.Driven = R.Flag("driven"); },
                          nullptr,
                          [](TXMLNode& E, const TThing& T) {
                            if (T.Driven) Set(E, "driven", "true");
                          }};
 
-const TFacet WheelsFacet{
-    [](TAttributeReader& R, TThing& T) {
-      if (!R.Has("steer") && !R.Has("speed") && !R.Has("force")) return;
-      TWheelSettings W;
-      W.Steer = R.Real("steer");
-      W.Speed = R.Real("speed");
-      W.Force = R.Real("force");
-      T.Wheels = W;
-    },
-    [](const TThingCheck& C) {
-      const std::optional<TWheelSettings>& W = C.Thing.Wheels;
-      if (!W) return;
-      if (!(std::fabs(W->Steer) <= MaxSteer)) C.Fail("steer must be within " + Within(MaxSteer));
-      if (!(std::fabs(W->Speed) <= MaxSpeed)) C.Fail("speed must be within " + Within(MaxSpeed));
-      if (!(W->Force >= 0 && W->Force <= MaxForce))
-        C.Fail("force must be from 0 to " + Bound(MaxForce));
-    },
-    [](TXMLNode& E, const TThing& T) {
-      if (!T.Wheels) return;
-      Set(E, "steer", RealText(T.Wheels->Steer));
-      Set(E, "speed", RealText(T.Wheels->Speed));
-      Set(E, "force", RealText(T.Wheels->Force));
-    }};
+const TFacet WheelsFacet{"steer speed force",
+                         [](TAttributeReader& R, TThing& T) {
+                           std::vector<std::string> Missing;
+                           for (const char* Name : {"steer", "speed", "force"})
+                             if (!R.Has(Name)) Missing.push_back(Name);
+                           if (Missing.size() == 3) return;
+                           if (Missing.size() == 2)
+                             R.Fail("steer, speed and force go together; " + Missing[0] + " and " + Missing[1] +
+                                    " are missing");
+                           if (Missing.size() == 1)
+                             R.Fail("steer, speed and force go together; " + Missing[0] + " is missing");
+                           TWheelSettings W;
+                           W.Steer = R.Real("steer");
+                           W.Speed = R.Real("speed");
+                           W.Force = R.Real("force");
+                           T.Wheels = W;
+                         },
+                         [](const TThingCheck& C) {
+                           const std::optional<TWheelSettings>& W = C.Thing.Wheels;
+                           if (!W) return;
+                           if (!(std::fabs(W->Steer) <= MaxSteer))
+                             C.Fail("steer must be within " + Within(MaxSteer));
+                           if (!(std::fabs(W->Speed) <= MaxSpeed))
+                             C.Fail("speed must be within " + Within(MaxSpeed));
+                           if (!(W->Force >= 0 && W->Force <= MaxForce))
+                             C.Fail("force must be from 0 to " + Bound(MaxForce));
+                         },
+                         [](TXMLNode& E, const TThing& T) {
+                           if (!T.Wheels) return;
+                           Set(E, "steer", RealText(T.Wheels->Steer));
+                           Set(E, "speed", RealText(T.Wheels->Speed));
+                           Set(E, "force", RealText(T.Wheels->Force));
+                         }};
 
-const TFacet SizeFacet{[](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
+const TFacet SizeFacet{"size", [](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
                        [](const TThingCheck& C) {
                          for (const dReal Side : C.Thing.Sizes) C.Size("size", Side);
                        },
                        [](TXMLNode& E, const TThing& T) { Set(E, "size", Triple(T.Sizes)); }};
 
-const TFacet RadiusFacet{[](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
+const TFacet RadiusFacet{"radius", [](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
                          [](const TThingCheck& C) { C.Size("radius", C.Thing.Sizes[0]); },
                          [](TXMLNode& E, const TThing& T) { Set(E, "radius", RealText(T.Sizes[0])); }};
 
-const TFacet MeshFacet{
-    [](TAttributeReader& R, TThing& T) {
-      T.Mesh = R.Text("mesh");
-      T.MeshScale = R.Single("scale", 1);
-    },
-    [](const TThingCheck& C) {
-      C.MediaName("mesh", C.Thing.Mesh);
-      if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
-        C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
-    },
-    [](TXMLNode& E, const TThing& T) {
-      Set(E, "mesh", T.Mesh);
-      if (T.MeshScale != 1) Set(E, "scale", SingleToStr(T.MeshScale));
-    }};
+const TFacet MeshFacet{"mesh scale",
+                       [](TAttributeReader& R, TThing& T) {
+                         T.Mesh = R.Text("mesh");
+                         T.MeshScale = R.Single("scale", 1);
+                       },
+                       [](const TThingCheck& C) {
+                         C.MediaName("mesh", C.Thing.Mesh);
+                         if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
+                           C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
+                       },
+                       [](TXMLNode& E, const TThing& T) {
+                         Set(E, "mesh", T.Mesh);
+                         if (T.MeshScale != 1) Set(E, "scale", SingleToStr(T.MeshScale));
+                       }};
 
-const TFacet MassFacet{[](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
+const TFacet MassFacet{"mass", [](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
                        [](const TThingCheck& C) { C.Size("mass", C.Thing.Mass); },
                        [](TXMLNode& E, const TThing& T) { Set(E, "mass", RealText(T.Mass)); }};
 
 const TFacet TurnFacet{
-    [](TAttributeReader& R, TThing& T) { ReadTurn(R, T.Turn); },
+    "turn axis", [](TAttributeReader& R, TThing& T) { ReadTurn(R, T.Turn); },
     [](const TThingCheck& C) {
       if (!(std::fabs(C.Thing.Turn.Angle) <= TurnRadians(MaxTurnDegrees)))
         C.Fail("turn must be within " + Within(MaxTurnDegrees) + " degrees");
@@ -468,7 +616,8 @@ const TFacet TurnFacet{
         Set(E, "axis", Triple(T.Turn.Axis));
     }};
 
-const TFacet GateSizeFacet{[](TAttributeReader& R, TThing& T) {
+const TFacet GateSizeFacet{"width height",
+                           [](TAttributeReader& R, TThing& T) {
                              T.Sizes[0] = R.Real("width");
                              T.Sizes[1] = R.Real("height");
                            },
@@ -481,7 +630,7 @@ const TFacet GateSizeFacet{[](TAttributeReader& R, TThing& T) {
                              Set(E, "height", RealText(T.Sizes[1]));
                            }};
 
-const TFacet HeadingFacet{[](TAttributeReader& R, TThing& T) { T.Heading = R.Real("heading", 0); },
+const TFacet HeadingFacet{"heading", [](TAttributeReader& R, TThing& T) { T.Heading = R.Real("heading", 0); },
                           [](const TThingCheck& C) {
                             if (!(std::fabs(C.Thing.Heading) <= MaxTurnDegrees))
                               C.Fail("heading must be within " + Within(MaxTurnDegrees) + " degrees");
@@ -489,19 +638,19 @@ const TFacet HeadingFacet{[](TAttributeReader& R, TThing& T) { T.Heading = R.Rea
                           [](TXMLNode& E, const TThing& T) { Set(E, "heading", RealText(T.Heading)); }};
 
 // The driven car wears its skin; everything else needs a texture.
-const TFacet TextureFacet{
-    [](TAttributeReader& R, TThing& T) {
-      if (!T.Driven) T.Texture = R.Text("texture");
-    },
-    [](const TThingCheck& C) {
-      if (!C.Thing.Driven)
-        C.MediaName("texture", C.Thing.Texture);
-      else if (!C.Thing.Texture.empty())
-        C.Fail("the driven car wears its skin, not a texture");
-    },
-    [](TXMLNode& E, const TThing& T) {
-      if (!T.Driven) Set(E, "texture", T.Texture);
-    }};
+const TFacet TextureFacet{"texture",
+                          [](TAttributeReader& R, TThing& T) {
+                            if (!T.Driven) T.Texture = R.Text("texture");
+                          },
+                          [](const TThingCheck& C) {
+                            if (!C.Thing.Driven)
+                              C.MediaName("texture", C.Thing.Texture);
+                            else if (!C.Thing.Texture.empty())
+                              C.Fail("the driven car wears its skin, not a texture");
+                          },
+                          [](TXMLNode& E, const TThing& T) {
+                            if (!T.Driven) Set(E, "texture", T.Texture);
+                          }};
 
 
 double TurnRadians(double Degrees) { return Degrees * (M_PI / 180); }
@@ -562,22 +711,20 @@ void CheckScene(const TScene& Scene, const std::string& File) {
     if (Scene.Things[I].Driven && ++Driven > 1)
       Fail(File, ThingPlace(I, Scene.Things[I].Kind), "a second driven car");
   }
-  if (Driven == 0) Fail(File, "", "no car is driven (driven=\"true\")");
+  if (Driven == 0) Fail(File, "", NoDrivenCar);
   if (Scene.Places.size() > MaxScenePlaces)
     Fail(File, "", "more than " + std::to_string(MaxScenePlaces) + " places");
   for (size_t I = 0; I < Scene.Places.size(); ++I) CheckPlace(Scene, I, File);
   if (Scene.Race) CheckRace(Scene, File);
   if (!Scene.DrawOrder.empty()) {
     std::vector<bool> Seen(Scene.Things.size());
-    bool Whole = Scene.DrawOrder.size() == Seen.size();
     for (size_t I : Scene.DrawOrder) {
-      if (!Whole || I >= Seen.size() || Seen[I]) {
-        Whole = false;
-        break;
-      }
+      if (I >= Seen.size()) Fail(File, "<drawing order>", "there is no thing " + std::to_string(I + 1));
+      if (Seen[I]) Fail(File, "<drawing order>", "thing " + std::to_string(I + 1) + " stands twice");
       Seen[I] = true;
     }
-    if (!Whole) Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+    for (size_t I = 0; I < Seen.size(); ++I)
+      if (!Seen[I]) Fail(File, "<drawing order>", "thing " + std::to_string(I + 1) + " is missing");
   }
 }
 
@@ -612,7 +759,9 @@ std::string SceneText(const TScene& Scene) {
   for (const TPlace& P : Scene.Places) Add(PlaceElement(P));
   if (Scene.Race) Add(RaceElement(*Scene.Race));
   for (const TThing& T : Scene.Things) Add(ThingElement(T));
-  if (!Scene.DrawOrder.empty()) {
+  // Only an order of its own: a file in its things' order stays one that a
+  // thing may be added to or taken from.
+  if (DrawingOrder(Scene) != FileOrder(Scene.Things.size())) {
     std::string Order;
     for (size_t I : Scene.DrawOrder) Order += (Order.empty() ? "" : " ") + std::to_string(I + 1);
     auto Drawing = Element("drawing");
@@ -629,9 +778,39 @@ std::string SceneText(const TScene& Scene) {
 
 void WriteSceneFile(const TScene& Scene, const std::string& File) {
   const std::string Text = SceneText(Scene);
-  TFileWriteStream Out(File);
-  WriteString(Out, Text);
-  Out.Close();
+  const std::string Unable = "Unable to create file \"" + File + "\"";
+  // Looked at before it is opened: opening a FIFO for writing would wait
+  // for a reader, and opening a device may do things of its own.
+  struct stat Status;
+  if (stat(File.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode))
+    throw TError(Unable + ": " + (S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file"));
+  // Read and write, not truncated: what is there is looked at first. Still
+  // non-blocking, should a FIFO take the file's place meanwhile.
+  struct TDescriptor {
+    int Fd;
+    ~TDescriptor() {
+      if (Fd >= 0) close(Fd);
+    }
+  } Out{open(File.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666)};
+  if (Out.Fd < 0) throw TError(Unable);
+  if (fstat(Out.Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) throw TError(Unable + ": not a regular file");
+  if (Status.st_size > 0) {
+    // An earlier scene file may go; anything else stays as it is.
+    std::string Start(SceneFileStart, '\0');
+    const ssize_t Count = pread(Out.Fd, &Start[0], Start.size(), 0);
+    Start.resize(Count > 0 ? size_t(Count) : 0);
+    if (!BeginsAScene(Start)) throw TError("\"" + File + "\" is not a scene file; not overwritten");
+    if (ftruncate(Out.Fd, 0) != 0) throw TError(Unable + ": " + std::strerror(errno));
+  }
+  for (size_t Done = 0; Done < Text.size();) {
+    const ssize_t Count = write(Out.Fd, Text.data() + Done, Text.size() - Done);
+    if (Count < 0 && errno == EINTR) continue;
+    if (Count <= 0) throw TError("Cannot write to stream!");
+    Done += size_t(Count);
+  }
+  const int Fd = Out.Fd;
+  Out.Fd = -1;
+  if (close(Fd) != 0) throw TError("Cannot write to stream!");
 }
 
 TScene ParseScene(const std::string& Bytes, const std::string& File) {
@@ -642,23 +821,26 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   try {
     Document.LoadFromStream(Stream);
   } catch (const TError& Error) {
-    throw TError(ErrorPlace(File, Error) + ": " + Shown(Error.what(), 200));
+    // Said for whoever writes the file, where the reader points.
+    const std::string Words = Error.Words.empty() ? Error.what() : Error.Words;
+    throw TError(FilePlace(File, Error.WordsPlace) + ": " + Shown(Words, 200));
   }
   // After the scene only blanks and comments.
   for (size_t I = Stream.GetPosition(); I < Bytes.size(); ++I) {
     if (IsBlank(std::string_view(&Bytes[I], 1))) continue;
     const size_t Close = Bytes.compare(I, 4, "<!--") == 0 ? Bytes.find("-->", I + 4) : std::string::npos;
     if (Close == std::string::npos)
-      throw TError(File + ":" + std::to_string(I) + ": more after the end of the scene");
+      throw TError(FilePlace(File, PlaceInText(Bytes, I)) + ": more after the end of the scene");
     I = Close + 2;
   }
   const TXMLNode& Root = *Document.Root;
-  if (Root.Name != "scene") Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene");
+  if (Root.Name != "scene")
+    Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene" + MeantElement(Root.Name, {"scene"}));
   TScene Scene;
   Scene.FloorToEdges = true;
   const TScene& Defaults = BuiltInScene();
   {
-    TAttributeReader Reader(Root, File, "<scene>");
+    TAttributeReader Reader(Root, File, "<scene>", {"version"});
     const std::string Version = Reader.Text("version");
     if (Version != std::to_string(SceneFileVersion))
       Reader.Fail("version \"" + Shown(Version) + "\" is not known; this program reads version " +
@@ -667,6 +849,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       if (Root.Attributes.Items(I).Name != "version")
         Reader.Fail("unknown attribute \"" + Shown(Root.Attributes.Items(I).Name) + "\"");
   }
+  if (!MeansADrivenCar(Root)) Fail(File, "", NoDrivenCar);
   // What a file leaves out is as the program's own scene has it.
   std::memcpy(Scene.Gravity, Defaults.Gravity, sizeof Scene.Gravity);
   Scene.ChassisMesh = Defaults.ChassisMesh;
@@ -701,9 +884,9 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       continue;
     }
     if (Name != "gravity" && Name != "cars" && Name != "camera" && Name != "drawing" && Name != "race")
-      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After);
+      Fail(File, "", "unknown element <" + Shown(Name) + ">" + After + MeantElement(Name, SceneElements()));
     if (!Once.insert(Name).second) Fail(File, "", "<" + Name + "> is given twice");
-    TAttributeReader Reader(Child, File, "<" + Name + ">");
+    TAttributeReader Reader(Child, File, "<" + Name + ">", ElementAttributes(Name));
     if (Name == "gravity") {
       ReadPlace(Reader, Scene.Gravity);
     } else if (Name == "cars") {
@@ -730,9 +913,10 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     for (const std::string& Word : Words(Order)) {
       size_t Number = 0;
       const auto Result = std::from_chars(Word.data(), Word.data() + Word.size(), Number);
-      if (Word.empty() || Result.ec != std::errc() || Result.ptr != Word.data() + Word.size() ||
-          Number < 1 || Number > Scene.Things.size())
-        Fail(File, "<drawing>", "order must name every thing once, by its number from 1");
+      if (Word.empty() || Result.ec != std::errc() || Result.ptr != Word.data() + Word.size())
+        Fail(File, "<drawing order>", "\"" + Shown(Word) + "\" is not the number of a thing");
+      if (Number < 1 || Number > Scene.Things.size())
+        Fail(File, "<drawing order>", "there is no thing " + Word);
       Scene.DrawOrder.push_back(Number - 1);
     }
   }
@@ -748,7 +932,9 @@ std::string ReadSceneBytes(const std::string& File) {
   const bool Read = In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes);
   if (In.Refusal() == TReadFile::rfSize)
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
-  if (!Read) Fail(File, "", "cannot be read: " + In.Reason());
+  if (!Read)
+    throw TError("Unable to read the scene \"" + File + "\": " +
+                 (In.Refusal() == TReadFile::rfKind && In.IsFolder() ? "a folder" : In.Reason()));
   return Bytes;
 }
 

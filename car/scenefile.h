@@ -52,12 +52,14 @@ std::string TurnDegreesText(double Radians);
 // The scene as a file's text. Throws TError for a scene that breaks the
 // bounds a file must keep (CheckScene) or cannot be written exactly.
 std::string SceneText(const TScene& Scene);
-// Writes SceneText to File; throws TError when it cannot be stored.
+// Writes SceneText to File; throws TError when it cannot be stored, and
+// when File is there and is no scene file (it is then left as it is).
 void WriteSceneFile(const TScene& Scene, const std::string& File);
 
 // Reads a scene from Bytes, the contents of File. Every error is a TError
-// of one line naming File: "FILE:OFFSET: reason" for what the XML reader
-// refuses, "FILE: thing 12 (box): mass must be above 0" for a bad value.
+// of one line naming File: "FILE:LINE:COLUMN: reason" for what the XML
+// reader refuses ("FILE: the file is empty" has no place), "FILE: thing 12
+// (box): mass must be above 0" for a bad value.
 TScene ParseScene(const std::string& Bytes, const std::string& File);
 // Reads and parses the file File; Checksum, when given, becomes the
 // SceneChecksum of its bytes.

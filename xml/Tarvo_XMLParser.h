@@ -161,7 +161,8 @@ class TXMLDocument {
   // input fails with a TError whose Offset is that of the byte at fault in
   // the stream: the "<" of a misplaced or mismatched tag, the byte in a tag's
   // attribute text where an attribute goes wrong, the first byte of a text
-  // too long, or the end of the stream where the input stops short. What the
+  // too long, or the end of the stream where the input stops short; its Line
+  // and Column too, and its Words and WordsPlace (xml/error.h). What the
   // root had read completely then stays in it.
   void LoadFromStream(TMemoryStream& Stream);
   // Compact XML of the root and all below it, with no declaration and no

@@ -1,7 +1,8 @@
 // The reader: bytes held in memory into the tree, one construct at a time
 // after looking ahead at its first bytes. It lays what it reads out in the
 // blocks its document's root owns (storage.cpp). Every fault of the input
-// says where in it the reader stopped.
+// says where in it the reader stopped, and in words what it expected there;
+// lines and columns are counted only once a load has failed.
 #include <cstring>
 
 #include "xml/storage.h"
@@ -9,7 +10,33 @@
 
 namespace {
 
-[[noreturn]] void Fail(const char* Message, size_t Offset) { throw TError(Message, Offset); }
+// A fault with its fixed message at Offset, and in words at WordsAt.
+[[noreturn]] void Fail(const std::string& Message, size_t Offset, const std::string& Words, size_t WordsAt) {
+  throw TError(Message, Offset, Words, WordsAt);
+}
+[[noreturn]] void Fail(const std::string& Message, size_t Offset, const std::string& Words) {
+  Fail(Message, Offset, Words, Offset);
+}
+// The input ends where more was needed: the element under way, if any, is
+// never closed (words put in by the element, which knows where it opens).
+[[noreturn]] void FailAtEnd(size_t Offset) { throw TError("Fine stream!", Offset); }
+
+// A name or text of the input as the words of a fault show it.
+std::string Shown(std::string_view Text) { return PrintableText(Text, 40); }
+
+const char* const CutTag = "the tag is not ended by \">\"";
+
+[[noreturn]] void FailTooLong(size_t Offset) { throw TXMLStorage::TooLong(Offset); }
+
+// The name of the close tag whose "<" is at Start, as far as it goes.
+std::string_view CloseTagName(const std::string& Bytes, size_t Start) {
+  const size_t First = Start + 2;
+  size_t Last = First;
+  while (Last < Bytes.size() && Bytes[Last] != '>' && Bytes[Last] != '/' && !IsBlank(Bytes[Last])) ++Last;
+  return std::string_view(Bytes).substr(First, Last - First);
+}
+
+std::string ClosesNothing(std::string_view Name) { return "</" + Shown(Name) + "> closes nothing: no element is open"; }
 
 // What construct follows in the stream (found by looking ahead).
 enum TWhatsNext { wnComment, wnCData, wnText, wnTagOpen, wnTagClose, wnTagUnique, wnSkippable };
@@ -81,22 +108,30 @@ void ScanAttributes(const char* Text, size_t L, size_t Offset, F&& Found) {
       // Blanks after the last attribute are fine; a bare word is not.
       while (I < L && IsBlank(Text[I])) ++I;
       if (I == L) return;
-      Fail("Attribute without value!", Offset + I);
+      size_t Last = I;
+      while (Last < L && !IsBlank(Text[Last])) ++Last;
+      Fail("Attribute without value!", Offset + I,
+           "attribute \"" + Shown(std::string_view(Text + I, Last - I)) + "\" has no value");
     }
     const char* NameFirst = Text + I;
     const char* NameLast = Equals;
     while (NameFirst < NameLast && IsBlank(*NameFirst)) ++NameFirst;
     while (NameLast > NameFirst && IsBlank(NameLast[-1])) --NameLast;
+    // Words made only for a fault.
+    const auto Attribute = [=] {
+      return "attribute \"" + Shown(std::string_view(NameFirst, size_t(NameLast - NameFirst))) + "\"";
+    };
     I = size_t(Equals - Text) + 1;
-    if (I >= L) Fail("Attribute without value!", Offset + I);
+    if (I >= L) Fail("Attribute without value!", Offset + I, Attribute() + " has no value");
     const char Quote = Text[I];
     if (Quote != '"' && Quote != '\'')
-      throw TError(std::string("Expected \" or ' as attribute value begin! Found:") + Quote, Offset + I);
+      Fail(std::string("Expected \" or ' as attribute value begin! Found:") + Quote, Offset + I,
+           Attribute() + " has no quotes around its value");
     const char* Close = static_cast<const char*>(std::memchr(Text + I + 1, Quote, L - I - 1));
-    if (!Close) Fail("Attribute value not closed!", Offset + I);
+    if (!Close) Fail("Attribute value not closed!", Offset + I, Attribute() + " has no closing quote");
     const size_t NameLength = size_t(NameLast - NameFirst), ValueLength = size_t(Close - Text) - I - 1;
-    if (NameLength > TXMLString::MaxLength) Fail("Text too long!", Offset + size_t(NameFirst - Text));
-    if (ValueLength > TXMLString::MaxLength) Fail("Text too long!", Offset + I + 1);
+    if (NameLength > TXMLString::MaxLength) FailTooLong(Offset + size_t(NameFirst - Text));
+    if (ValueLength > TXMLString::MaxLength) FailTooLong(Offset + I + 1);
     Found(std::string_view(NameFirst, NameLength), std::string_view(Text + I + 1, ValueLength));
     I = size_t(Close - Text) + 2;  // the closing quote and the one byte after it
   }
@@ -120,26 +155,26 @@ TTagSpan ReadTagSpan(TMemoryStream& Stream) {
   const std::string& Bytes = Stream.Bytes();
   const size_t Size = Bytes.size();
   const size_t Pos = Stream.GetPosition();
-  if (Pos >= Size) Fail("End stream while tag expected!", Pos);
+  if (Pos >= Size) Fail("End stream while tag expected!", Pos, "the file ends where a tag was expected");
   if (Bytes[Pos] != '<') {
     Stream.SetPosition(Pos + 1);
-    Fail("No tag while expected!", Pos);
+    Fail("No tag while expected!", Pos, "a tag was expected here");
   }
   if (Pos + 1 >= Size) {
     Stream.SetPosition(Size);
-    Fail("End stream after \"<\"!", Size);
+    Fail("End stream after \"<\"!", Size, CutTag, Pos);
   }
   const char* T = Bytes.data() + Pos + 1;
   const char* End = static_cast<const char*>(std::memchr(T, '>', Size - Pos - 1));
   if (!End) {
     Stream.SetPosition(Size);
-    Fail("End stream before finding \">\" !", Size);
+    Fail("End stream before finding \">\" !", Size, CutTag, Pos);
   }
   Stream.SetPosition(size_t(End - Bytes.data()) + 1);
   // The tag text proper is T[First, Last).
   size_t First = 0;
   size_t Last = size_t(End - T);
-  if (Last == 0) Fail("Empty tag!", Pos);
+  if (Last == 0) Fail("Empty tag!", Pos, "\"<>\" is an empty tag");
   TTagSpan Tag{};
   Tag.Start = Pos;
   Tag.Kind = ttOpen;
@@ -155,7 +190,7 @@ TTagSpan ReadTagSpan(TMemoryStream& Stream) {
   while (Space < Last && T[Space] != ' ') ++Space;
   Tag.Name = T + First;
   Tag.NameLength = Space - First;
-  if (Tag.NameLength > TXMLString::MaxLength) Fail("Text too long!", Pos + 1 + First);
+  if (Tag.NameLength > TXMLString::MaxLength) FailTooLong(Pos + 1 + First);
   if (Space + 1 < Last) {
     Tag.AttributeText = T + Space + 1;
     Tag.AttributeLength = Last - Space - 1;
@@ -168,11 +203,11 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
   const std::string& Bytes = Stream.Bytes();
   const size_t Size = Bytes.size();
   const size_t Start = Stream.GetPosition();
-  if (Start >= Size) Fail("Fine stream!", Start);
+  if (Start >= Size) FailAtEnd(Start);
   if (Bytes[Start] != '<') return wnText;
   if (Start + 1 >= Size) {
     Stream.SetPosition(Size);
-    Fail("Stream end while reading tag!", Size);
+    Fail("Stream end while reading tag!", Size, CutTag, Start);
   }
   const char C = Bytes[Start + 1];
   if (C == '/') return wnTagClose;
@@ -180,7 +215,7 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
   if (C == '!') {
     if (Start + 2 >= Size) {
       Stream.SetPosition(Size);
-      Fail("Stream end while reading tag!", Size);
+      Fail("Stream end while reading tag!", Size, CutTag, Start);
     }
     const char D = Bytes[Start + 2];
     return D == '[' ? wnCData : D == '-' ? wnComment : wnSkippable;
@@ -190,7 +225,7 @@ TWhatsNext WhatsNext(TMemoryStream& Stream) {
       Start + 2 < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Start + 2, '>', Size - Start - 2)) : nullptr;
   if (!End) {
     Stream.SetPosition(Size);
-    Fail("Stream end while reading tag!", Size);
+    Fail("Stream end while reading tag!", Size, CutTag, Start);
   }
   return End[-1] == '/' ? wnTagUnique : wnTagOpen;
 }
@@ -285,7 +320,9 @@ struct TXMLReader {
         case wnText: ReadText(Node); return;
         case wnTagOpen:
         case wnTagUnique: ReadElement(Node, 1); return;
-        case wnTagClose: Fail("Close tag in wrong place!", Stream.GetPosition());
+        case wnTagClose:
+          Fail("Close tag in wrong place!", Stream.GetPosition(),
+               ClosesNothing(CloseTagName(Stream.Bytes(), Stream.GetPosition())));
         case wnSkippable: SkipNode(); break;  // and fill this node from what follows
       }
     }
@@ -296,16 +333,25 @@ struct TXMLReader {
     const TTagSpan Tag = ReadTagSpan(Stream);
     if (Tag.AttributeLength > 0) SetAttributes(Node, Tag.AttributeText, Tag.AttributeLength);
     TXMLStorage::Set(Node.Name, Shared(Names, std::string_view(Tag.Name, Tag.NameLength)));
-    if (Tag.Kind == ttClose) Fail("Close tag find in wrong place!", Tag.Start);
+    if (Tag.Kind == ttClose)
+      Fail("Close tag find in wrong place!", Tag.Start, ClosesNothing(std::string_view(Tag.Name, Tag.NameLength)));
     if (Tag.Kind == ttUnique) return;
     const size_t First = Pending.size();
-    try {
-      ReadChildren(Node, Depth);
-    } catch (...) {
-      // What the outermost element had read completely stays in it; the
-      // rest lies in the blocks, holding nothing of its own to free.
+    // What the outermost element had read completely stays in it when
+    // reading fails; the rest lies in the blocks, holding nothing of its own
+    // to free.
+    const auto Drop = [&] {
       if (Depth == 1) Adopt(Node.Children, First);
       Pending.resize(First);
+    };
+    try {
+      ReadChildren(Node, Depth);
+    } catch (TError& Error) {
+      Explain(Error, TXMLStorage::Bytes(Node.Name), Tag.Start);
+      Drop();
+      throw;
+    } catch (...) {
+      Drop();
       throw;
     }
     Adopt(Node.Children, First);
@@ -325,8 +371,12 @@ struct TXMLReader {
         if (Close.AttributeLength > 0)
           ScanAttributes(Close.AttributeText, Close.AttributeLength, OffsetIn(Stream, Close.AttributeText),
                          [](auto, auto) {});
-        if (std::string_view(Close.Name, Close.NameLength) != TXMLStorage::Bytes(Node.Name))
-          Fail("Close tag different from open!", Close.Start);
+        const std::string_view Name(Close.Name, Close.NameLength), Open = TXMLStorage::Bytes(Node.Name);
+        if (Name != Open) {
+          Unmatched = {true, std::string(Name), Close.Start, {}, 0, false};
+          Fail("Close tag different from open!", Close.Start,
+               "</" + Shown(Name) + "> closes <" + Shown(Open) + ">: expected </" + Shown(Open) + ">");
+        }
         break;
       }
       // Made with the kind it is about to become, so its name is set just
@@ -339,7 +389,9 @@ struct TXMLReader {
         case wnCData: ReadCData(*Child); break;
         case wnText: ReadText(*Child); break;
         default:
-          if (Depth >= MaxNestingDepth) Fail("Tags nested too deep!", Stream.GetPosition());
+          if (Depth >= MaxNestingDepth)
+            Fail("Tags nested too deep!", Stream.GetPosition(),
+                 "elements nested more than " + std::to_string(MaxNestingDepth) + " deep");
           ReadElement(*Child, Depth + 1);
           break;
       }
@@ -354,18 +406,18 @@ struct TXMLReader {
 
   void ReadComment(TXMLNode& Node) {
     BecomeKind(Node, ndComment);
-    ReadDelimited(Node, '-', "<!--", "Error reading comment!");
+    ReadDelimited(Node, '-', "<!--", "Error reading comment!", "comment");
   }
 
   void ReadCData(TXMLNode& Node) {
     BecomeKind(Node, ndCData);
-    ReadDelimited(Node, ']', "<![CDATA[", "Error reading cdata!");
+    ReadDelimited(Node, ']', "<![CDATA[", "Error reading cdata!", "CDATA section");
   }
 
   // Comments and CDATA sections: every byte from the "<" on up to the first
   // Mark Mark ">" (the terminator, dropped) must begin with Prefix; the rest
   // is the node's text, not decoded.
-  void ReadDelimited(TXMLNode& Node, char Mark, std::string_view Prefix, const char* Error) {
+  void ReadDelimited(TXMLNode& Node, char Mark, std::string_view Prefix, const char* Error, const std::string& What) {
     const std::string& Bytes = Stream.Bytes();
     const size_t Start = Stream.GetPosition();
     const char* const From = Bytes.data() + Start;
@@ -376,11 +428,12 @@ struct TXMLReader {
       ++Close;
     if (!Close) {
       Stream.SetPosition(Bytes.size());
-      Fail("Fine stream!", Bytes.size());
+      Fail("Fine stream!", Bytes.size(), "the " + What + " is not closed by \"" + std::string(2, Mark) + ">\"", Start);
     }
     Stream.SetPosition(size_t(Close - Bytes.data()) + 3);
     const std::string_view Read(From, size_t(Close - From));
-    if (Read.substr(0, Prefix.size()) != Prefix) Fail(Error, Start);
+    if (Read.substr(0, Prefix.size()) != Prefix)
+      Fail(Error, Start, "a " + What + " must begin with \"" + std::string(Prefix) + "\"");
     TXMLStorage::Set(Node.Text, Lay(Read.substr(Prefix.size())));
   }
 
@@ -395,14 +448,14 @@ struct TXMLReader {
       // What there is, as read so far; the fault is the end of the input.
       if (Size - Pos <= TXMLString::MaxLength) TXMLStorage::Set(Node.Text, Lay(std::string_view(From, Size - Pos)));
       Stream.SetPosition(Size);
-      Fail("Fine stream!", Size);
+      FailAtEnd(Size);
     }
     const std::string_view Text(From, size_t(End - From));
     Stream.SetPosition(size_t(End - Bytes.data()));  // the "<" belongs to what follows
     if (std::memchr(Text.data(), '&', Text.size())) {
       // Measured first, so that a text too long is refused before any of it is copied.
       const size_t Length = DecodedLength(Text);
-      if (Length > TXMLString::MaxLength) Fail("Text too long!", Pos);
+      if (Length > TXMLString::MaxLength) FailTooLong(Pos);
       char* Decoded = Blocks.Text(Length);
       DecodeInto(Decoded, Text);
       TXMLStorage::Set(Node.Text, Decoded);
@@ -419,7 +472,56 @@ struct TXMLReader {
     const size_t Pos = Stream.GetPosition();
     const char* End = Pos < Size ? static_cast<const char*>(std::memchr(Bytes.data() + Pos, '>', Size - Pos)) : nullptr;
     Stream.SetPosition(End ? size_t(End - Bytes.data()) + 1 : Size);
-    if (!End) Fail("Fine stream!", Size);
+    if (!End) Fail("Fine stream!", Size, CutTag, Pos);
+  }
+
+  // --- Faults in words ---
+
+  // A close tag of another name than the element under way: its name and
+  // place, and the innermost element, until an element it does close is
+  // met on the way out. Then that innermost element was never closed.
+  struct TUnmatched {
+    bool Open;
+    std::string Close;
+    size_t CloseAt;
+    std::string Inner;
+    size_t InnerAt;
+    bool InnerSeen;
+  };
+  TUnmatched Unmatched = {};
+
+  // Error passes out of the element Name opened at OpenAt, innermost first.
+  void Explain(TError& Error, std::string_view Name, size_t OpenAt) {
+    if (Error.Words.empty()) {
+      Error.Words = "<" + Shown(Name) + "> is not closed (the file ends first)";
+      Error.WordsPlace = TTextPlace{OpenAt};
+    } else if (Unmatched.Open && !Unmatched.InnerSeen) {
+      Unmatched.Inner = Name;
+      Unmatched.InnerAt = OpenAt;
+      Unmatched.InnerSeen = true;
+    } else if (Unmatched.Open && Name == std::string_view(Unmatched.Close)) {
+      const TTextPlace Close = PlaceInText(Stream.Bytes(), Unmatched.CloseAt);
+      Error.Words = "<" + Shown(Unmatched.Inner) + "> is not closed (</" + Shown(Unmatched.Close) + "> at " +
+                    std::to_string(Close.Line) + ":" + std::to_string(Close.Column) + " comes first)";
+      Error.WordsPlace = TTextPlace{Unmatched.InnerAt};
+      Unmatched.Open = false;
+    }
+  }
+
+  // Error ends the load: what is left to say before the first element, and
+  // every place as a line and a column.
+  void Finish(TError& Error) const {
+    const std::string& Bytes = Stream.Bytes();
+    if (Error.Words.empty()) {
+      Error.Words = IsBlank(Bytes) ? "the file is empty" : "no root element";
+      if (!IsBlank(Bytes)) Error.WordsPlace = TTextPlace{0};
+    }
+    if (Error.Offset) {
+      const TTextPlace Place = PlaceInText(Bytes, *Error.Offset);
+      Error.Line = Place.Line;
+      Error.Column = Place.Column;
+    }
+    if (Error.WordsPlace) Error.WordsPlace = PlaceInText(Bytes, Error.WordsPlace->Offset);
   }
 };
 
@@ -434,5 +536,10 @@ void TXMLDocument::LoadFromStream(TMemoryStream& Stream) {
   TXMLStorage::BlocksOf(Root.get()) = Blocks;
   // Whatever comes before the first element is read into the root in turn.
   TXMLReader Reader(Stream, *Blocks);
-  while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
+  try {
+    while (Root->NodeType != ndTag) Reader.ReadNode(*Root);
+  } catch (TError& Error) {
+    Reader.Finish(Error);
+    throw;
+  }
 }

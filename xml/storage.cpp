@@ -51,9 +51,14 @@ std::string TXMLString::str() const { return std::string(TXMLStorage::Bytes(*thi
 
 TXMLString::operator std::string_view() const { return TXMLStorage::Bytes(*this); }
 
+TError TXMLStorage::TooLong(size_t Offset) {
+  return TError("Text too long!", Offset, "a text longer than " + std::to_string(TXMLString::MaxLength) + " bytes",
+                Offset);
+}
+
 const char* TXMLStorage::Lay(TXMLArena& Blocks, std::string_view Text, size_t Offset) {
   if (Text.empty()) return EmptyXMLText.Bytes;
-  if (Text.size() > TXMLString::MaxLength) throw TError("Text too long!", Offset);
+  if (Text.size() > TXMLString::MaxLength) throw TooLong(Offset);
   char* Bytes = Blocks.Text(Text.size());
   std::memcpy(Bytes, Text.data(), Text.size());
   return Bytes;

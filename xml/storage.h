@@ -67,6 +67,8 @@ struct TXMLStorage {
   // A copy of Text laid out in Blocks; fails with "Text too long!" at Offset
   // beyond TXMLString::MaxLength.
   static const char* Lay(TXMLArena& Blocks, std::string_view Text, size_t Offset);
+  // The fault of a text too long that begins at Offset.
+  static TError TooLong(size_t Offset);
 
   // --- Lists ---
   static uint32_t Count(const TXMLList* List) { return List ? List->Size : 0; }

@@ -1,6 +1,7 @@
 #include "xml/text.h"
 
 #include <cstdio>
+#include <cstring>
 
 bool IsBlank(char C) { return C == ' ' || C == '\t' || C == '\n' || C == '\r'; }
 
@@ -56,4 +57,22 @@ std::string QuotedText(std::string_view Text, size_t Longest) {
   if (Text.size() > Longest)
     Out += " (the first " + std::to_string(Longest) + " of its " + std::to_string(Text.size()) + " bytes)";
   return Out;
+}
+
+TTextPlace PlaceInText(std::string_view Text, size_t Offset) {
+  if (Offset > Text.size()) Offset = Text.size();
+  TTextPlace Place{Offset, 1, 1};
+  const char* At = Text.data();
+  const char* const End = At + Offset;
+  const char* LineStart = At;
+  while (At < End) {
+    const char* Break = static_cast<const char*>(std::memchr(At, '\n', size_t(End - At)));
+    if (!Break) break;
+    ++Place.Line;
+    At = LineStart = Break + 1;
+  }
+  // Every byte but those that continue a UTF-8 character.
+  for (const char* C = LineStart; C < End; ++C)
+    if ((static_cast<unsigned char>(*C) & 0xC0) != 0x80) ++Place.Column;
+  return Place;
 }

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "xml/error.h"
+
 // A blank of XML: space, tab, line feed or carriage return.
 bool IsBlank(char C);
 // Whether every byte of Text is a blank (so also for no bytes).
@@ -25,3 +27,6 @@ std::string PrintableText(std::string_view Text, size_t Longest);
 // printable ASCII as \xNN, then " (the first LONGEST of its N bytes)" when
 // Text was longer.
 std::string QuotedText(std::string_view Text, size_t Longest);
+
+// Where byte Offset of Text lies: its line and column (TTextPlace).
+TTextPlace PlaceInText(std::string_view Text, size_t Offset);

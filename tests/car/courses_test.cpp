@@ -63,13 +63,16 @@ TEST_F(CourseLookup, AFileHereWinsTheCourseIsFoundOtherwiseAndEitherSaysWhatItPa
   }
 }
 
+// A folder is no file: with no course of its name, it is said as a folder.
 TEST_F(CourseLookup, NeitherAFileNorACourseNamesBothPlacesAndAFolderIsNoFile) {
   fs::create_directories("share/courses/circuit.scene");  // a folder, not a course
-  fs::create_directories("circuit");
   std::string Warning;
   EXPECT_EQ(ErrorOf([&] { FindCourse("circuit", "share/obj/", Warning); }),
             "Unable to find the scene \"circuit\"; looked in \"" + (Dir / "circuit").string() +
                 "\" and \"" + (Dir / "share/courses/circuit.scene").string() + "\"");
+  fs::create_directories("circuit");
+  EXPECT_EQ(ErrorOf([&] { FindCourse("circuit", "share/obj/", Warning); }),
+            "Unable to read the scene \"circuit\": a folder");
 }
 
 }  // namespace

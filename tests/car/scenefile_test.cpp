@@ -154,17 +154,17 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
   const struct {
     std::string Text, Message;
   } Cases[] = {
-      // What the XML reader refuses, at its offset.
-      {"", "f.xml:0: Fine stream!"},
-      {"<scene version=\"1\"><box></scene>", "f.xml:24: Close tag different from open!"},
-      {"<scene version=1/>", "f.xml:15: Expected \" or ' as attribute value begin! Found:1"},
-      {"<scene version=\n/>", "f.xml:15: Expected \" or ' as attribute value begin! Found:\\x0a"},
+      // What the XML reader refuses, at its line and column.
+      {"", "f.xml: the file is empty"},
+      {"<scene version=\"1\"><box></scene>", "f.xml:1:20: <box> is not closed (</scene> at 1:25 comes first)"},
+      {"<scene version=1/>", "f.xml:1:16: attribute \"version\" has no quotes around its value"},
+      {"<scene version=\n/>", "f.xml:1:16: attribute \"version\" has no quotes around its value"},
       {File("<box x=\"" + std::string(100, '9') + "\" size=\"1 1 1\" mass=\"1\" texture=\"t\"/>"),
        "f.xml: thing 2 (box): x must be within -100000 and 100000"},
       {File("<box x=\"1x" + std::string(100, '9') + "\"/>"),
        "f.xml: thing 2 (box): x \"1x" + std::string(38, '9') + "...\" is not a number"},
-      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:" + std::to_string(File("").size() + 14) + ": more after the end of the scene"},
-      {File("") + "<x/>", "f.xml:" + std::to_string(File("").size()) + ": more after the end of the scene"},
+      {File("") + "<!-- fine -->\n<!-- cut", "f.xml:6:1: more after the end of the scene"},
+      {File("") + "<x/>", "f.xml:5:1: more after the end of the scene"},
       // The document.
       {"<course version=\"1\"/>", "f.xml: <course> is not a scene"},
       {"<scene/>", "f.xml: <scene>: needs the attribute \"version\""},
@@ -173,7 +173,7 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
       {File("<tree/>"), "f.xml: unknown element <tree> after thing 1"},
       {File("hello"), "f.xml: text in the scene after thing 1"},
       {File("<camera/><camera/>"), "f.xml: <camera> is given twice"},
-      {"<scene version=\"1\"/>", "f.xml: no car is driven (driven=\"true\")"},
+      {"<scene version=\"1\"/>", "f.xml: no car is driven=\"true\": one car must be"},
       {File("<car driven=\"true\"/>"), "f.xml: thing 2 (car): a second driven car"},
       // Attributes.
       {File("<box size=\"1 1 1\" mass=\"1\" texture=\"t\" colour=\"red\"/>"),
@@ -208,7 +208,8 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
       {File("<static-box size=\"1 1 1\" turn=\"4\" axis=\"0 0 0\" texture=\"t\"/>"),
        "f.xml: thing 2 (static-box): axis must not be 0 0 0"},
       {File("<car turn=\"4\" texture=\"t\"/>"), "f.xml: thing 2 (car): unknown attribute \"turn\""},
-      {File("<car steer=\"0.3\" texture=\"t\"/>"), "f.xml: thing 2 (car): needs the attribute \"speed\""},
+      {File("<car steer=\"0.3\" texture=\"t\"/>"),
+       "f.xml: thing 2 (car): steer, speed and force go together; speed and force are missing"},
       {File("<car steer=\"3\" speed=\"1\" force=\"1\" texture=\"t\"/>"),
        "f.xml: thing 2 (car): steer must be within -1.5 and 1.5"},
       {File("<car texture=\"t\"/>", "<scene version=\"1\"><car x=\"1\" driven=\"true\" texture=\"t\"/>"),
@@ -224,8 +225,8 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (trimesh): scale must be above 0 and at most 1000"},
       {File("<cars skin-count=\"9\"/>"), "f.xml: <cars>: skin-count must be from 1 to 8"},
       {File("<cars skin-count=\"2\" start-skin=\"2\"/>"), "f.xml: <cars>: start-skin must be from 0 to 1"},
-      {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
-      {File("<drawing order=\"2\"/>"), "f.xml: <drawing>: order must name every thing once, by its number from 1"},
+      {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing order>: thing 1 stands twice"},
+      {File("<drawing order=\"2\"/>"), "f.xml: <drawing order>: there is no thing 2"},
       // Places.
       {File("<place x=\"1\"/>"), "f.xml: place 1: needs the attribute \"name\""},
       {File(Places(1) + "<place name=\"b\" heading=\"east\"/>"),
@@ -283,7 +284,9 @@ TEST(SceneFile, WrittenToAFileAndReadBack) {
   WriteSceneFile(BuiltInScene(), Path);
   ExpectSameScene(ReadSceneFile(Path), BuiltInScene());
   EXPECT_EQ(ErrorOf([&] { ReadSceneFile((Dir.Path / "none.xml").string()); }),
-            (Dir.Path / "none.xml").string() + ": cannot be read: No such file or directory");
+            "Unable to read the scene \"" + (Dir.Path / "none.xml").string() + "\": No such file or directory");
+  EXPECT_EQ(ErrorOf([&] { ReadSceneFile(Dir.Path.string()); }),
+            "Unable to read the scene \"" + Dir.Path.string() + "\": a folder");
   EXPECT_EQ(ErrorOf([&] { WriteSceneFile(BuiltInScene(), (Dir.Path / "no/such.xml").string()); }),
             "Unable to create file \"" + (Dir.Path / "no/such.xml").string() + "\"");
   EXPECT_EQ(SceneMediaFolder(Path), (Dir.Path / "obj/").string());

@@ -97,6 +97,9 @@ TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
   // The road cut off halfway, inside a number: just after a decimal point.
   const std::string Road = Slurp(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh");
   const size_t Cut = Road.find('.', Road.size() / 2) + 1;
+  const std::string Before = Road.substr(0, Cut);
+  const std::string CutLine = std::to_string(std::count(Before.begin(), Before.end(), '\n') + 1);
+  const std::string CutColumn = std::to_string(Cut - Before.rfind('\n'));
   const struct {
     const char* What;
     std::function<void(const fs::path&)> Spoil;
@@ -120,7 +123,7 @@ TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
        "obj/road.mesh: Face count 4194304 is out of range (0 ... " + std::to_string(Many.size()) + ")"},
       {"a road cut off halfway",
        [&](const fs::path& Obj) { Spill(Obj / "road.mesh", Road.substr(0, Cut)); },
-       "obj/road.mesh:" + std::to_string(Cut) + ": Fine stream!"},
+       "obj/road.mesh:" + std::to_string(Cut) + " (line " + CutLine + ", column " + CutColumn + "): Fine stream!"},
       {"a value that is no number",
        [](const fs::path& Obj) { Spill(Obj / "road.mesh", Square("road", "10", "nan")); },
        "obj/road.mesh: \"nan\" is an invalid float"},

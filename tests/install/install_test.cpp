@@ -105,7 +105,7 @@ TEST_F(Installed, CarsimFindsMediaInTheCurrentFolderFirstThenBesideItself) {
       {Prefix() / "bin" / "carsim", Elsewhere(), 0, ""},
       {Prefix() / "bin" / "carsim", Scratch.Path / "build-output", 0, ""},
       {Prefix() / "bin" / "carsim", Scratch.Path / "with-obj", 1,
-       "carsim: obj/chassis.mesh:0: Fine stream!\n"},
+       "carsim: obj/chassis.mesh:0 (line 1, column 1): Fine stream!\n"},
       {Scratch.Path / "bare" / "bin" / "carsim", Elsewhere(), 1, NotFound},
   };
   for (const auto& Case : Cases) {

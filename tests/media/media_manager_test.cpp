@@ -97,9 +97,9 @@ TEST_F(MediaManager, MeshErrorsNameTheFileOnce) {
     std::string Message;
   } Cases[] = {
       {"nan", "obj/nan.mesh: \"nan\" is an invalid float"},
-      {"cut", "obj/cut.mesh:19: Fine stream!"},
-      {"swap", "obj/swap.mesh:32: Close tag different from open!"},
-      {"quote", "obj/quote.mesh:36: Expected \" or ' as attribute value begin! Found:0"},
+      {"cut", "obj/cut.mesh:19 (line 1, column 20): Fine stream!"},
+      {"swap", "obj/swap.mesh:32 (line 1, column 33): Close tag different from open!"},
+      {"quote", "obj/quote.mesh:36 (line 1, column 37): Expected \" or ' as attribute value begin! Found:0"},
       {"many", "obj/many.mesh: Face count 4194304 is out of range (0 ... 54)"},
       {"missing", "Unable to open file \"obj/missing.mesh\""},
       {"fifo", "Unable to open file \"obj/fifo.mesh\""},

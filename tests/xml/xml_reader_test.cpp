@@ -147,6 +147,57 @@ TEST(XmlReader, EveryErrorSaysWhereInTheInput) {
   }
 }
 
+// Each fault also as a line and a column, and in words that say what was
+// expected, at the place they point to: an element never closed where it
+// opens, a tag cut off where it begins.
+TEST(XmlReader, EveryErrorSaysItsLineAndColumnAndWhatWasExpected) {
+  const std::string Prolog = "<?xml version=\"1.0\"?>\n<!-- a mesh -->\n";  // line 3 begins at 38
+  const struct {
+    std::string Input;
+    std::string Place;  // of the offset, LINE:COLUMN
+    std::string Words;
+    std::string WordsPlace;  // "" for none
+  } Cases[] = {
+      {"", "1:1", "the file is empty", ""},
+      {" \n\t", "2:2", "the file is empty", ""},
+      {Prolog + "text", "3:5", "no root element", "1:1"},
+      {Prolog + "<MESH>\n  <A>1", "4:7", "<A> is not closed (the file ends first)", "4:3"},
+      {Prolog + "<MESH>\n  <A>\n</MESH>", "5:1", "<A> is not closed (</MESH> at 5:1 comes first)", "4:3"},
+      {Prolog + "<MESH><A><B>\n</MESH>", "4:1", "<B> is not closed (</MESH> at 4:1 comes first)", "3:10"},
+      {Prolog + "<MESH>\n<A>\n</B>\n</MESH>", "5:1", "</B> closes <A>: expected </A>", "5:1"},
+      {Prolog + "</MESH>", "3:1", "</MESH> closes nothing: no element is open", "3:1"},
+      {Prolog + "<MESH>\n  <NAME x", "4:10", "the tag is not ended by \">\"", "4:3"},
+      {Prolog + "<MESH></MESH", "3:13", "the tag is not ended by \">\"", "3:7"},
+      {"<?xml version", "1:14", "the tag is not ended by \">\"", "1:1"},
+      {Prolog + "<MESH>\n<!-- open", "4:10", "the comment is not closed by \"-->\"", "4:1"},
+      {Prolog + "<MESH><![CDATA[open", "3:20", "the CDATA section is not closed by \"]]>\"", "3:7"},
+      {Prolog + "<MESH><!--></MESH>", "3:7", "a comment must begin with \"<!--\"", "3:7"},
+      {Prolog + "<MESH><![x]]></MESH>", "3:7", "a CDATA section must begin with \"<![CDATA[\"", "3:7"},
+      {"<A\n  b=\"1\" c=2>", "2:11", "attribute \"c\" has no quotes around its value", "2:11"},
+      {"<A x=\"1\" yz /></A>", "1:10", "attribute \"yz\" has no value", "1:10"},
+      {"<A x=/>", "1:6", "attribute \"x\" has no value", "1:6"},
+      {"<A x='1\"/>", "1:6", "attribute \"x\" has no closing quote", "1:6"},
+      {"<A><></A>", "1:4", "\"<>\" is an empty tag", "1:4"},
+      {Nested(MaxNestingDepth + 1), "1:" + std::to_string(3 * MaxNestingDepth + 1),
+       "elements nested more than 1000 deep", "1:" + std::to_string(3 * MaxNestingDepth + 1)},
+      // Columns count characters of UTF-8.
+      {"<A n=\"\xc3\xa9\xc3\xa9\" m=1/>", "1:13", "attribute \"m\" has no quotes around its value", "1:13"},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE("input: " + Case.Input.substr(0, 80));
+    try {
+      Read(Load, Case.Input);
+      ADD_FAILURE() << "no error";
+    } catch (const TError& Error) {
+      EXPECT_EQ(std::to_string(Error.Line) + ":" + std::to_string(Error.Column), Case.Place);
+      EXPECT_EQ(Error.Words, Case.Words);
+      EXPECT_EQ(Error.WordsPlace ? std::to_string(Error.WordsPlace->Line) + ":" + std::to_string(Error.WordsPlace->Column)
+                                 : "",
+                Case.WordsPlace);
+    }
+  }
+}
+
 TEST(XmlReader, ErrorsOfTheTreeSayNoPlace) {
   const TRaised Error = Raised([] { Read(SetValueOnRoot, "<A>x<!--c-->y</A>"); });
   EXPECT_EQ(Error.Message, "Can't put text in a tag without text.");

@@ -1,7 +1,7 @@
 // meshcheck [--surface[=SCALE]] FILE...: loads each mesh file with the
 // program's own loader and prints its name, counts and bounds, or the
 // loader's error message (after the byte offset where the XML reader stopped,
-// for its errors). With --surface each mesh, scaled by SCALE (1 if not
+// with its line and column, for its errors). With --surface each mesh, scaled by SCALE (1 if not
 // given), must also be fit as a collision surface, as the obstacle, the road
 // and the loop must be.
 // Exit status: 0 when every file passed, 1 when one failed, 2 on bad usage.

@@ -293,6 +293,23 @@ TEST_F(CarsimMedia, WrittenBuiltInScenePlaysTheCommittedDrive) {
   EXPECT_EQ(TextA.str(), TextB.str());
 }
 
+// --write-scene leaves a file that is no scene as it is, with status 1; a
+// folder given to --scene is said as a folder.
+TEST_F(CarsimMedia, WritingASceneKeepsWhatIsNoScene) {
+  const std::string Drive = Dir + "/drive.rec";
+  std::ofstream(Drive) << "car-recording 1\n";
+  const TResult Kept = RunCarsim("--write-scene '" + Drive + "'");
+  EXPECT_EQ(Kept.Status, 1);
+  EXPECT_EQ(Kept.Err, "carsim: \"" + Drive + "\" is not a scene file; not overwritten\n");
+  std::ifstream In(Drive);
+  std::stringstream Text;
+  Text << In.rdbuf();
+  EXPECT_EQ(Text.str(), "car-recording 1\n");
+  const TResult Folder = RunCarsim("--scene '" + Dir + "' --steps 0");
+  EXPECT_EQ(Folder.Status, 1);
+  EXPECT_EQ(Folder.Err, "carsim: Unable to read the scene \"" + Dir + "\": a folder\n");
+}
+
 // --steps 0 checks a scene without running it: one line and status 0, or
 // the reason and status 1.
 TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
@@ -313,7 +330,7 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
   } Bad[] = {
       {"<scene version=\"1\"><car driven=\"true\"/><box size=\"1 1 1\" mass=\"-1\" texture=\"cassa\"/></scene>",
        Scene + ": thing 2 (box): mass must be above 0"},
-      {"<scene version=\"1\">", Scene + ":19: Fine stream!"},
+      {"<scene version=\"1\">", Scene + ":1:1: <scene> is not closed (the file ends first)"},
       {"<scene version=\"1\"><car driven=\"true\"/><ground texture=\"nopaint\"/></scene>",
        Scene + ": Unable to find the texture \"nopaint\": looked in \"" + Dir + "/obj/nopaint.png\" and \"obj/nopaint.png\""},
   };

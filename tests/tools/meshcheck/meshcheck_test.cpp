@@ -56,8 +56,8 @@ TEST_F(MeshCheckTool, ReportsEachFailureWithTheLoadersMessage) {
             "comma.mesh: error: \"1,5\" is an invalid float\n");
 }
 
-// Each file with the byte offset where the XML reader stopped: the end of a
-// file cut short, the "<" of a tag out of place.
+// Each file with the byte offset where the XML reader stopped, and its line
+// and column: the end of a file cut short, the "<" of a tag out of place.
 TEST_F(MeshCheckTool, ReaderErrorsSayTheByteWhereTheyStopped) {
   const std::string Whole = Good;
   WriteFile("good.mesh", Whole);
@@ -70,8 +70,11 @@ TEST_F(MeshCheckTool, ReaderErrorsSayTheByteWhereTheyStopped) {
   const TRun Run = MeshCheck("cut.mesh good.mesh swapped.mesh");
   EXPECT_EQ(Run.Status, 1);
   EXPECT_EQ(Run.Out, "good.mesh: \"Car body\" 3 points 1 faces, x -1.5 1, y 0 1, z -300 2\n");
-  EXPECT_EQ(Run.Err, "cut.mesh:" + std::to_string(Cut) + ": error: Fine stream!\n"
-                     "swapped.mesh:" + std::to_string(ClosePoints) + ": error: Close tag different from open!\n");
+  // All on one line.
+  EXPECT_EQ(Run.Err, "cut.mesh:" + std::to_string(Cut) + " (line 1, column " + std::to_string(Cut + 1) +
+                         "): error: Fine stream!\n"
+                         "swapped.mesh:" + std::to_string(ClosePoints) + " (line 1, column " +
+                         std::to_string(ClosePoints + 1) + "): error: Close tag different from open!\n");
 }
 
 TEST_F(MeshCheckTool, WithoutFilesPrintsUsage) {
