@@ -28,6 +28,10 @@
 namespace {
 
 const double MaxSize = 100000;     // sides, radii and masses
+// The least side, radius and mass of what ODE simulates, and the least mesh
+// scale. A box of mass 3e-8 resting on the car fails ODE's factorisation
+// within 1000 steps and a side of 1e-100 its mass check; 1e-7 and up hold.
+const double MinBulk = 0.001;
 const double MaxTurnDegrees = 360;
 const float MaxMeshScale = 1000;
 const double MaxSteer = 1.5;       // radians; ODE's hinge stops end at pi
@@ -310,6 +314,9 @@ class TThingCheck {
       : Scene(Scene), Thing(Scene.Things[Index]), File(File), Where(ThingPlace(Index, Thing.Kind)) {}
 
   [[noreturn]] void Fail(const std::string& Why) const { ::Fail(File, Where, Why); }
+  // A side, radius or mass of what the physics holds: MinBulk to MaxSize.
+  void Bulk(const std::string& What, double Value) const;
+  // A gate's width or height, never simulated: above 0, at most MaxSize.
   void Size(const std::string& What, double Value) const;
   void MediaName(const std::string& What, const std::string& Name) const;
 
@@ -426,8 +433,9 @@ void CheckCoordinates(const std::string& File, const std::string& Where, const c
 }
 
 void CheckSize(const std::string& File, const std::string& Where, const std::string& What,
-               double Value) {
-  if (!(Value > 0 && std::isfinite(Value))) Fail(File, Where, What + " must be above 0");
+               double Value, double Least = 0) {
+  if (!(Value > 0 && Value >= Least && std::isfinite(Value)))
+    Fail(File, Where, What + " must be " + (Least > 0 ? "at least " + Bound(Least) : "above 0"));
   if (Value > MaxSize) Fail(File, Where, What + " must be at most " + Bound(MaxSize));
 }
 
@@ -515,6 +523,10 @@ std::unique_ptr<TXMLNode> PlaceElement(const TPlace& P) {
 
 }  // namespace
 
+void TThingCheck::Bulk(const std::string& What, double Value) const {
+  CheckSize(File, Where, What, Value, MinBulk);
+}
+
 void TThingCheck::Size(const std::string& What, double Value) const {
   CheckSize(File, Where, What, Value);
 }
@@ -576,12 +588,12 @@ const TFacet WheelsFacet{"steer speed force",
 
 const TFacet SizeFacet{"size", [](TAttributeReader& R, TThing& T) { R.Reals("size", T.Sizes); },
                        [](const TThingCheck& C) {
-                         for (const dReal Side : C.Thing.Sizes) C.Size("size", Side);
+                         for (const dReal Side : C.Thing.Sizes) C.Bulk("size", Side);
                        },
                        [](TXMLNode& E, const TThing& T) { Set(E, "size", Triple(T.Sizes)); }};
 
 const TFacet RadiusFacet{"radius", [](TAttributeReader& R, TThing& T) { T.Sizes[0] = R.Real("radius"); },
-                         [](const TThingCheck& C) { C.Size("radius", C.Thing.Sizes[0]); },
+                         [](const TThingCheck& C) { C.Bulk("radius", C.Thing.Sizes[0]); },
                          [](TXMLNode& E, const TThing& T) { Set(E, "radius", RealText(T.Sizes[0])); }};
 
 const TFacet MeshFacet{"mesh scale",
@@ -591,8 +603,9 @@ const TFacet MeshFacet{"mesh scale",
                        },
                        [](const TThingCheck& C) {
                          C.MediaName("mesh", C.Thing.Mesh);
-                         if (!(C.Thing.MeshScale > 0 && C.Thing.MeshScale <= MaxMeshScale))
-                           C.Fail("scale must be above 0 and at most " + Bound(MaxMeshScale));
+                         if (!(C.Thing.MeshScale >= MinBulk && C.Thing.MeshScale <= MaxMeshScale))
+                           C.Fail("scale must be at least " + Bound(MinBulk) + " and at most " +
+                                  Bound(MaxMeshScale));
                        },
                        [](TXMLNode& E, const TThing& T) {
                          Set(E, "mesh", T.Mesh);
@@ -600,7 +613,7 @@ const TFacet MeshFacet{"mesh scale",
                        }};
 
 const TFacet MassFacet{"mass", [](TAttributeReader& R, TThing& T) { T.Mass = R.Real("mass"); },
-                       [](const TThingCheck& C) { C.Size("mass", C.Thing.Mass); },
+                       [](const TThingCheck& C) { C.Bulk("mass", C.Thing.Mass); },
                        [](TXMLNode& E, const TThing& T) { Set(E, "mass", RealText(T.Mass)); }};
 
 const TFacet TurnFacet{

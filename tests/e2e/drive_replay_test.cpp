@@ -61,7 +61,7 @@ TEST(DriveReplay, ABadSceneFileEndsTheProgramBeforeItsWindow) {
   TChild Car({CAR_BINARY_DIR "/car/car", "--scene", Scene}, CAR_SOURCE_DIR, CarEnv(""),
              Scratch.Path / "car");
   EXPECT_EQ(Car.WaitExit(30), std::optional<int>(1));
-  EXPECT_EQ(Car.Stderr(), Scene + ": thing 2 (box): mass must be above 0\n");
+  EXPECT_EQ(Car.Stderr(), Scene + ": thing 2 (box): mass must be at least 0.001\n");
 }
 
 }  // namespace

@@ -329,7 +329,7 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
     std::string Text, Said;
   } Bad[] = {
       {"<scene version=\"1\"><car driven=\"true\"/><box size=\"1 1 1\" mass=\"-1\" texture=\"cassa\"/></scene>",
-       Scene + ": thing 2 (box): mass must be above 0"},
+       Scene + ": thing 2 (box): mass must be at least 0.001"},
       {"<scene version=\"1\">", Scene + ":1:1: <scene> is not closed (the file ends first)"},
       {"<scene version=\"1\"><car driven=\"true\"/><ground texture=\"nopaint\"/></scene>",
        Scene + ": Unable to find the texture \"nopaint\": looked in \"" + Dir + "/obj/nopaint.png\" and \"obj/nopaint.png\""},
