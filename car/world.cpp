@@ -61,7 +61,7 @@ TWorld::TWorld(const TScene& SceneToBuild, TGenericMediaManager& Media) : Scene(
   WheelMesh = Media.GetMesh(Scene.WheelMesh);
   for (const TThing& T : Scene.Things) {
     if (T.Kind != tkTriMesh || MeshOf(T)) continue;
-    TThingMesh M{T.Mesh, T.MeshScale, Media.GetMesh(T.Mesh), nullptr};
+    TThingMesh M{T.Mesh, T.MeshScale, Media.GetMesh(T.Mesh), nullptr, nullptr};
     if (T.MeshScale != 1) {
       M.Copy = std::make_unique<TMesh>(*M.Mesh);
       M.Copy->DisplayList = 0;  // the copy's own, once drawn
@@ -100,6 +100,12 @@ TMesh* TWorld::MeshOf(const TThing& Thing) const {
   return nullptr;
 }
 
+TWorld::TThingMesh& TWorld::ThingMeshOf(const TThing& Thing) {
+  for (TThingMesh& M : ThingMeshes)
+    if (M.Name == Thing.Mesh && M.Scale == Thing.MeshScale) return M;
+  throw TError("no mesh \"" + Thing.Mesh + "\" was read for the scene");
+}
+
 std::vector<TMesh*> TWorld::DrawnMeshes() const {
   std::vector<TMesh*> Meshes{ChassisMesh, WheelMesh};
   for (const TThingMesh& M : ThingMeshes)
@@ -125,8 +131,10 @@ TOdeObject& TWorld::AddBody(std::unique_ptr<TOdeObject> Body) {
 }
 
 dGeomID TWorld::AddTriMesh(const TThing& Thing, const TMesh*& Mesh) {
-  Mesh = MeshOf(Thing);
-  TriMeshes.push_back(MeshToTriMesh(*Mesh, Space));
+  TThingMesh& Made = ThingMeshOf(Thing);
+  if (!Made.Shape) Made.Shape = MeshToTriMeshData(*Made.Mesh);
+  Mesh = Made.Mesh;
+  TriMeshes.push_back(MakeTriMesh(Made.Shape, Space));
   const dGeomID Geom = TriMeshes.back()->Geom;
   dGeomSetPosition(Geom, Thing.Place[0], Thing.Place[1], Thing.Place[2]);
   SetTurn(Geom, Thing.Turn);

@@ -94,15 +94,18 @@ class TWorld : public TOdeHandles {
   std::vector<std::unique_ptr<TTriMesh>> TriMeshes;
   // The mesh of each name and scale the things use: the media's own when
   // unscaled, else a scaled copy, so that the media's cache keeps every
-  // mesh as its file has it.
+  // mesh as its file has it. Its tri-mesh data is built for the first
+  // thing of it and shared by the rest.
   struct TThingMesh {
     std::string Name;
     float Scale;
     TMesh* Mesh;
     std::unique_ptr<TMesh> Copy;
+    std::shared_ptr<const TTriMeshData> Shape;
   };
   std::vector<TThingMesh> ThingMeshes;
   TMesh* MeshOf(const TThing& Thing) const;
+  TThingMesh& ThingMeshOf(const TThing& Thing);
   // The driven car's chassis and wheels as made.
   struct TBodyStart {
     dBodyID Body;

@@ -5,9 +5,12 @@
 
 #include "xml/convert.h"
 
+TTriMeshData::~TTriMeshData() {
+  if (Data) dGeomTriMeshDataDestroy(Data);
+}
+
 TTriMesh::~TTriMesh() {
   if (Geom) dGeomDestroy(Geom);
-  if (Data) dGeomTriMeshDataDestroy(Data);
 }
 
 std::string SurfaceProblem(const TMesh& Mesh) {
@@ -31,10 +34,10 @@ void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName) {
   if (!Problem.empty()) throw TError(FileName + ": " + Problem);
 }
 
-std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space) {
-  auto TriMesh = std::make_unique<TTriMesh>();
-  std::vector<dReal>& Vertices = TriMesh->Vertices;
-  std::vector<dTriIndex>& Indices = TriMesh->Indices;
+std::shared_ptr<const TTriMeshData> MeshToTriMeshData(const TMesh& Mesh) {
+  auto Shape = std::make_shared<TTriMeshData>();
+  std::vector<dReal>& Vertices = Shape->Vertices;
+  std::vector<dTriIndex>& Indices = Shape->Indices;
   Vertices.assign(size_t(Mesh.PointCount) * 4, 0);
   Indices.assign(size_t(Mesh.FaceCount) * 3, 0);
   for (size_t I = 0; I < size_t(Mesh.PointCount); ++I) {
@@ -47,12 +50,22 @@ std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space) {
     Indices[3 * J + 1] = dTriIndex(Mesh.Faces[J].C);
     Indices[3 * J + 2] = dTriIndex(Mesh.Faces[J].B);
   }
-  TriMesh->Data = dGeomTriMeshDataCreate();
+  Shape->Data = dGeomTriMeshDataCreate();
   // Our vertex records are four dReals: the stride BuildSimple expects.
-  dGeomTriMeshDataBuildSimple(TriMesh->Data, Vertices.data(), Mesh.PointCount, Indices.data(),
+  dGeomTriMeshDataBuildSimple(Shape->Data, Vertices.data(), Mesh.PointCount, Indices.data(),
                               3 * Mesh.FaceCount);
-  TriMesh->Geom = dCreateTriMesh(Space, TriMesh->Data, nullptr, nullptr, nullptr);
+  return Shape;
+}
+
+std::unique_ptr<TTriMesh> MakeTriMesh(std::shared_ptr<const TTriMeshData> Shape, dSpaceID Space) {
+  auto TriMesh = std::make_unique<TTriMesh>();
+  TriMesh->Geom = dCreateTriMesh(Space, Shape->Data, nullptr, nullptr, nullptr);
+  TriMesh->Shape = std::move(Shape);
   return TriMesh;
+}
+
+std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space) {
+  return MakeTriMesh(MeshToTriMeshData(Mesh), Space);
 }
 
 int KeepFiniteContacts(dContact* Contacts, int N) {

@@ -22,12 +22,28 @@ std::string SurfaceProblem(const TMesh& Mesh);
 // problem, when SurfaceProblem finds one.
 void CheckCollisionSurface(const TMesh& Mesh, const std::string& FileName);
 
-// A static tri-mesh geom with everything it reads: the tri-mesh data and the
-// vertex and index arrays that ODE reads in place. It frees all of them, in
-// an order that leaves nothing reading freed memory: its destructor frees the
-// geom, then the data, and the arrays go only after that, as members.
-// Destroy it while its space exists: a space destroyed first would free the
-// geom itself.
+// The tri-mesh data of a mesh with the vertex and index arrays that ODE
+// reads in place: built once and shared by every geom made of it. It frees
+// the data, and the arrays go only after that, as members. Each geom holds
+// it, so it outlives them all.
+class TTriMeshData {
+ public:
+  TTriMeshData() = default;
+  TTriMeshData(const TTriMeshData&) = delete;
+  TTriMeshData& operator=(const TTriMeshData&) = delete;
+  ~TTriMeshData();
+
+  std::vector<dReal> Vertices;
+  std::vector<dTriIndex> Indices;
+  dTriMeshDataID Data = nullptr;
+};
+
+// The tri-mesh data of Mesh. Each face A, B, C is handed to ODE as A, C, B.
+std::shared_ptr<const TTriMeshData> MeshToTriMeshData(const TMesh& Mesh);
+
+// A static tri-mesh geom and the data it reads. Its destructor frees the
+// geom, then lets go of the data. Destroy it while its space exists: a
+// space destroyed first would free the geom itself.
 class TTriMesh {
  public:
   TTriMesh() = default;
@@ -35,14 +51,13 @@ class TTriMesh {
   TTriMesh& operator=(const TTriMesh&) = delete;
   ~TTriMesh();
 
-  std::vector<dReal> Vertices;
-  std::vector<dTriIndex> Indices;
-  dTriMeshDataID Data = nullptr;
+  std::shared_ptr<const TTriMeshData> Shape;
   dGeomID Geom = nullptr;
 };
 
-// A static tri-mesh of Mesh in Space, with no body, at the origin. Each face
-// A, B, C is handed to ODE as A, C, B.
+// A static tri-mesh of Shape in Space, with no body, at the origin.
+std::unique_ptr<TTriMesh> MakeTriMesh(std::shared_ptr<const TTriMeshData> Shape, dSpaceID Space);
+// The same of Mesh, with data of its own.
 std::unique_ptr<TTriMesh> MeshToTriMesh(const TMesh& Mesh, dSpaceID Space);
 
 // Keeps, in order, those of the first N contacts whose position, normal and

@@ -31,7 +31,8 @@ TEST(Scene, SpaceHoldsThirtyTwoMembersAndGravityIsOneDown) {
   for (const TOdeCar* Car : Cars)
     EXPECT_EQ(dGeomGetSpace(reinterpret_cast<dGeomID>(Car->Space)), Prog->World->Space);
   // The tri-mesh geoms of the scene, in the order made: the obstacle, the
-  // road pieces, the loop; each with data of its own.
+  // road pieces, the loop; the data built once for each mesh, so that the
+  // road pieces share theirs.
   std::vector<dGeomID> TriMeshes;
   for (int I = 0; I < dSpaceGetNumGeoms(Prog->World->Space); ++I)
     if (dGeomGetClass(dSpaceGetGeom(Prog->World->Space, I)) == dTriMeshClass)
@@ -46,9 +47,13 @@ TEST(Scene, SpaceHoldsThirtyTwoMembersAndGravityIsOneDown) {
     EXPECT_EQ(std::count(TriMeshes.begin(), TriMeshes.end(), Geom), 1);
     EXPECT_EQ(dGeomGetSpace(Geom), Prog->World->Space);
     ASSERT_NE(dGeomTriMeshGetTriMeshDataID(Geom), nullptr);
-    EXPECT_EQ(std::count(Data.begin(), Data.end(), dGeomTriMeshGetTriMeshDataID(Geom)), 0);
     Data.push_back(dGeomTriMeshGetTriMeshDataID(Geom));
   }
+  const dTriMeshDataID Road = Data[1];
+  EXPECT_EQ(std::count(Data.begin(), Data.end(), Road), 11);
+  EXPECT_NE(Data.front(), Road);
+  EXPECT_NE(Data.back(), Road);
+  EXPECT_NE(Data.front(), Data.back());
   for (size_t I = 0; I < Made.size(); ++I) EXPECT_EQ(Prog->World->Made[19 + I].Geom, Made[I]);
 }
 

@@ -1,6 +1,7 @@
 // Worlds built from scenes: again and alongside each other in one process,
-// each with its own copies of the scaled meshes; nothing chosen by a
-// thing's name; and the control table the keys, recordings and carsim read.
+// each with its own copies of the scaled meshes, their tri-mesh data built
+// once for the things that share one; nothing chosen by a thing's name; and
+// the control table the keys, recordings and carsim read.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -71,6 +72,29 @@ TEST(World, OneMeshAtTwoScalesIsTwoCopies) {
   EXPECT_EQ(World.Made[Last].Mesh->Points[3].Z, 3 * Chassis->Points[3].Z);
   EXPECT_EQ(World.ChassisMesh, Chassis);
   EXPECT_EQ(World.DrawnMeshes().size(), 8u);  // chassis, wheel, test three ways, road, loop, big chassis
+}
+
+TEST(World, ThingsOfOneMeshAndScaleShareItsTriMeshData) {
+  // Two more loops as the scene's and one twice as large: the first two
+  // collide with the scene's loop's data, the third with its own.
+  TScene Scene = BuiltInScene();
+  Scene.DrawOrder.clear();
+  size_t First = 0;
+  for (size_t I = 0; I < Scene.Things.size(); ++I)
+    if (Scene.Things[I].Mesh == "loop") First = I;
+  TThing Loop = Scene.Things[First];
+  for (const float Scale : {1.0f, 1.0f, 2.0f}) {
+    Loop.Place[0] -= 200;
+    Loop.MeshScale = Scale;
+    Scene.Things.push_back(Loop);
+  }
+  TFileMediaManager Media;
+  const TWorld World(Scene, Media);
+  const auto Data = [&World](size_t I) { return dGeomTriMeshGetTriMeshDataID(World.Made[I].Geom); };
+  const size_t Last = Scene.Things.size() - 1;
+  EXPECT_EQ(Data(Last - 2), Data(First));
+  EXPECT_EQ(Data(Last - 1), Data(First));
+  EXPECT_NE(Data(Last), Data(First));
 }
 
 TEST(World, TheProgramBuildsItsWorldAnew) {

@@ -59,8 +59,8 @@ TEST_F(MeshToTriMeshTest, CopiesPointsAndReversesEveryFace) {
   const TMesh Mesh = Cube();
   const TTriMesh& TriMesh = Build(Mesh);
   const dGeomID Geom = TriMesh.Geom;
-  const std::vector<dReal>& Vertices = TriMesh.Vertices;
-  const std::vector<dTriIndex>& Indices = TriMesh.Indices;
+  const std::vector<dReal>& Vertices = TriMesh.Shape->Vertices;
+  const std::vector<dTriIndex>& Indices = TriMesh.Shape->Indices;
   ASSERT_EQ(Vertices.size(), 32u);
   EXPECT_EQ(Vertices.size() * sizeof(dReal), 8 * 4 * sizeof(dReal));
   for (int I = 0; I < 8; ++I) {
@@ -104,8 +104,8 @@ TEST_F(MeshToTriMeshTest, ATriangleFaceBecomesTheTripleZeroTwoOne) {
   Mesh.PointCount = 3;
   Mesh.FaceCount = 1;
   const TTriMesh& TriMesh = Build(Mesh);
-  EXPECT_EQ(TriMesh.Vertices.size(), 12u);
-  EXPECT_EQ(TriMesh.Indices, (std::vector<dTriIndex>{0, 2, 1}));
+  EXPECT_EQ(TriMesh.Shape->Vertices.size(), 12u);
+  EXPECT_EQ(TriMesh.Shape->Indices, (std::vector<dTriIndex>{0, 2, 1}));
 }
 
 TEST_F(MeshToTriMeshTest, LaterChangesToTheMeshDoNotReachTheGeom) {
@@ -149,14 +149,30 @@ TEST_F(MeshToTriMeshTest, InwardFacesDoNotHoldABall) {
   EXPECT_EQ(dCollide(Ball, Geom, 8, Contacts, sizeof(dContactGeom)), 0);
 }
 
+// Geoms made of one data read it in place, and it lasts as long as the last
+// of them (the sanitizer build checks that nothing is read after it is freed).
+TEST_F(MeshToTriMeshTest, GeomsOfOneDataShareItAndItOutlivesEach) {
+  std::shared_ptr<const TTriMeshData> Shape = MeshToTriMeshData(Cube());
+  std::unique_ptr<TTriMesh> First = MakeTriMesh(Shape, Space);
+  const std::unique_ptr<TTriMesh> Second = MakeTriMesh(Shape, Space);
+  EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(First->Geom), Shape->Data);
+  EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(Second->Geom), Shape->Data);
+  Shape.reset();
+  First.reset();
+  const dGeomID Ball = dCreateSphere(Space, 0.5);
+  dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
+  dContactGeom Contacts[8];
+  EXPECT_GT(dCollide(Ball, Second->Geom, 8, Contacts, sizeof(dContactGeom)), 0);
+}
+
 // Each tri-mesh frees its own geom, data and arrays and nothing else: the
 // space keeps its other members, and another tri-mesh still collides (the
 // sanitizer build checks that nothing leaks or is read after it is freed).
 TEST_F(MeshToTriMeshTest, EachOwnerFreesItsGeomAndLeavesTheRest) {
   std::unique_ptr<TTriMesh> First = MeshToTriMesh(Cube(), Space);
   const TTriMesh& Second = Build(Cube());
-  EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(First->Geom), First->Data);
-  EXPECT_NE(First->Data, Second.Data);
+  EXPECT_EQ(dGeomTriMeshGetTriMeshDataID(First->Geom), First->Shape->Data);
+  EXPECT_NE(First->Shape->Data, Second.Shape->Data);
   const dGeomID Ball = dCreateSphere(Space, 0.5);
   dGeomSetPosition(Ball, 0.1, 1.4, 0.2);
   ASSERT_EQ(dSpaceGetNumGeoms(Space), 3);
