@@ -136,7 +136,15 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
     }
     Prog.Prepare(std::move(Media), std::move(World));
     if (Recorder) AtExit = {Recorder, &Prog};
-    Prog.Start();
+    try {
+      Prog.Start();
+    } catch (const TError& Error) {
+      // A step the physics could not make ends the drive: it is kept up to
+      // the last step made, with its end.
+      EndRecordingAtExit();
+      AtExit = {};
+      throw TError("car: " + std::string(Error.what()));
+    }
     AtExit = {};
     const TPose Final = PoseOf(Prog.World->Car->ChassisBody);
     if (Recorder && Prog.Playback) Recorder->Continue(Prog.DriveSoFar());

@@ -11,6 +11,7 @@
 
 #include "car/courses.h"
 #include "car/kinds.h"
+#include "car/overlaps.h"
 #include "car/race.h"
 #include "car/scenefile.h"
 #include "car/world.h"
@@ -29,55 +30,6 @@ std::string Number(double Value) {
   char Text[32];
   std::snprintf(Text, sizeof Text, "%.3g", Value);
   return Text;
-}
-
-// The thing each geom of World was made for; a car's wheels are its car's.
-std::map<dGeomID, size_t> ThingsOfGeoms(const TWorld& World) {
-  std::map<dGeomID, size_t> Things;
-  for (size_t I = 0; I < World.Made.size(); ++I) {
-    const TMadeThing& Made = World.Made[I];
-    if (Made.Car) {
-      for (int G = 0; G < dSpaceGetNumGeoms(Made.Car->Space); ++G)
-        Things[dSpaceGetGeom(Made.Car->Space, G)] = I;
-    } else if (Made.Geom) {
-      Things[Made.Geom] = I;
-    }
-  }
-  return Things;
-}
-
-// The deepest overlap of each pair of things, as ODE's collision test of
-// the world finds them; pairs of things that never move are left out.
-struct TOverlaps {
-  const std::map<dGeomID, size_t>* Things;
-  std::map<std::pair<size_t, size_t>, double> Deepest;
-
-  static void Near(void* Data, dGeomID O1, dGeomID O2) {
-    if (dGeomIsSpace(O1) || dGeomIsSpace(O2)) {
-      dSpaceCollide2(O1, O2, Data, &TOverlaps::Near);
-      return;
-    }
-    static_cast<TOverlaps*>(Data)->Pair(O1, O2);
-  }
-  void Pair(dGeomID O1, dGeomID O2) {
-    if (!dGeomGetBody(O1) && !dGeomGetBody(O2)) return;
-    const auto A = Things->find(O1), B = Things->find(O2);
-    if (A == Things->end() || B == Things->end() || A->second == B->second) return;
-    dContact Contacts[MaxContacts];
-    const int N = MakeContacts(O1, O2, Contacts);
-    double Depth = 0;
-    for (int I = 0; I < N; ++I) Depth = std::max(Depth, double(Contacts[I].geom.depth));
-    if (Depth <= OverlapDepth) return;
-    double& Kept = Deepest[std::minmax(A->second, B->second)];
-    Kept = std::max(Kept, Depth);
-  }
-};
-
-std::map<std::pair<size_t, size_t>, double> OverlapsOf(const TWorld& World,
-                                                      const std::map<dGeomID, size_t>& Things) {
-  TOverlaps Overlaps{&Things, {}};
-  dSpaceCollide(World.Space, &Overlaps, &TOverlaps::Near);
-  return Overlaps.Deepest;
 }
 
 // The height of the first thing straight below Point other than Skip's

@@ -10,9 +10,6 @@
 
 #include "car/startup.h"
 
-// Overlaps deeper than this are a thing standing in another, not one
-// resting on it.
-constexpr double OverlapDepth = 0.05;
 // A place higher than this above what is under it drops the car.
 constexpr double HighestDrop = 10.0;
 

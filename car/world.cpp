@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include "car/kinds.h"
+#include "car/overlaps.h"
 #include "xml/error.h"
 
 namespace {
@@ -15,6 +17,12 @@ void Turn(const dMatrix3 R, const dReal In[3], dReal Out[3]) {
   for (int Row = 0; Row < 3; ++Row)
     Out[Row] = R[4 * Row] * In[0] + R[4 * Row + 1] * In[1] + R[4 * Row + 2] * In[2];
 }
+
+// ODE's working memory for a step, as its own would be, but never a block
+// above MaxStepBytes: refused, the step fails and says so.
+void* AllocateStepBlock(dsizeint Size) { return Size > MaxStepBytes ? nullptr : std::malloc(Size); }
+void* ShrinkStepBlock(void* Block, dsizeint, dsizeint Smaller) { return std::realloc(Block, Smaller); }
+void FreeStepBlock(void* Block, dsizeint) { std::free(Block); }
 
 }  // namespace
 
@@ -73,6 +81,9 @@ TWorld::TWorld(const TScene& SceneToBuild, TGenericMediaManager& Media) : Scene(
   for (const TThingMesh& M : ThingMeshes) CheckCollisionSurface(*M.Mesh, Media.MeshSource(M.Name));
 
   dWorldSetGravity(OdeWorld, Scene.Gravity[0], Scene.Gravity[1], Scene.Gravity[2]);
+  const dWorldStepMemoryFunctionsInfo StepMemory{sizeof(dWorldStepMemoryFunctionsInfo), AllocateStepBlock,
+                                                 ShrinkStepBlock, FreeStepBlock};
+  dWorldSetStepMemoryManager(OdeWorld, &StepMemory);
   Made.reserve(Scene.Things.size());
   for (const TThing& T : Scene.Things) {
     if ((T.Kind == tkGround || T.Kind == tkCar) && T.Turn.Angle != 0)
@@ -82,6 +93,7 @@ TWorld::TWorld(const TScene& SceneToBuild, TGenericMediaManager& Media) : Scene(
     Made.push_back(M);
   }
   if (!Car) throw TError("the scene has no driven car");
+  RefusePiles(*this);
   if (Scene.FloorToEdges) SetFloor();
   const dBodyID CarBodies[5] = {Car->ChassisBody, Car->Wheel1, Car->Wheel2, Car->Wheel3, Car->Wheel4};
   for (size_t I = 0; I < CarStart.size(); ++I) {
@@ -194,8 +206,11 @@ void BuildCheckpoint(TWorld&, const TThing&, TMadeThing&) {}
 
 void TWorld::Step() {
   dSpaceCollide(Space, this, &TWorld::NearCallback);
-  dWorldStep(OdeWorld, StepSize);
+  const bool Solved = dWorldStep(OdeWorld, StepSize) != 0;
   dJointGroupEmpty(ContactGroup);
+  if (!Solved)
+    throw TError("step " + std::to_string(StepCount + 1) + ": the physics could not be solved in " +
+                 std::to_string(MaxStepBytes >> 30) + " GB of memory");
   ++StepCount;
 }
 

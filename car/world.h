@@ -38,8 +38,9 @@ class TWorld : public TOdeHandles {
   // Reads every mesh of Scene from Media (which must outlive the world),
   // each thing's scaled as the thing has it in a copy of its own, checks
   // the tri-meshes' surfaces, then makes every thing in Scene's order.
-  // Throws TError for a scene without exactly one driven car or with a
-  // ground or car turned, and passes on the media's errors.
+  // Throws TError for a scene without exactly one driven car, with a
+  // ground or car turned or with a pile too dense to step (RefusePiles),
+  // and passes on the media's errors.
   TWorld(const TScene& Scene, TGenericMediaManager& Media);
   TWorld(const TWorld&) = delete;
   TWorld& operator=(const TWorld&) = delete;
@@ -64,6 +65,8 @@ class TWorld : public TOdeHandles {
   } Floor;
 
   // One fixed step of 0.05: contacts, world step, contacts emptied.
+  // Throws TError "step N: ..." when ODE cannot solve it within
+  // MaxStepBytes; the world then stands as before it.
   void Step();
   // The near callback of dSpaceCollide; Data is the TWorld.
   static void NearCallback(void* Data, dGeomID O1, dGeomID O2);
@@ -131,6 +134,12 @@ constexpr int MaxFloorTiles = 200;
 
 // The simulated time of one physics step.
 constexpr dReal StepSize = 0.05;
+
+// The most memory ODE may take for one step. It solves each group of
+// touching bodies as one dense system whose memory grows with the square of
+// its contacts: 30 boxes at one spot (1830 contacts) take 577 MB, 50 on the
+// car ask for 2 GB and 80 for 43 TB, more than any machine has.
+constexpr size_t MaxStepBytes = size_t(1) << 30;
 
 // At most this many contacts for one pair of geoms.
 constexpr int MaxContacts = 20;

@@ -64,4 +64,35 @@ TEST(DriveReplay, ABadSceneFileEndsTheProgramBeforeItsWindow) {
   EXPECT_EQ(Car.Stderr(), Scene + ": thing 2 (box): mass must be at least 0.001\n");
 }
 
+// A step the physics cannot make in its memory (2744 boxes touching in a
+// lattice, all solved at once) ends carsim and the program with one line
+// naming the step, status 1; the drive recorded is kept up to there, ended.
+TEST(DriveReplay, AStepThePhysicsCannotMakeEndsTheRunAndTheRecording) {
+  const TScratch Scratch{"car-step-fails"};
+  ASSERT_FALSE(Scratch.Path.empty());
+  std::string Text = "<scene version=\"1\"><ground texture=\"marmoblu\"/><car y=\"6\" driven=\"true\"/>";
+  for (int I = 0; I < 14; ++I)
+    for (int J = 0; J < 14; ++J)
+      for (int K = 0; K < 14; ++K)
+        Text += "<box x=\"" + std::to_string(20 + I) + "\" y=\"" + std::to_string(J) + ".5\" z=\"" +
+                std::to_string(20 + K) + "\" size=\"1 1 1\" mass=\"0.05\" texture=\"cassa\"/>";
+  const std::string Scene = (Scratch.Path / "lattice.scene").string();
+  WriteFile(Scene, Text + "</scene>\n");
+  const std::string Failed = "step 1: the physics could not be solved in 1 GB of memory\n";
+  TChild Sim({CAR_BINARY_DIR "/tools/carsim/carsim", "--scene", Scene, "--steps", "3"}, CAR_SOURCE_DIR,
+             CarEnv(""), Scratch.Path / "carsim");
+  EXPECT_EQ(Sim.WaitExit(60), std::optional<int>(1));
+  EXPECT_EQ(Sim.Stderr(), "carsim: " + Failed);
+  EXPECT_EQ(Sim.Stdout(), "step,x,y,z,vx,vy,vz,fx,fy,fz,ux,uy,uz\n");
+  const TXServer Server;
+  ASSERT_FALSE(Server.Name.empty()) << "Xvfb did not start";
+  const std::string Drive = (Scratch.Path / "drive.rec").string();
+  TChild Car({CAR_BINARY_DIR "/car/car", "--scene", Scene, "--record", Drive}, CAR_SOURCE_DIR,
+             CarEnv(Server.Name), Scratch.Path / "car");
+  EXPECT_EQ(Car.WaitExit(60), std::optional<int>(1));
+  EXPECT_EQ(Car.Stderr(), "car: " + Failed);
+  const std::string Recorded = ReadFile(Drive);
+  EXPECT_NE(Recorded.find("\nend 0 position 0 6 0 "), std::string::npos) << Recorded;
+}
+
 }  // namespace

@@ -139,11 +139,16 @@ inline std::string FeedSceneFile(const std::string& Bytes) {
   } catch (const TError&) {
     return "";  // more of a kind than the program holds, say
   }
-  for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
-  // The car taken to each place, as F1 to F4 take it, and stepped there.
-  for (size_t P = 0; P < Read.Places.size(); ++P) {
-    Prog.TakeCarTo(P);
-    for (int I = 0; I < 2; ++I) Prog.PhysicsStep();
+  // A step the physics cannot make in its memory fails with one line.
+  try {
+    for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
+    // The car taken to each place, as F1 to F4 take it, and stepped there.
+    for (size_t P = 0; P < Read.Places.size(); ++P) {
+      Prog.TakeCarTo(P);
+      for (int I = 0; I < 2; ++I) Prog.PhysicsStep();
+    }
+  } catch (const TError& Error) {
+    return RefusalFault(Error.what(), 400);
   }
   return "";
 }

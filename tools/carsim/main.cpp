@@ -253,7 +253,8 @@ int RunCarsim(const std::vector<std::string>& Args) {
     if (Options.Until > Start.Playback.Steps)
       throw TError(Options.ReplayFile + ": --until " + std::to_string(Options.Until) +
                    " is beyond its " + std::to_string(Start.Playback.Steps) + " steps");
-    auto World = std::make_unique<TWorld>(Start.Scene, *Media);
+    auto World = Start.SceneFile.empty() ? std::make_unique<TWorld>(Start.Scene, *Media)
+                                         : BuildPlayableWorld(Start, *Media);
     // Built here, the world has the media loaded for every line's own.
     if (!Options.SweepPlace.empty()) return Sweep(Options, Start.Scene, *Media, *World);
     const size_t OtherCars = World->OtherCars.size();
@@ -286,17 +287,24 @@ int RunCarsim(const std::vector<std::string>& Args) {
 #endif
   if (Replaying) Prog.Playback = &Recording;
   const int64_t Steps = !Replaying ? Options.Steps : Options.Until > 0 ? Options.Until : Recording.Steps;
-  for (int64_t Step = 1; Step <= Steps; ++Step) {
-    if (Replaying) {
-      Sim->PlaybackStep();
-    } else {
-      Sim->Hold(HeldKeys(Options.Holds, Step));
-      Sim->Step();
-    }
-    if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
+  try {
+    for (int64_t Step = 1; Step <= Steps; ++Step) {
+      if (Replaying) {
+        Sim->PlaybackStep();
+      } else {
+        Sim->Hold(HeldKeys(Options.Holds, Step));
+        Sim->Step();
+      }
+      if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
 #ifdef CARSIM_MAP
-    if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
+      if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
+    }
+  } catch (const TError& E) {
+    // A step the physics could not make: the rows up to it, then why.
+    std::fflush(stdout);
+    std::fprintf(stderr, "carsim: %s\n", E.what());
+    return 1;
   }
   // What was done after the last step, unless the replay stops before it.
   if (Replaying && Options.Until == 0) Prog.PlayRecordedChange();

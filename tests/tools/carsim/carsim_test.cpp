@@ -23,6 +23,14 @@ namespace {
 
 using TResult = TRun;
 
+// Count boxes at one spot, in one another.
+std::string Pile(int Count) {
+  std::string Text;
+  for (int I = 0; I < Count; ++I)
+    Text += "<box x=\"20\" y=\"2\" z=\"20\" size=\"4 4 4\" mass=\"0.05\" texture=\"cassa\"/>";
+  return Text;
+}
+
 std::vector<std::vector<double>> Rows(const std::string& Out) {
   std::vector<std::vector<double>> Table;
   std::istringstream Lines(Out);
@@ -331,6 +339,8 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
       {"<scene version=\"1\"><car driven=\"true\"/><box size=\"1 1 1\" mass=\"-1\" texture=\"cassa\"/></scene>",
        Scene + ": thing 2 (box): mass must be at least 0.001"},
       {"<scene version=\"1\">", Scene + ":1:1: <scene> is not closed (the file ends first)"},
+      {"<scene version=\"1\"><car driven=\"true\"/>" + Pile(12) + "</scene>",
+       Scene + ": things 2 to 13 overlap at the start: a pile of 264 contacts, more than the 250 a step solves in time"},
       {"<scene version=\"1\"><car driven=\"true\"/><ground texture=\"nopaint\"/></scene>",
        Scene + ": Unable to find the texture \"nopaint\": looked in \"" + Dir + "/obj/nopaint.png\" and \"obj/nopaint.png\""},
   };
