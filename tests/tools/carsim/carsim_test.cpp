@@ -398,7 +398,7 @@ TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
   char Hex[17];
   std::snprintf(Hex, sizeof Hex, "%016llx", (unsigned long long)Sum);
   const std::string Changes = Lines.str().substr(Lines.str().find('\n') + 1);
-  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " " << Scene << "\n" << Changes;
+  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " built-in.xml\n" << Changes;
   const TResult R = RunCarsim("--replay '" + Drive + "' --every 100000");
   EXPECT_EQ(R.Status, 0) << R.Err;
   EXPECT_EQ(R.Err, "carsim: the replay of \"" + Drive + "\" matches: 1100 steps, the same final pose\n");
@@ -406,7 +406,7 @@ TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
   const TResult Changed = RunCarsim("--replay '" + Drive + "' --every 100000");
   EXPECT_EQ(Changed.Status, 1);
   EXPECT_EQ(Changed.Out, "");
-  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" +
+  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"built-in.xml\": the bytes of \"" +
                              Scene + "\" differ from those it was made on\n");
 }
 
