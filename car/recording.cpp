@@ -319,13 +319,8 @@ class TRecordingReader {
     if (!Good) Fail("expected \"scene CHECKSUM FILE\", not " + Quoted(Line));
     std::string_view Name = Line.substr(size_t(W[2].data() - Line.data()));
     while (!Name.empty() && IsSpace(Name.back())) Name.remove_suffix(1);
-    // Refused before anything is opened: a shared recording may name no
-    // file of the user's but one handed on beside it, or a course.
-    const std::string Only = "; a recording names its scene file by name only";
-    if (Name.find('/') != std::string_view::npos)
-      Fail("the scene " + Quoted(Name) + " is named with a folder" + Only);
-    if (Name == "." || Name == "..") Fail("the scene " + Quoted(Name) + " names a folder" + Only);
     Recording.SceneFile = std::string(Name);
+    Recording.SceneLine = LineNumber;
     Recording.SceneSum = Sum;
   }
 

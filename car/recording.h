@@ -87,10 +87,12 @@ struct TRaceEvent {
 };
 
 struct TRecording {
-  // The scene file the drive was made on, as it was given, and the checksum
-  // of its bytes; empty for the built-in scene.
+  // The scene file the drive was made on, by its name (RecordedSceneName;
+  // recordings made before may name a folder too), and the checksum of its
+  // bytes; empty for the built-in scene. SceneLine: the line naming it.
   std::string SceneFile;
   uint64_t SceneSum = 0;
+  int64_t SceneLine = 0;
   // Steps never falling, those of the controls strictly rising; changes of
   // one step take effect in their order.
   std::vector<TControlChange> Changes;
@@ -122,8 +124,7 @@ TRecording ParseRecording(const std::string& Text, const std::string& File);
 // ("Unable to open file "FILE": " and the reason: no such file, permission
 // denied, a folder, not a regular file), and so does one larger than
 // MaxRecordingBytes: before anything of it is read when its size says so,
-// else as soon as reading passes the bound. A scene named with a folder
-// (a "/" in it, "." or "..") is refused at its line.
+// else as soon as reading passes the bound.
 TRecording ReadRecording(const std::string& File);
 
 // The name a recording gives the scene file SceneFile: its file name, no

@@ -60,10 +60,14 @@ TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile
                    const std::string& SceneFile, std::string& Played, uint64_t* Sum) {
   Played = SceneFile;
   if (Played.empty() && !Recording.SceneFile.empty()) {
-    // Read so, a recording names no folder; one made otherwise is refused.
-    if (Recording.SceneFile != RecordedSceneName(Recording.SceneFile))
-      throw TError(RecordingFile + ": the scene \"" + PrintableText(Recording.SceneFile, 200) +
-                   "\" is named with a folder; a recording names its scene file by name only");
+    // Refused before anything is opened: a shared recording may name no
+    // file of the user's, only one handed on beside it, or a course.
+    const std::string& Name = Recording.SceneFile;
+    if (Name != RecordedSceneName(Name) || Name == "." || Name == "..")
+      throw TError(RecordingFile + ":" + std::to_string(Recording.SceneLine) + ": the scene " +
+                   QuotedLine(Name) +
+                   (Name.find('/') == std::string::npos ? " names a folder" : " is named with a folder") +
+                   "; a recording names its scene file by name only (give the scene with --scene)");
     Played = FindRecordedScene(Recording.SceneFile, RecordingFile);
     if (Played.empty())
       throw TError(RecordingFile + ": its scene \"" + PrintableText(Recording.SceneFile, 200) +

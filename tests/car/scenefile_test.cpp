@@ -359,8 +359,11 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   TRecording Moved = Made;
   Moved.SceneFile = "elsewhere/s.xml";
   EXPECT_EQ(ErrorOf([&] { ReplayScene(Moved, Drive, "", Played); }),
-            Drive + ": the scene \"elsewhere/s.xml\" is named with a folder; a recording names its "
-                    "scene file by name only");
+            Drive + ":2: the scene \"elsewhere/s.xml\" is named with a folder; a recording names its "
+                    "scene file by name only (give the scene with --scene)");
+  // Given, the scene is played whatever the recording names.
+  ReplayScene(Moved, Drive, Scene, Played);
+  EXPECT_EQ(Played, Scene);
   // A scene given is played, if it has the bytes.
   TScratch Other;
   WriteFile(Other.Path / "copy.xml", Bytes);

@@ -613,9 +613,11 @@ TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
   WriteFile(Shared / "sub.rec", Naming("sub/s.scene"));
   WriteFile(Shared / "up.rec", Naming("../here.scene"));
   WriteFile(Shared / "dots.rec", Naming(".."));
+  WriteFile(Shared / "old.rec", Naming("sub/s.scene", SumText(Scene)));  // as recorded before
   WriteFile(D / "copy.mesh", ReadFile(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh"));
   ASSERT_EQ(mkfifo((D / "fifo").c_str(), 0600), 0);
-  const std::string Only = "is named with a folder; a recording names its scene file by name only\n";
+  const std::string ByName = "; a recording names its scene file by name only (give the scene with --scene)\n";
+  const std::string Only = "is named with a folder" + ByName;
   const struct {
     const char* What;
     std::string Args;
@@ -636,8 +638,9 @@ TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
       {"a folder above", "--replay shared/up.rec", 1,
        "carsim: shared/up.rec:2: the scene \"../here.scene\" " + Only},
       {"the folder above itself", "--replay shared/dots.rec", 1,
-       "carsim: shared/dots.rec:2: the scene \"..\" names a folder; a recording names its scene file by name "
-       "only\n"},
+       "carsim: shared/dots.rec:2: the scene \"..\" names a folder" + ByName},
+      {"a folder, the scene given", "--replay shared/old.rec --scene shared/s.scene --every 100000", 0,
+       "carsim: the replay of \"shared/old.rec\" matches: 1100 steps, the same final pose\n"},
       {"the scene beside the drive, over the current folder's", "--replay shared/drive.rec --every 100000", 0,
        "carsim: the replay of \"shared/drive.rec\" matches: 1100 steps, the same final pose\n"},
       {"a scene in the current folder only", "--replay shared/here.rec", 1,
