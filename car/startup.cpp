@@ -68,7 +68,7 @@ TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile
                    QuotedLine(Name) +
                    (Name.find('/') == std::string::npos ? " names a folder" : " is named with a folder") +
                    "; a recording names its scene file by name only (give the scene with --scene)");
-    Played = FindRecordedScene(Recording.SceneFile, RecordingFile);
+    Played = FindRecordedScene(Name, RecordingFile);
     if (Played.empty())
       throw TError(RecordingFile + ": its scene \"" + PrintableText(Recording.SceneFile, 200) +
                    "\" is missing; give it with --scene");
