@@ -241,7 +241,7 @@ void TProg::Finished() {
   Best = {Time, Race->SplitSteps()};
   if (Playback || RecordsFolder.empty() || SceneSum == 0) return;
   TRecording Kept = Drive;
-  Kept.SceneFile = SceneFile;
+  Kept.SceneFile = RecordedSceneName(SceneFile);
   Kept.SceneSum = SceneSum;
   Kept.Steps = World->StepCount;
   Kept.Final = PoseOf(World->Car->ChassisBody);

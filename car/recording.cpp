@@ -154,16 +154,16 @@ std::string QuotedLine(const std::string& Line) { return QuotedText(Line, 80); }
 namespace {
 
 // The blanks of the C locale: XML's, the vertical tab and the form feed.
-bool IsBlank(char C) { return ::IsBlank(C) || C == '\v' || C == '\f'; }
+bool IsSpace(char C) { return IsBlank(C) || C == '\v' || C == '\f'; }
 
 // The words of a line split at blanks, as views into it.
 size_t SplitWords(std::string_view Line, std::string_view* Words, size_t Most) {
   size_t Count = 0, At = 0;
   while (At < Line.size()) {
-    while (At < Line.size() && IsBlank(Line[At])) ++At;
+    while (At < Line.size() && IsSpace(Line[At])) ++At;
     if (At == Line.size()) break;
     const size_t Begin = At;
-    while (At < Line.size() && !IsBlank(Line[At])) ++At;
+    while (At < Line.size() && !IsSpace(Line[At])) ++At;
     // One word more than wanted is enough to tell a line too long.
     if (Count == Most) return Count + 1;
     Words[Count++] = Line.substr(Begin, At - Begin);
@@ -318,8 +318,9 @@ class TRecordingReader {
                       std::from_chars(W[1].data(), End, Sum, 16).ptr == End;
     if (!Good) Fail("expected \"scene CHECKSUM FILE\", not " + Quoted(Line));
     std::string_view Name = Line.substr(size_t(W[2].data() - Line.data()));
-    while (!Name.empty() && IsBlank(Name.back())) Name.remove_suffix(1);
+    while (!Name.empty() && IsSpace(Name.back())) Name.remove_suffix(1);
     Recording.SceneFile = std::string(Name);
+    Recording.SceneLine = LineNumber;
     Recording.SceneSum = Sum;
   }
 
@@ -447,12 +448,21 @@ std::string PoseDifference(const TPose& Replayed, const TPose& Recorded) {
          "\nlargest difference " + Exact(Largest);
 }
 
+std::string RecordedSceneName(const std::string& SceneFile) {
+  return SceneFile.substr(SceneFile.rfind('/') + 1);
+}
+
 TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::string& SceneFile,
                      uint64_t SceneSum, bool Race)
     : Name(FileName), Err(Err) {
-  if (SceneFile.find_first_of("\n\r") != std::string::npos)
-    throw TError("Unable to create file \"" + Name + "\": its scene's name holds a line break");
+  const std::string Scene = RecordedSceneName(SceneFile);
   const std::string Unable = "Unable to create file \"" + Name + "\": ";
+  if (Scene.find_first_of("\n\r") != std::string::npos)
+    throw TError(Unable + "its scene's name holds a line break");
+  // The scene line is read back without the blanks around its name.
+  if (!Scene.empty() && (IsSpace(Scene.front()) || IsSpace(Scene.back())))
+    throw TError(Unable + "its scene's name " + QuotedLine(Scene) +
+                 " starts or ends with a blank, and could not be found by its replay");
   // Looked at before it is opened: opening a FIFO for writing would wait for
   // a reader, and opening a device may do things of its own.
   struct stat Status;
@@ -482,7 +492,7 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::str
   }
   Descriptor = File.Fd;
   File.Fd = -1;
-  if (!Put(HeaderLines(SceneFile, SceneSum, Race), "its first line")) {
+  if (!Put(HeaderLines(Scene, SceneSum, Race), "its first line")) {
     close(Descriptor);
     Descriptor = -1;
     throw TError("Unable to write the recording \"" + Name + "\": " + Failure);

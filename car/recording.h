@@ -87,10 +87,12 @@ struct TRaceEvent {
 };
 
 struct TRecording {
-  // The scene file the drive was made on, as it was given, and the checksum
-  // of its bytes; empty for the built-in scene.
+  // The scene file the drive was made on, by its name (RecordedSceneName;
+  // recordings made before may name a folder too), and the checksum of its
+  // bytes; empty for the built-in scene. SceneLine: the line naming it.
   std::string SceneFile;
   uint64_t SceneSum = 0;
+  int64_t SceneLine = 0;
   // Steps never falling, those of the controls strictly rising; changes of
   // one step take effect in their order.
   std::vector<TControlChange> Changes;
@@ -121,8 +123,13 @@ TRecording ParseRecording(const std::string& Text, const std::string& File);
 // Reads the file File line by line. A file that cannot be opened throws
 // ("Unable to open file "FILE": " and the reason: no such file, permission
 // denied, a folder, not a regular file), and so does one larger than
-// MaxRecordingBytes, before anything of it is read.
+// MaxRecordingBytes: before anything of it is read when its size says so,
+// else as soon as reading passes the bound.
 TRecording ReadRecording(const std::string& File);
+
+// The name a recording gives the scene file SceneFile: its file name, no
+// folder, which a replay looks for beside the recording or as a course.
+std::string RecordedSceneName(const std::string& SceneFile);
 
 // A bad line for a message: at most its first 80 bytes, in quotes, with
 // control bytes, bytes above 126, the backslash and the quote escaped
@@ -151,7 +158,8 @@ class TRecorder {
   // failing write later is said on Err at once; the drive goes on, and the
   // file keeps every whole line written before it.
   // SceneFile, when given, is the scene file played and SceneSum the
-  // checksum of its bytes.
+  // checksum of its bytes; the recording names it by its RecordedSceneName,
+  // refused when that starts or ends with a blank.
   // Race: the drive is on a race, whose events it also writes.
   explicit TRecorder(const std::string& File, std::FILE* Err = stderr,
                      const std::string& SceneFile = "", uint64_t SceneSum = 0, bool Race = false);

@@ -815,15 +815,16 @@ void WriteSceneFile(const TScene& Scene, const std::string& File) {
     if (!BeginsAScene(Start)) throw TError("\"" + File + "\" is not a scene file; not overwritten");
     if (ftruncate(Out.Fd, 0) != 0) throw TError(Unable + ": " + std::strerror(errno));
   }
+  const std::string Unwritten = "Unable to write \"" + File + "\": ";
   for (size_t Done = 0; Done < Text.size();) {
     const ssize_t Count = write(Out.Fd, Text.data() + Done, Text.size() - Done);
     if (Count < 0 && errno == EINTR) continue;
-    if (Count <= 0) throw TError("Cannot write to stream!");
+    if (Count <= 0) throw TError(Unwritten + (Count < 0 ? std::strerror(errno) : "nothing written"));
     Done += size_t(Count);
   }
   const int Fd = Out.Fd;
   Out.Fd = -1;
-  if (close(Fd) != 0) throw TError("Cannot write to stream!");
+  if (close(Fd) != 0) throw TError(Unwritten + std::strerror(errno));
 }
 
 TScene ParseScene(const std::string& Bytes, const std::string& File) {

@@ -35,18 +35,41 @@ TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, 
   return Start;
 }
 
+namespace {
+
+// The scene file named Name of the recording RecordingFile: beside it, where
+// a drive and its scene handed on together lie, else the installed course
+// of that name; empty when neither exists. Nothing else is looked at.
+std::string FindRecordedScene(const std::string& Name, const std::string& RecordingFile) {
+  const size_t Slash = RecordingFile.rfind('/');
+  const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) + Name;
+  struct stat Status;
+  if (stat(Beside.c_str(), &Status) == 0) return Beside;
+  std::string Course;
+  try {
+    Course = CoursesFolder(FindMediaFolder()) + Name;
+  } catch (const TError&) {
+    return "";  // no media folder, so no courses installed beside it
+  }
+  return stat(Course.c_str(), &Status) == 0 ? Course : "";
+}
+
+}  // namespace
+
 TScene ReplayScene(const TRecording& Recording, const std::string& RecordingFile,
                    const std::string& SceneFile, std::string& Played, uint64_t* Sum) {
   Played = SceneFile;
   if (Played.empty() && !Recording.SceneFile.empty()) {
-    Played = Recording.SceneFile;
-    // A drive and its scene handed on together lie side by side.
-    const size_t Slash = RecordingFile.rfind('/');
-    const std::string Beside = (Slash == std::string::npos ? "" : RecordingFile.substr(0, Slash + 1)) +
-                               Played.substr(Played.rfind('/') + 1);
-    struct stat Status;
-    if (stat(Played.c_str(), &Status) != 0 && stat(Beside.c_str(), &Status) == 0) Played = Beside;
-    if (stat(Played.c_str(), &Status) != 0)
+    // Refused before anything is opened: a shared recording may name no
+    // file of the user's, only one handed on beside it, or a course.
+    const std::string& Name = Recording.SceneFile;
+    if (Name != RecordedSceneName(Name) || Name == "." || Name == "..")
+      throw TError(RecordingFile + ":" + std::to_string(Recording.SceneLine) + ": the scene " +
+                   QuotedLine(Name) +
+                   (Name.find('/') == std::string::npos ? " names a folder" : " is named with a folder") +
+                   "; a recording names its scene file by name only (give the scene with --scene)");
+    Played = FindRecordedScene(Name, RecordingFile);
+    if (Played.empty())
       throw TError(RecordingFile + ": its scene \"" + PrintableText(Recording.SceneFile, 200) +
                    "\" is missing; give it with --scene");
   }

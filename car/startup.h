@@ -44,8 +44,9 @@ struct TStart {
 TStart ReadStart(const std::string& SceneOption, const std::string& ReplayFile, std::FILE* Err);
 
 // The scene a replay of Recording, read from RecordingFile, plays: the
-// scene file SceneFile when given, else the one the recording names (as
-// named, or else of that name beside the recording), else the built-in
+// scene file SceneFile when given, else the one the recording names by
+// name (the file of that name beside the recording, or else the installed
+// course of that name; never one in the current folder), else the built-in
 // scene. Played becomes the file played, empty for the built-in scene. A
 // scene the recording names must have the very bytes it was recorded on;
 // otherwise, and when it is missing, a TError of one line. Sum, when

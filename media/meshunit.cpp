@@ -63,7 +63,7 @@ std::unique_ptr<TXMLNode> Record(const char* Name, int32_t Id, const char* const
 }  // namespace
 
 void TMesh::LoadFromFile(const std::string& Path) {
-  TMemoryStream Stream = TMemoryStream::FromFile(Path);
+  TMemoryStream Stream = TMemoryStream::FromFile(Path, MaxMeshFileBytes);
   LoadFromStream(Stream);
 }
 

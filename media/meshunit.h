@@ -11,6 +11,9 @@
 // The most points or faces a mesh may have, so that a bad count fails with a
 // message instead of exhausting memory (32 bytes per point, 48 per face).
 const int32_t MaxMeshCount = 1 << 22;
+// The largest mesh file read, 64 MB: a hundred times the largest mesh made,
+// and a file that never ends (those of /proc) stops there.
+const uint64_t MaxMeshFileBytes = uint64_t(64) << 20;
 
 class TMesh {
  public:
@@ -21,7 +24,8 @@ class TMesh {
   std::vector<TVertex> Points;
   std::vector<TFace> Faces;
 
-  // Both fail with TError; LoadFromFile with `Unable to open file "<path>"`.
+  // Both fail with TError; LoadFromFile with `Unable to open file "<path>"`,
+  // and with `...: larger than 64 MB` past MaxMeshFileBytes.
   // A loaded mesh has every face index inside 0 .. PointCount - 1, and
   // counts no larger than the size of its file in bytes.
   void LoadFromFile(const std::string& Path);

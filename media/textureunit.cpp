@@ -102,9 +102,9 @@ TImageRGB DecodeImageRGB(const std::string& Path) {
     return Out;
   };
   // Read as a whole first: a FIFO or device is refused instead of blocking
-  // or reading without end.
+  // or reading without end, and so is a file past the bound.
   std::string Bytes, Reason;
-  if (!ReadRegularFile(Path, Bytes, Reason)) return Failed(Reason);
+  if (!ReadRegularFile(Path, Bytes, Reason, MaxTextureFileBytes)) return Failed(Reason);
   // A picture too large is refused before decoding it costs its memory.
   uint32_t Width = 0, Height = 0;
   if (PngSize(Bytes, Width, Height) && !FitsSide(Width, Height, MaxTextureSide))

@@ -46,11 +46,15 @@ class TTextureList {
 // The largest side of a picture that is loaded as a texture; the OpenGL in
 // use may allow less.
 const int MaxTextureSide = 4096;
+// The largest picture file read, 64 MB: the pixels of a picture of
+// MaxTextureSide on a side with alpha, unpacked; a file that never ends
+// (those of /proc) stops there.
+const uint64_t MaxTextureFileBytes = uint64_t(64) << 20;
 
 // An image file decoded to tight rows of red, green, blue bytes; needs no
 // window, so it may be done on any thread. Reason says why the file could
-// not be decoded: not a regular file, not a picture, or more than
-// MaxTextureSide on a side.
+// not be decoded: not a regular file, larger than MaxTextureFileBytes, not a
+// picture, or more than MaxTextureSide on a side.
 struct TImageRGB {
   bool Ok = false;
   std::string Reason;

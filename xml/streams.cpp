@@ -36,6 +36,10 @@ TReadFile::~TReadFile() {
 }
 
 std::string TReadFile::Reason() const {
+  if (Why == rfSize) {
+    const uint64_t MB = uint64_t(1) << 20;
+    return "larger than " + (Most % MB == 0 ? std::to_string(Most / MB) + " MB" : std::to_string(Most) + " bytes");
+  }
   return Why == rfStatus || Why == rfKind ? "not a regular file" : std::strerror(Errno);
 }
 
@@ -72,17 +76,19 @@ bool TReadFile::ReadAll(std::string& All) {
   }
 }
 
-bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason) {
-  TReadFile In(Path);
+bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason, uint64_t MaxBytes) {
+  TReadFile In(Path, MaxBytes);
   if (In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes)) return true;
   Reason = In.Reason();
   return false;
 }
 
-TMemoryStream TMemoryStream::FromFile(const std::string& Path) {
-  std::string Bytes, Reason;
-  if (!ReadRegularFile(Path, Bytes, Reason)) throw TError("Unable to open file \"" + Path + "\"");
-  return TMemoryStream(std::move(Bytes));
+TMemoryStream TMemoryStream::FromFile(const std::string& Path, uint64_t MaxBytes) {
+  TReadFile In(Path, MaxBytes);
+  std::string Bytes;
+  if (In.Refusal() == TReadFile::rfNone && In.ReadAll(Bytes)) return TMemoryStream(std::move(Bytes));
+  const std::string Unable = "Unable to open file \"" + Path + "\"";
+  throw TError(In.Refusal() == TReadFile::rfSize ? Unable + ": " + In.Reason() : Unable);
 }
 
 void WriteString(TWriteStream& Stream, std::string_view S) {

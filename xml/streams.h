@@ -29,8 +29,9 @@ class TReadFile {
   bool IsFolder() const { return Folder; }
   // The size it had when it was opened; for rfSize, the size refused.
   uint64_t Size() const { return Bytes; }
-  // In the system's words ("No such file or directory"), or "not a regular
-  // file" for a refused kind: why it was refused or a read failed.
+  // In the system's words ("No such file or directory"), "not a regular
+  // file" for a refused kind, or "larger than 64 MB" (the bound, in MB when
+  // whole, else in bytes): why it was refused or a read failed.
   std::string Reason() const;
 
   // Up to Room bytes of what follows into Into: how many, 0 at the end, -1
@@ -52,10 +53,11 @@ class TReadFile {
   uint64_t Taken = 0;  // read so far
 };
 
-// Reads the whole of a regular file, or of a link to one, into Bytes, as
-// TReadFile opens it. False when it is refused or cannot be read, with
-// Reason saying why.
-bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason);
+// Reads the whole of a regular file, or of a link to one, of at most
+// MaxBytes bytes into Bytes, as TReadFile opens it. False when it is refused
+// or cannot be read, with Reason saying why; reading stops past the bound.
+bool ReadRegularFile(const std::string& Path, std::string& Bytes, std::string& Reason,
+                     uint64_t MaxBytes = UINT64_MAX);
 
 // Bytes held in memory for the XML reader, with the position it reads at.
 // A file is read into memory once and parsed from there.
@@ -65,8 +67,9 @@ class TMemoryStream {
   explicit TMemoryStream(std::string Bytes) : Data(std::move(Bytes)) {}
 
   // Reads the whole file (ReadRegularFile); fails with
-  // `Unable to open file "<path>"`.
-  static TMemoryStream FromFile(const std::string& Path);
+  // `Unable to open file "<path>"`, and for a file of more than MaxBytes
+  // with the bound after it (`...: larger than 64 MB`).
+  static TMemoryStream FromFile(const std::string& Path, uint64_t MaxBytes = UINT64_MAX);
 
   size_t GetPosition() const { return Pos; }
   // Past the end is the end.

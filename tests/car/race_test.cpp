@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "car/race.h"
+#include "car/recording.h"
 #include "car/records.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
@@ -249,7 +250,7 @@ TEST(Race, ACarWaitingToRaceIsHeld) {
 std::string SprintDrive(const std::string& SceneFile, int LeftFrom) {
   TSimulator Sim(ParseScene(Sprint, SceneFile));
   TRecording Drive;
-  Drive.SceneFile = SceneFile;
+  Drive.SceneFile = RecordedSceneName(SceneFile);
   Drive.SceneSum = SceneChecksum(Sprint);
   Sim.Prog.ControlsChanged = [&](const TControlChange& C) { Drive.Changes.push_back(C); };
   Drive.Race = true;

@@ -342,8 +342,8 @@ TEST(SceneFile, MediaAreLookedForBesideTheSceneFirst) {
   EXPECT_NE(ErrorOf([&] { BuildPlayable(Flat, Scene, "obj/"); }).find(Scene + ": "), std::string::npos);
 }
 
-// A drive made on a scene file names it and the checksum of its bytes; its
-// replay plays that scene, found as named or beside the recording, and
+// A drive made on a scene file names it, by its name only, and the checksum
+// of its bytes; its replay plays that scene, found beside the recording, and
 // refuses it when it is gone or its bytes differ.
 TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   TScratch Dir;
@@ -356,19 +356,23 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
     Recorder.End(9, TPose());
   }
   const TRecording Made = ReadRecording(Drive);
-  EXPECT_EQ(Made.SceneFile, Scene);
+  EXPECT_EQ(Made.SceneFile, "s.xml");
   EXPECT_EQ(Made.SceneSum, SceneChecksum(Bytes));
   const std::string Text = RecordingText(Made);
   EXPECT_EQ(Text.substr(0, 22), "car-recording 2\nscene ");
-  EXPECT_EQ(Text.substr(38, Scene.size() + 2), " " + Scene + "\n");
+  EXPECT_EQ(Text.substr(38, 7), " s.xml\n");
   std::string Played;
   EXPECT_EQ(ReplayScene(Made, Drive, "", Played).Things.size(), 2u);
   EXPECT_EQ(Played, Scene);
 
-  // Handed on with its drive, the scene is found beside it.
+  // A name with a folder is looked for nowhere.
   TRecording Moved = Made;
   Moved.SceneFile = "elsewhere/s.xml";
-  ReplayScene(Moved, Drive, "", Played);
+  EXPECT_EQ(ErrorOf([&] { ReplayScene(Moved, Drive, "", Played); }),
+            Drive + ":2: the scene \"elsewhere/s.xml\" is named with a folder; a recording names its "
+                    "scene file by name only (give the scene with --scene)");
+  // Given, the scene is played whatever the recording names.
+  ReplayScene(Moved, Drive, Scene, Played);
   EXPECT_EQ(Played, Scene);
   // A scene given is played, if it has the bytes.
   TScratch Other;
@@ -378,11 +382,11 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
 
   WriteFile(Scene, Bytes + " ");
   EXPECT_EQ(ErrorOf([&] { ReplayScene(Made, Drive, "", Played); }),
-            Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" + Scene +
+            Drive + ": recorded on another \"s.xml\": the bytes of \"" + Scene +
                 "\" differ from those it was made on");
   std::filesystem::remove(Scene);
   EXPECT_EQ(ErrorOf([&] { ReplayScene(Made, Drive, "", Played); }),
-            Drive + ": its scene \"" + Scene + "\" is missing; give it with --scene");
+            Drive + ": its scene \"s.xml\" is missing; give it with --scene");
 
   // A drive on the built-in scene plays it, or the scene given.
   TRecording BuiltIn = Made;

@@ -31,11 +31,13 @@ namespace {
 const auto& Slurp = ReadFile;
 const auto& Spill = WriteFile;
 
-// car run in Dir on the display the tests run on, its output in Dir.
+// car run in Dir on the display the tests run on, its output in Dir; its
+// data held to 1 GB, so a file read without bound fails at once instead of
+// taking the machine's memory.
 class TCarRun : public TChild {
  public:
   explicit TCarRun(const fs::path& Dir)
-      : TChild({CAR_BINARY_DIR "/car/car"}, Dir, CarEnv(std::getenv("DISPLAY")), Dir) {}
+      : TChild({CAR_BINARY_DIR "/car/car"}, Dir, CarEnv(std::getenv("DISPLAY")), Dir, uint64_t(1) << 30) {}
   static bool WaitFor(double Seconds, const std::function<bool()>& Done) {
     return ::WaitFor(Seconds, Done);
   }
@@ -131,6 +133,10 @@ TEST_F(BadMedia, ABadMeshEndsStartUpAtOnceWithOneLineNamingTheFile) {
        "Unable to open file \"obj/chassis.mesh\""},
       {"the chassis linked to /dev/zero", [](const fs::path& Obj) { MakeLink(Obj / "chassis.mesh", "/dev/zero"); },
        "Unable to open file \"obj/chassis.mesh\""},
+      // A regular file whose size says 0, and which never ends.
+      {"the chassis linked to /proc/self/pagemap",
+       [](const fs::path& Obj) { MakeLink(Obj / "chassis.mesh", "/proc/self/pagemap"); },
+       "Unable to open file \"obj/chassis.mesh\": larger than 64 MB"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
@@ -200,6 +206,8 @@ TEST_F(BadMedia, ABadTextureIsOneWarningAndTheProgramAnswersAQuit) {
   } Cases[] = {
       {"a FIFO", [](const fs::path& Obj) { MakeFifo(Obj / "cassa.png"); }, "not a regular file"},
       {"a link to /dev/zero", [](const fs::path& Obj) { MakeLink(Obj / "cassa.png", "/dev/zero"); }, "not a regular file"},
+      {"a link to /proc/self/pagemap", [](const fs::path& Obj) { MakeLink(Obj / "cassa.png", "/proc/self/pagemap"); },
+       "larger than 64 MB"},
       {"a picture too large", [&](const fs::path& Obj) { Spill(Obj / "cassa.png", Huge); },
        "16383 x 16383 pixels is larger than the limit of 4096 on a side"},
   };

@@ -161,6 +161,15 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
   WriteFile(Mesh, MeshText);
   const std::string Lap = (Temp / "lap.rec").string();
   WriteFile(Lap, ReadFile(fs::path(CAR_SOURCE_DIR) / "courses" / "circuit.author.rec"));
+  // A recording names its scene by name, and reads it back without the
+  // blanks around it: such names are refused before anything is written.
+  const std::string Circuit = ReadFile(fs::path(CAR_SOURCE_DIR) / "courses" / "circuit.scene");
+  const std::string Leading = (Temp / " lead.scene").string(), Trailing = (Temp / "trail.scene ").string();
+  WriteFile(Leading, Circuit);
+  WriteFile(Trailing, Circuit);
+  const std::string Drive = (Temp / "blank.rec").string();
+  const std::string Blank = "Unable to create file \"" + Drive + "\": its scene's name ";
+  const std::string NotFound = " starts or ends with a blank, and could not be found by its replay\n";
   struct {
     std::vector<std::string> Args;
     int Status;
@@ -182,6 +191,8 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
       {{"--record", Fifo}, 1, "Unable to create file \"" + Fifo + "\": not a regular file\n", ""},
       {{"--record", "/dev/full"}, 1, "Unable to create file \"/dev/full\": not a regular file\n", ""},
       {{"--record", Mesh}, 1, "\"" + Mesh + "\" is not a recording; not overwritten\n", ""},
+      {{"--scene", Leading, "--record", Drive}, 1, Blank + "\" lead.scene\"" + NotFound, ""},
+      {{"--scene", Trailing, "--record", Drive}, 1, Blank + "\"trail.scene \"" + NotFound, ""},
       {{"--record", ""}, 2, "car: --record: the file name is empty\n", ""},
       {{"--replay", ""}, 2, "car: --replay: the file name is empty\n", ""},
       {{"--frob"}, 2, "car: The following argument was not expected: --frob\n", ""},
@@ -223,6 +234,7 @@ TEST_F(RecordTest, BadCommandLinesAndRecordingsEndBeforeTheWindow) {
   }
   EXPECT_NE(Out.find("--record FILE"), std::string::npos) << Out;
   EXPECT_EQ(ReadFile(Mesh), MeshText);
+  EXPECT_FALSE(fs::exists(Drive));
 }
 
 // However the program is made to close mid-drive, the recording ends with
@@ -453,13 +465,6 @@ std::string LinesBefore(const std::string& Text, long Step) {
   return Kept;
 }
 
-// A recording's text without the scene's name in its header: the scene is
-// known by its checksum, whatever path it was found by.
-std::string Unnamed(std::string Text) {
-  const size_t Name = Text.find(' ', Text.find("\nscene ") + 7);
-  return Text.erase(Name, Text.find('\n', Name) - Name);
-}
-
 // The keys steer a replay: paused anywhere, Home and Page Down bring the
 // author's lap to step 1333 and three single steps to 1336, where T hands
 // the car to the keys, none held. The drive written is the lap up to there,
@@ -480,7 +485,9 @@ TEST_F(RecordTest, AReplayStepsSeeksAndIsTakenOverIntoADriveThatReplays) {
   const std::string Text = ReadFile(Drive);
   const std::string Played = LinesBefore(Text, 1337);
   const std::string Author = ReadFile(fs::path(CAR_SOURCE_DIR) / Lap);
-  EXPECT_EQ(Unnamed(Played), Unnamed(LinesBefore(Author, 1337)));
+  // The scene named by its name, as the author's lap names it, whatever
+  // path it was found by.
+  EXPECT_EQ(Played, LinesBefore(Author, 1337));
   EXPECT_EQ(Text.substr(Played.size(), 25), "at 1337 keys none skin 4\n") << Text;
   EXPECT_GT(StepOf(Text.substr(Played.size()), " keys up skin 4\n"), 1337) << Text;
 

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +33,7 @@ TEnvChanges CarEnv(const std::string& Display) {
 }
 
 TChild::TChild(const std::vector<std::string>& Argv, const fs::path& Dir, const TEnvChanges& Env,
-               const fs::path& Logs)
+               const fs::path& Logs, uint64_t DataBytes)
     : OutPath(Logs / "stdout.txt"), ErrPath(Logs / "stderr.txt") {
   // Nothing of an earlier run is read as this one's.
   std::error_code Ignored;
@@ -50,6 +51,8 @@ TChild::TChild(const std::vector<std::string>& Argv, const fs::path& Dir, const 
     const int Out = open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int Err = open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (Out < 0 || Err < 0 || chdir(Dir.c_str()) != 0) _exit(127);
+    const struct rlimit Data = {rlim_t(DataBytes), rlim_t(DataBytes)};
+    if (DataBytes > 0 && !AddressSanitized && setrlimit(RLIMIT_DATA, &Data) != 0) _exit(127);
     dup2(Out, 1);
     dup2(Err, 2);
     std::vector<char*> Args;

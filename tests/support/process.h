@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstdint>
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -24,14 +26,30 @@ using TEnvChanges = std::vector<std::pair<std::string, std::string>>;
 // instead.
 TEnvChanges CarEnv(const std::string& Display);
 
+// Whether this build runs under AddressSanitizer, which reserves far more
+// memory than any bound a test may set on a child.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool AddressSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool AddressSanitized = true;
+#else
+constexpr bool AddressSanitized = false;
+#endif
+#else
+constexpr bool AddressSanitized = false;
+#endif
+
 // A child process; killed and reaped if still running when it goes.
 class TChild {
  public:
   // Runs Argv[0] (a path) in Dir with Env changes applied (an empty value
   // unsets), standard output and error going to stdout.txt and stderr.txt
-  // in Logs, which are emptied first.
+  // in Logs, which are emptied first. DataBytes, when not 0, bounds the
+  // child's data (RLIMIT_DATA: its heap and private mappings, not the
+  // address space its threads' stacks reserve); none under AddressSanitizer.
   TChild(const std::vector<std::string>& Argv, const std::filesystem::path& Dir,
-         const TEnvChanges& Env, const std::filesystem::path& Logs);
+         const TEnvChanges& Env, const std::filesystem::path& Logs, uint64_t DataBytes = 0);
   ~TChild();
   TChild(const TChild&) = delete;
   TChild& operator=(const TChild&) = delete;

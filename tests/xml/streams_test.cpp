@@ -145,6 +145,13 @@ TEST(Streams, AReadFileIsHeldToItsBoundAndReadInBlocks) {
   EXPECT_FALSE(Endless.ReadAll(Some));
   EXPECT_EQ(Endless.Refusal(), TReadFile::rfSize);
   EXPECT_TRUE(Some.empty());
+  EXPECT_EQ(Endless.Reason(), "larger than 16 bytes");
+  // So is every whole read given a bound, said in MB when whole.
+  std::string Reason;
+  EXPECT_FALSE(ReadRegularFile("/proc/self/pagemap", Some, Reason, uint64_t(1) << 20));
+  EXPECT_EQ(Reason, "larger than 1 MB");
+  EXPECT_EQ(ErrorOf([] { TMemoryStream::FromFile("/proc/self/pagemap", uint64_t(1) << 20); }),
+            "Unable to open file \"/proc/self/pagemap\": larger than 1 MB");
 
   const TReadFile Folder(CAR_BINARY_DIR);
   EXPECT_EQ(Folder.Refusal(), TReadFile::rfKind);

@@ -24,7 +24,9 @@ class TSceneMap {
 
   // Appends a point to the followed car's path; the first is its start.
   void AddPathPoint(const dReal* Position);
-  // Writes the picture; throws TError naming File when that fails.
+  // Writes the picture to File, which must be new, empty or an earlier PNG:
+  // anything else (a FIFO, folder or device among them) is left untouched.
+  // Throws TError naming File and why when it is refused or writing fails.
   void Write(const std::string& File) const;
 
   // A filled outline seen from above, or a disc when Radius is set, in the

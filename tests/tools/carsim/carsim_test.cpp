@@ -1,5 +1,6 @@
 // carsim run as a program, from the project root unless said otherwise.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -13,6 +14,7 @@
 
 #include "tests/car/resting_height.h"
 #include "tests/support/files.h"
+#include "tests/support/process.h"
 #include "tests/support/run.h"
 
 #ifdef CARSIM_MAP
@@ -408,7 +410,7 @@ TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
   char Hex[17];
   std::snprintf(Hex, sizeof Hex, "%016llx", (unsigned long long)Sum);
   const std::string Changes = Lines.str().substr(Lines.str().find('\n') + 1);
-  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " " << Scene << "\n" << Changes;
+  std::ofstream(Drive) << "car-recording 2\nscene " << Hex << " built-in.xml\n" << Changes;
   const TResult R = RunCarsim("--replay '" + Drive + "' --every 100000");
   EXPECT_EQ(R.Status, 0) << R.Err;
   EXPECT_EQ(R.Err, "carsim: the replay of \"" + Drive + "\" matches: 1100 steps, the same final pose\n");
@@ -416,7 +418,7 @@ TEST_F(CarsimMedia, AReplayPlaysTheSceneItsDriveNames) {
   const TResult Changed = RunCarsim("--replay '" + Drive + "' --every 100000");
   EXPECT_EQ(Changed.Status, 1);
   EXPECT_EQ(Changed.Out, "");
-  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"" + Scene + "\": the bytes of \"" +
+  EXPECT_EQ(Changed.Err, "carsim: " + Drive + ": recorded on another \"built-in.xml\": the bytes of \"" +
                              Scene + "\" differ from those it was made on\n");
 }
 
@@ -575,4 +577,108 @@ TEST(Carsim, SweepUsageErrors) {
     EXPECT_NE(R.Err.find(Case.Said), std::string::npos) << R.Err;
     EXPECT_NE(R.Err.find("usage: carsim"), std::string::npos);
   }
+}
+
+namespace {
+
+// A shell command line prefix: carsim kept to 1 GB of address space, so a
+// read without bound fails at once instead of taking the machine's memory.
+const char* const MemoryLimit = AddressSanitized ? "" : "ulimit -v 1048576 && ";
+
+std::string SumText(const std::string& Bytes) {
+  uint64_t Sum = 0xcbf29ce484222325u;  // FNV-1a, as the recording keeps it
+  for (char C : Bytes) Sum = (Sum ^ uint8_t(C)) * 0x100000001b3u;
+  char Hex[17];
+  std::snprintf(Hex, sizeof Hex, "%016llx", (unsigned long long)Sum);
+  return Hex;
+}
+
+}  // namespace
+
+// Whatever a file names or holds, carsim reads only what it was asked to,
+// each file up to its bound, and writes only over what it made: each case
+// one line and status 1, under a memory limit.
+TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
+  namespace fs = std::filesystem;
+  const fs::path D = Dir, Shared = D / "shared";
+  fs::create_directories(Shared / "sub");
+  fs::create_directories(D / "folder");
+  fs::copy(fs::path(CAR_SOURCE_DIR) / "obj", D / "obj", fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+  ASSERT_EQ(RunCarsim("--write-scene '" + (Shared / "s.scene").string() + "'").Status, 0);
+  const std::string Scene = ReadFile(Shared / "s.scene");
+  const std::string Drive = ReadFile(fs::path(CAR_SOURCE_DIR) / "tests/drives/jump-and-boxes.rec");
+  const std::string Changes = Drive.substr(Drive.find('\n') + 1);
+  const auto Naming = [&](const std::string& Name, const std::string& Sum = "0000000000000000") {
+    return "car-recording 2\nscene " + Sum + " " + Name + "\n" + Changes;
+  };
+  // The shared drive's scene beside it; another of its name where carsim runs.
+  WriteFile(Shared / "drive.rec", Naming("s.scene", SumText(Scene)));
+  WriteFile(D / "s.scene", "<scene version=\"1\"><ground texture=\"marmoblu\"/></scene>\n");
+  WriteFile(D / "here.scene", Scene);
+  WriteFile(Shared / "here.rec", Naming("here.scene", SumText(Scene)));
+  fs::create_symlink("/proc/self/pagemap", D / "proc.rec");
+  fs::create_symlink("/proc/self/pagemap", Shared / "proc.scene");
+  WriteFile(Shared / "proc.rec", Naming("proc.scene"));
+  WriteFile(Shared / "abs.rec", Naming("/etc/passwd"));
+  WriteFile(Shared / "sub.rec", Naming("sub/s.scene"));
+  WriteFile(Shared / "up.rec", Naming("../here.scene"));
+  WriteFile(Shared / "dots.rec", Naming(".."));
+  WriteFile(Shared / "old.rec", Naming("sub/s.scene", SumText(Scene)));  // as recorded before
+  WriteFile(D / "copy.mesh", ReadFile(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh"));
+  ASSERT_EQ(mkfifo((D / "fifo").c_str(), 0600), 0);
+  const std::string ByName = "; a recording names its scene file by name only (give the scene with --scene)\n";
+  const std::string Only = "is named with a folder" + ByName;
+  const struct {
+    const char* What;
+    std::string Args;
+    int Status;
+    std::string Err;
+    const char* Shell = "";  // said to the shell before carsim runs
+  } Cases[] = {
+      {"a recording that never ends", "--replay /proc/self/pagemap", 1,
+       "carsim: Unable to open file \"/proc/self/pagemap\": more than the 67108864 bytes (64 MB) a recording "
+       "may hold\n"},
+      {"a link to it", "--replay proc.rec", 1,
+       "carsim: Unable to open file \"proc.rec\": more than the 67108864 bytes (64 MB) a recording may hold\n"},
+      {"a recording's scene that never ends", "--replay shared/proc.rec", 1,
+       "carsim: shared/proc.scene: larger than 32 MB\n"},
+      {"an absolute path", "--replay shared/abs.rec", 1,
+       "carsim: shared/abs.rec:2: the scene \"/etc/passwd\" " + Only},
+      {"a folder", "--replay shared/sub.rec", 1, "carsim: shared/sub.rec:2: the scene \"sub/s.scene\" " + Only},
+      {"a folder above", "--replay shared/up.rec", 1,
+       "carsim: shared/up.rec:2: the scene \"../here.scene\" " + Only},
+      {"the folder above itself", "--replay shared/dots.rec", 1,
+       "carsim: shared/dots.rec:2: the scene \"..\" names a folder" + ByName},
+      {"a folder, the scene given", "--replay shared/old.rec --scene shared/s.scene --every 100000", 0,
+       "carsim: the replay of \"shared/old.rec\" matches: 1100 steps, the same final pose\n"},
+      {"the scene beside the drive, over the current folder's", "--replay shared/drive.rec --every 100000", 0,
+       "carsim: the replay of \"shared/drive.rec\" matches: 1100 steps, the same final pose\n"},
+      {"a scene in the current folder only", "--replay shared/here.rec", 1,
+       "carsim: shared/here.rec: its scene \"here.scene\" is missing; give it with --scene\n"},
+      {"a scene written to a device", "--write-scene /dev/full", 1,
+       "carsim: Unable to create file \"/dev/full\": not a regular file\n"},
+      // Files of 4 kB at most, told by a failing write, not a signal.
+      {"a scene written past the file size allowed", "--write-scene big.scene", 1,
+       "carsim: Unable to write \"big.scene\": File too large\n", "trap '' XFSZ && ulimit -f 4 && "},
+#ifdef CARSIM_MAP
+      {"a map over a mesh", "--steps 1 --map copy.mesh", 1,
+       "carsim: \"copy.mesh\" is not a PNG picture; not overwritten\n"},
+      {"a map into a FIFO", "--steps 1 --map fifo", 1, "carsim: Unable to write map \"fifo\": not a regular file\n"},
+      {"a map over a folder", "--steps 1 --map folder", 1, "carsim: Unable to write map \"folder\": a folder\n"},
+#endif
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.What);
+    const TResult R =
+        RunIn(D, MemoryLimit + std::string(Case.Shell) + Quoted(CAR_BINARY_DIR "/tools/carsim/carsim") + " " + Case.Args);
+    EXPECT_EQ(R.Status, Case.Status);
+    EXPECT_EQ(R.Err, Case.Err);
+  }
+  EXPECT_EQ(ReadFile(D / "copy.mesh"), ReadFile(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh"));
+  // The media, each file up to its bound.
+  fs::remove(D / "obj/chassis.mesh");
+  fs::create_symlink("/proc/self/pagemap", D / "obj/chassis.mesh");
+  const TResult Mesh = RunIn(D, MemoryLimit + Quoted(CAR_BINARY_DIR "/tools/carsim/carsim") + " --steps 1");
+  EXPECT_EQ(Mesh.Status, 1);
+  EXPECT_EQ(Mesh.Err, "carsim: Unable to open file \"obj/chassis.mesh\": larger than 64 MB\n");
 }
