@@ -17,6 +17,7 @@ const int Padding = 3;       // inside the panel
 const int LineHeight = HudLineHeight;
 const int GlyphWidth = HudGlyphWidth;
 const int MinColumns = 20;   // so that the panel keeps its width as the figures grow
+const int FontCellWidth = 8, FontCellHeight = 16, FontSide = 128;  // of the font picture, in texels
 
 // Font pixels from the top of the first line's glyphs to the bottom of
 // the last one's, with the padding round them.
@@ -94,7 +95,7 @@ THudState HudStateOf(const TProg& Prog) {
 
 THudGlyphCorner HudGlyphCorner(unsigned char C) {
   const int K = (C >= 32 && C <= 126 ? C : '?') - 32;
-  return {(K % 16) * 8, (K / 16) * 16};
+  return {(K % 16) * FontCellWidth, (K / 16) * FontCellHeight};
 }
 
 THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight) {
@@ -143,8 +144,9 @@ namespace {
 // One glyph quad of the display's font, bound, at X, Y.
 void DrawGlyph(int X, int Y, unsigned char C) {
   const THudGlyphCorner Corner = HudGlyphCorner(C);
-  const float U0 = Corner.X / 128.0f, V0 = Corner.Y / 128.0f;
-  const float U1 = (Corner.X + HudGlyphWidth) / 128.0f, V1 = (Corner.Y + HudGlyphHeight) / 128.0f;
+  const float U0 = float(Corner.X) / FontSide, V0 = float(Corner.Y) / FontSide;
+  const float U1 = float(Corner.X + HudGlyphWidth) / FontSide;
+  const float V1 = float(Corner.Y + HudGlyphHeight) / FontSide;
   glBegin(GL_TRIANGLE_STRIP);
   glTexCoord2f(U0, V0);
   glVertex2i(X, Y);
