@@ -14,9 +14,14 @@ namespace {
 
 const int Margin = 4;        // from the window's edges, in font pixels
 const int Padding = 3;       // inside the panel
-const int LineHeight = 10;   // 8 of glyph, 2 between lines
-const int GlyphWidth = 6;
+const int LineHeight = HudLineHeight;
+const int GlyphWidth = HudGlyphWidth;
 const int MinColumns = 20;   // so that the panel keeps its width as the figures grow
+const int FontCellWidth = 8, FontCellHeight = 16, FontSide = 128;  // of the font picture, in texels
+
+// Font pixels from the top of the first line's glyphs to the bottom of
+// the last one's, with the padding round them.
+int PanelHeight(int Lines) { return 2 * Padding + LineHeight * Lines - (LineHeight - HudGlyphHeight); }
 
 // Tenths, with "." whatever the locale.
 std::string Tenths(double Value) {
@@ -88,17 +93,22 @@ THudState HudStateOf(const TProg& Prog) {
   return State;
 }
 
+THudGlyphCorner HudGlyphCorner(unsigned char C) {
+  const int K = (C >= 32 && C <= 126 ? C : '?') - 32;
+  return {(K % 16) * FontCellWidth, (K / 16) * FontCellHeight};
+}
+
 THudBox HudBox(const std::vector<std::string>& Lines, int ViewportHeight) {
   size_t Columns = MinColumns;
   for (const std::string& Line : Lines) Columns = std::max(Columns, Line.size());
   THudBox Box;
-  // The font's 6 x 8 pixels, doubled at 600 lines and grown with the
-  // window, read at about the same size on any screen.
+  // The font's pixels, doubled at 600 lines and grown with the window,
+  // read at about the same size on any screen.
   Box.Scale = std::max(1, ViewportHeight / 300);
   Box.X = Margin * Box.Scale;
   Box.Y = Margin * Box.Scale;
   Box.Width = (2 * Padding + GlyphWidth * int(Columns)) * Box.Scale;
-  Box.Height = (2 * Padding + LineHeight * int(Lines.size()) - 2) * Box.Scale;
+  Box.Height = PanelHeight(int(Lines.size())) * Box.Scale;
   return Box;
 }
 
@@ -131,21 +141,59 @@ std::vector<std::string> ReloadErrorLines(const std::string& Error, int Width, i
 
 namespace {
 
-// One panel of Lines with its top-left corner at X, Y in font pixels, in
-// Prog's font; the state is BeginText2D's, scaled.
-void DrawLines(TProg& Prog, int X, int Y, int Columns, const std::vector<std::string>& Lines,
+// One glyph quad of the display's font, bound, at X, Y.
+void DrawGlyph(int X, int Y, unsigned char C) {
+  const THudGlyphCorner Corner = HudGlyphCorner(C);
+  const float U0 = float(Corner.X) / FontSide, V0 = float(Corner.Y) / FontSide;
+  const float U1 = float(Corner.X + HudGlyphWidth) / FontSide;
+  const float V1 = float(Corner.Y + HudGlyphHeight) / FontSide;
+  glBegin(GL_TRIANGLE_STRIP);
+  glTexCoord2f(U0, V0);
+  glVertex2i(X, Y);
+  glTexCoord2f(U0, V1);
+  glVertex2i(X, Y + HudGlyphHeight);
+  glTexCoord2f(U1, V0);
+  glVertex2i(X + HudGlyphWidth, Y);
+  glTexCoord2f(U1, V1);
+  glVertex2i(X + HudGlyphWidth, Y + HudGlyphHeight);
+  glEnd();
+}
+
+// One panel of Lines with its top-left corner at X, Y in font pixels of
+// Scale screen pixels; the state is BeginText2D's.
+void DrawLines(TProg& Prog, int Scale, int X, int Y, int Columns, const std::vector<std::string>& Lines,
                const float (&Fill)[3]) {
-  DrawPanel2D(X, Y, 2 * Padding + GlyphWidth * Columns, 2 * Padding + LineHeight * int(Lines.size()) - 2,
-              Fill[0], Fill[1], Fill[2], true);
-  Prog.MediaManager->GetTexture("font")->Bind();
+  // Half a pixel in: the panel's edge lines fall on pixels of the box,
+  // not between them.
+  glLoadIdentity();
+  glTranslatef(0.5f, 0.5f, 0.0f);
+  glScalef(float(Scale), float(Scale), 1.0f);
+  glDisable(GL_TEXTURE_2D);
+  DrawPanel2D(X, Y, 2 * Padding + GlyphWidth * Columns, PanelHeight(int(Lines.size())), Fill[0], Fill[1],
+              Fill[2], true);
+  // The glyphs' edges on pixel edges, a whole number of pixels per texel:
+  // every pixel samples the middle of one texel of its own glyph, never the
+  // border with the next. Nothing but these panels draws with the font, so
+  // its filter is set here once and for all.
+  glLoadIdentity();
+  glScalef(float(Scale), float(Scale), 1.0f);
+  Prog.MediaManager->GetTexture("hudfont")->Bind();
+  glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+  glEnable(GL_TEXTURE_2D);
+  // Additive: the font's black leaves the panel as it is.
+  glEnable(GL_BLEND);
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE);
   for (size_t I = 0; I < Lines.size(); ++I) {
     // A race's difference to the best: ahead in green, behind in red.
     const char Sign = Lines[I].empty() ? ' ' : Lines[I][0];
     const float Green = Sign == '+' ? 0.35f : 1.0f, Red = Sign == '-' ? 0.35f : 1.0f;
-    DrawText(X + Padding, Y + Padding + int(I) * LineHeight, Lines[I], *Prog.MediaManager, Red,
-             Green, Sign == '+' || Sign == '-' ? 0.35f : 1.0f);
+    glColor3f(Red, Green, Sign == '+' || Sign == '-' ? 0.35f : 1.0f);
+    const int Top = Y + Padding + int(I) * LineHeight;
+    for (size_t C = 0; C < Lines[I].size(); ++C)
+      DrawGlyph(X + Padding + int(C) * GlyphWidth, Top, static_cast<unsigned char>(Lines[I][C]));
   }
+  glDisable(GL_BLEND);
 }
 
 }  // namespace
@@ -161,33 +209,34 @@ void DrawHud(TProg& Prog) {
 
   // The enables, the colour, the blending and the matrix mode come back
   // with the attributes; the model-view matrix, which BeginText2D replaces,
-  // and the texture the frame left bound are put back by hand.
+  // the texture matrix and the texture the frame left bound are put back by
+  // hand.
   GLint Texture = 0;
   glGetIntegerv(GL_TEXTURE_BINDING_2D, &Texture);
   glPushAttrib(GL_ENABLE_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_TRANSFORM_BIT);
   glMatrixMode(GL_MODELVIEW);
   glPushMatrix();
   BeginText2D(View[2], View[3]);
-  // Half a pixel in: the panel's edge lines fall on pixels of the box,
-  // not between them.
-  glTranslatef(0.5f, 0.5f, 0.0f);
-  glScalef(float(Box.Scale), float(Box.Scale), 1.0f);
-  // Over the picture, whatever its depth; the panel takes no texture.
+  // The font's texels as they are, whatever texture matrix the frame left.
+  glMatrixMode(GL_TEXTURE);
+  glPushMatrix();
+  glLoadIdentity();
+  glMatrixMode(GL_MODELVIEW);
+  // Over the picture, whatever its depth.
   glDisable(GL_DEPTH_TEST);
-  glDisable(GL_TEXTURE_2D);
-  // Whole font pixels at any scale: the glyphs stay sharp (DrawLines sets
-  // the font's own filter so: nothing but these panels draws with it).
   if (!Lines.empty())
-    DrawLines(Prog, Margin, Margin, (Box.Width / Box.Scale - 2 * Padding) / GlyphWidth, Lines,
+    DrawLines(Prog, Box.Scale, Margin, Margin, (Box.Width / Box.Scale - 2 * Padding) / GlyphWidth, Lines,
               {0.12f, 0.14f, 0.2f});
   if (!Prog.ReloadError.empty()) {
     const std::vector<std::string> Error = ReloadErrorLines(Prog.ReloadError, View[2], View[3], Box.Scale);
     size_t Columns = 0;
     for (const std::string& Line : Error) Columns = std::max(Columns, Line.size());
     const int Bottom = View[3] / Box.Scale - Margin;
-    DrawLines(Prog, Margin, Bottom - (2 * Padding + LineHeight * int(Error.size()) - 2), int(Columns),
-              Error, {0.45f, 0.1f, 0.1f});
+    DrawLines(Prog, Box.Scale, Margin, Bottom - PanelHeight(int(Error.size())), int(Columns), Error,
+              {0.45f, 0.1f, 0.1f});
   }
+  glMatrixMode(GL_TEXTURE);
+  glPopMatrix();
   EndText2D();
   glMatrixMode(GL_MODELVIEW);
   glPopMatrix();

@@ -64,6 +64,21 @@ std::vector<std::string> WrapText(const std::string& Text, size_t Columns);
 // as wide as it fits, at most a third of its height.
 std::vector<std::string> ReloadErrorLines(const std::string& Error, int Width, int Height, int Scale);
 
+// The display's font, the texture "hudfont": glyphs of 6 x 10 pixels (5 x 7
+// above the baseline, two rows below it where g, j, p, q, y, the comma and
+// the underscore reach, and a blank column and row), each in the top-left
+// corner of a black cell of 8 x 16, 16 cells a row from the space. Lines
+// are 11 pixels apart.
+constexpr int HudGlyphWidth = 6;
+constexpr int HudGlyphHeight = 10;
+constexpr int HudLineHeight = 11;
+// The top-left pixel of a character's glyph in the font; a code without a
+// glyph of its own is drawn as '?'.
+struct THudGlyphCorner {
+  int X = 0, Y = 0;
+};
+THudGlyphCorner HudGlyphCorner(unsigned char C);
+
 // The panel's corner rectangle in pixels (from the top-left) for the given
 // lines in a viewport of that height.
 struct THudBox {

@@ -48,10 +48,10 @@ TEST(Hud, AFailedReloadIsSaidInLinesThatFitTheWindow) {
   // A word longer than a line is cut.
   EXPECT_EQ(WrapText("abcdefghij", 4), (TLines{"abcd", "efgh", "ij"}));
   EXPECT_EQ(WrapText("", 10), TLines{});
-  // 800 pixels at scale 2: 64 columns; 600 high: at most 10 lines, control
-  // bytes shown escaped.
+  // 800 pixels at scale 2: 64 columns; 600 high: at most 9 lines of 11
+  // font pixels in a third of it, control bytes shown escaped.
   const TLines Lines = ReloadErrorLines(std::string(2000, 'x') + "\x1b", 800, 600, 2);
-  ASSERT_EQ(Lines.size(), 10u);
+  ASSERT_EQ(Lines.size(), 9u);
   EXPECT_EQ(Lines[0], "not read again, the course as it was goes on:");
   EXPECT_EQ(Lines[1], std::string(64, 'x'));
   EXPECT_EQ(ReloadErrorLines("bad\x1b", 800, 600, 2)[1], "bad\\x1b");
@@ -99,13 +99,14 @@ TEST(Hud, ThePanelKeepsToTheTopLeftCornerAndGrowsWithTheWindow) {
   EXPECT_EQ(Small.X, 4);
   EXPECT_EQ(Small.Y, 4);
   EXPECT_EQ(Small.Width, 6 + 6 * 20);
-  EXPECT_EQ(Small.Height, 6 + 3 * 10 - 2);
+  // Three lines 11 apart, the last one's 10 of glyph.
+  EXPECT_EQ(Small.Height, 6 + 3 * 11 - 1);
   const THudBox Big = HudBox(Three, 600);
   EXPECT_EQ(Big.Scale, 2);
   EXPECT_EQ(Big.Width, 2 * Small.Width);
   // A long line widens it; a fourth line lengthens it.
   EXPECT_EQ(HudBox({"replay 1234567 of 12345678"}, 240).Width, 6 + 6 * 26);
-  EXPECT_EQ(HudBox({"a", "b", "c", "paused"}, 240).Height, Small.Height + 10);
+  EXPECT_EQ(HudBox({"a", "b", "c", "paused"}, 240).Height, Small.Height + 11);
 }
 
 }  // namespace

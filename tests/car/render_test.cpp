@@ -252,6 +252,102 @@ TEST_F(RenderTest, TheHeadUpDisplayCoversItsCornerOnly) {
   EXPECT_EQ(Mode, GL_MODELVIEW);
 }
 
+// The display's text read back at three scales, pixel for pixel: inside
+// the panel's edges each pixel is the panel's colour or, where the font's
+// picture has a glyph pixel at that scale, white. Nothing of a neighbouring
+// glyph in the font shows under spaces and digits, nothing is blurred, and
+// the descenders of p and g hang below the line.
+TEST_F(RenderTest, TheHeadUpDisplaysTextIsTheFontsGlyphsAtEverySize) {
+  const struct {
+    int Width, Height, ViewHeight, Scale;
+  } Sizes[] = {
+      {320, 240, 240, 1},
+      {800, 600, 600, 2},
+      {1024, 768, 768, 2},
+      // Taller than the test's screen: its top 768 lines, at the next scale.
+      {1024, 768, 900, 3},
+  };
+  for (const auto& Size : Sizes) {
+    SCOPED_TRACE(std::to_string(Size.Width) + "x" + std::to_string(Size.ViewHeight));
+    Prog.reset();
+    Screen.reset();
+    Screen = OpenTestScreen(Size.Width, Size.Height);
+    ASSERT_NE(Screen, nullptr) << SDL_GetError();
+    BuildProg();
+    TRecording Drive;
+    Drive.Steps = 9876543210;
+    Prog->Playback = &Drive;
+    Prog->World->StepCount = 1234567890;
+    Prog->Paused = true;
+    Prog->Hud.Shown = Prog->Hud.Recording = true;
+    Prog->Clock.RateShift = -2;
+    const std::vector<std::string> Lines = HudLines(HudStateOf(*Prog));
+    ASSERT_EQ(Lines[2], "steps 1234567890");
+    ASSERT_EQ(Lines[4], "recording");
+    glViewport(0, Size.Height - Size.ViewHeight, Size.Width, Size.ViewHeight);
+    // Under Xvfb the first frame after the window changed size reads back
+    // black; the second is kept.
+    Prog->Render();
+    Prog->Render();
+    ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    const THudBox Box = HudBox(Lines, Size.ViewHeight);
+    ASSERT_EQ(Box.Scale, Size.Scale);
+
+    std::vector<unsigned char> Frame(size_t(Size.Width * Size.Height * 3));
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, Size.Width, Size.Height, GL_RGB, GL_UNSIGNED_BYTE, Frame.data());
+    const auto At = [&](int X, int Y) {
+      const unsigned char* P = &Frame[size_t(3 * ((Size.Height - 1 - Y) * Size.Width + X))];
+      return TPixel{P[0], P[1], P[2]};
+    };
+    std::vector<unsigned char> Font(128 * 128 * 3);
+    glBindTexture(GL_TEXTURE_2D, Prog->MediaManager->GetTexture("hudfont")->TexId);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGB, GL_UNSIGNED_BYTE, Font.data());
+    const auto Lit = [&](unsigned char C, int X, int Y) {
+      const THudGlyphCorner Corner = HudGlyphCorner(C);
+      return Font[size_t(3 * ((Corner.Y + Y) * 128 + Corner.X + X))] == 255;
+    };
+
+    // Within the edge lines, which lie on the box's first pixels and on the
+    // last font pixel's first.
+    const int S = Box.Scale, Right = Box.X + Box.Width - S, Bottom = Box.Y + Box.Height - S;
+    const TPixel Panel = At(Box.X + 1, Box.Y + 1), White{255, 255, 255};
+    const int TextX = Box.X + 3 * S, TextY = Box.Y + 3 * S;  // inside the padding
+    int Wrong = 0, Glyph = 0;
+    for (int Y = Box.Y + 1; Y < Bottom; ++Y)
+      for (int X = Box.X + 1; X < Right; ++X) {
+        bool Ink = false;
+        if (X >= TextX && Y >= TextY) {
+          const int FX = (X - TextX) / S, FY = (Y - TextY) / S;
+          const size_t Line = size_t(FY / HudLineHeight), Column = size_t(FX / HudGlyphWidth);
+          const int GY = FY % HudLineHeight;
+          Ink = Line < Lines.size() && Column < Lines[Line].size() && GY < HudGlyphHeight &&
+                Lit(static_cast<unsigned char>(Lines[Line][Column]), FX % HudGlyphWidth, GY);
+        }
+        Glyph += Ink;
+        if (At(X, Y) != (Ink ? White : Panel) && ++Wrong <= 5)
+          ADD_FAILURE() << "pixel " << X << "," << Y << (Ink ? " not white" : " not the panel's");
+      }
+    EXPECT_EQ(Wrong, 0);
+    EXPECT_GT(Glyph, 200 * S * S);
+
+    // The p of "speed" and the g of "recording" reach into the two rows
+    // under the baseline (glyph rows 7 and 8); the s beside the p does not.
+    const auto InkBelowTheLine = [&](int Line, int Column) {
+      const int Top = TextY + (Line * HudLineHeight + 7) * S, Left = TextX + Column * HudGlyphWidth * S;
+      int Count = 0;
+      for (int Y = Top; Y < Top + 2 * S; ++Y)
+        for (int X = Left; X < Left + HudGlyphWidth * S; ++X) Count += At(X, Y) == White;
+      return Count;
+    };
+    EXPECT_GT(InkBelowTheLine(0, 1), 0);
+    EXPECT_GT(InkBelowTheLine(4, 8), 0);
+    EXPECT_EQ(InkBelowTheLine(0, 0), 0);
+  }
+}
+
 // Drawn over whatever state it is called in, the display puts all it
 // touches back: the bound texture, the matrix mode and the matrices, the
 // enables, the colour and the blending, each set unlike the display's own.

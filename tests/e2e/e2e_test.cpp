@@ -447,8 +447,8 @@ TEST_F(E2eTest, PFreezesThePictureAndHShowsTheSpeedInTheCorner) {
   KeyUp("Up");
   TImage Driven;
   ASSERT_TRUE(WaitFor(10, [&] { return Frozen(GrabNow, Driven); }));
-  // "speed " (6 glyphs from x 14, 16 pixels high from y 14), then the figure.
-  const int LineY = 14, LineH = 16, LabelX = 14, FigureX = LabelX + 6 * 12;
+  // "speed " (6 glyphs from x 14, 20 pixels high from y 14), then the figure.
+  const int LineY = 14, LineH = 20, LabelX = 14, FigureX = LabelX + 6 * 12;
   EXPECT_EQ(CountChanged(Shown, Driven, LabelX, LineY, FigureX - LabelX, LineH), 0);
   EXPECT_GT(CountChanged(Shown, Driven, FigureX, LineY, 4 * 12, LineH), 40)
       << "the speed shown did not change";

@@ -53,9 +53,10 @@ int main(int argc, char** argv) {
   const struct {
     const char* Name;
     Picture (*Make)();
-  } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate}, {"marmoblu", MakeBlueMarble},
-                  {"text", MakeTrack},         {"road", MakeRoadPicture}, {"gate", MakeGatePicture},
-                  {"font", MakeFont}};
+  } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate},
+                  {"marmoblu", MakeBlueMarble}, {"text", MakeTrack},
+                  {"road", MakeRoadPicture},    {"gate", MakeGatePicture},
+                  {"font", MakeFont},           {"hudfont", MakeHudFont}};
   for (const auto& P : Pictures) Ok = WriteFile(Dir + P.Name + ".png", EncodePng(P.Make())) && Ok;
   // Not read by the program: installed as its desktop icon.
   Ok = WriteFile(Dir + "icon.png", EncodePng(MakeIcon(64))) && Ok;

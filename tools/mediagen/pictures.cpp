@@ -541,3 +541,40 @@ Picture MakeFont() {
   }
   return Img.Finish();
 }
+
+namespace {
+
+// The glyphs that reach below the baseline, in nine rows: the seven of
+// Glyph and two under them.
+const struct {
+  char Code;
+  const char* Rows;
+} Descenders[] = {
+    {',', "..... ..... ..... ..... ..... .##.. .##.. ..#.. .#..."},
+    {';', "..... ..... .##.. .##.. ..... .##.. .##.. ..#.. .#..."},
+    {'_', "..... ..... ..... ..... ..... ..... ..... ..... #####"},
+    {'g', "..... ..... .#### #...# #...# #...# .#### ....# .###."},
+    {'j', "...#. ..... ..##. ...#. ...#. ...#. ...#. #..#. .##.."},
+    {'p', "..... ..... ####. #...# #...# #...# ####. #.... #...."},
+    {'q', "..... ..... .#### #...# #...# #...# .#### ....# ....#"},
+    {'y', "..... ..... #...# #...# #...# #...# .#### ....# .###."},
+};
+
+}  // namespace
+
+Picture MakeHudFont() {
+  // Cells of 8 x 16 for glyphs of 6 x 10: black all round each glyph's
+  // quad, so that no sampling of one can reach a neighbour's pixels.
+  Canvas Img(128, 128, Grey(0));
+  for (int Code = 32; Code <= 126; ++Code) {
+    const int K = Code - 32, CellX = (K % 16) * 8, CellY = (K / 16) * 16;
+    const char* Rows = Glyph(Code);
+    int Height = 7;
+    for (const auto& D : Descenders)
+      if (D.Code == Code) Rows = D.Rows, Height = 9;
+    for (int R = 0; R < Height; ++R)
+      for (int C = 0; C < 5; ++C)
+        if (Rows[R * 6 + C] == '#') Img.At(CellX + C, CellY + R) = Grey(1);
+  }
+  return Img.Finish();
+}

@@ -26,6 +26,10 @@ Picture MakeRoadPicture();
 // A checkpoint's posts and bar, tiling both ways.
 Picture MakeGatePicture();
 Picture MakeFont();
+// The head-up display's font, with descenders: 16 cells of 8 x 16 pixels a
+// row from the space, each glyph 5 x 7 above the baseline and 2 rows below
+// it in its cell's top-left corner.
+Picture MakeHudFont();
 
 // The 5 x 7 glyph of a character code 32 ... 126 as seven rows of five
 // '#' or '.'; null for other codes.

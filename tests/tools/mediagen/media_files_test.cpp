@@ -260,7 +260,7 @@ bool PowerOfTwo(int N) { return N > 0 && (N & (N - 1)) == 0; }
 
 TEST(MediaFiles, PicturesAre24BitRgbWithPowerOfTwoSides) {
   for (const char* Name : {"car0", "car1", "car2", "car3", "car4", "car5", "car6", "car7", "ruota",
-                           "cassa", "marmoblu", "text", "road", "gate", "font"}) {
+                           "cassa", "marmoblu", "text", "road", "gate", "font", "hudfont"}) {
     SCOPED_TRACE(Name);
     const Image P = LoadPicture(Name);
     EXPECT_EQ(P.BitDepth, 8);
@@ -372,6 +372,38 @@ TEST(MediaFiles, FontHasAWhiteGlyphInEveryCellOfPrintableAscii) {
   for (int X = 0; X < 6; ++X)
     for (int Y = 0; Y < 8; ++Y) EXPECT_EQ(Font.At(X, Y)[0], 0);
   for (int X = 0; X < 5; ++X) EXPECT_EQ(Font.At(6 + X, 16 + 3)[0], 255);
+}
+
+// The display's font: cells of 8 x 16 from the space, black but for a glyph
+// of 5 x 9 in the corner; the glyphs of the small font above the baseline,
+// and only the ones that hang below it reaching under it.
+TEST(MediaFiles, HudFontHasTheSmallFontsGlyphsAndDescendersBelowTheBaseline) {
+  const Image Font = LoadPicture("hudfont"), Small = LoadPicture("font");
+  ASSERT_EQ(Font.Width, 128);
+  ASSERT_EQ(Font.Height, 128);
+  const std::string Descending = ",;_gjpqy";
+  for (int Y = 0; Y < 128; ++Y)
+    for (int X = 0; X < 128; ++X) {
+      const uint8_t* C = Font.At(X, Y);
+      ASSERT_TRUE((C[0] == 0 || C[0] == 255) && C[0] == C[1] && C[1] == C[2]) << X << "," << Y;
+      const int Code = 32 + (Y / 16) * 16 + X / 8, GX = X % 8, GY = Y % 16;
+      const bool Descends = Descending.find(char(Code)) != std::string::npos;
+      if (GX >= 5 || GY >= 9 || Code > 126 || (GY >= 7 && !Descends)) {
+        EXPECT_EQ(C[0], 0) << "code " << Code << " at " << X << "," << Y;
+        continue;
+      }
+      const int K = Code - 32;
+      if (GY < 7 && !Descends) {
+        EXPECT_EQ(C[0], Small.At((K % 16) * 6 + GX, (K / 16) * 8 + GY)[0]) << "code " << Code;
+      }
+    }
+  for (const char Code : Descending) {
+    int Below = 0;
+    const int CX = ((Code - 32) % 16) * 8, CY = ((Code - 32) / 16) * 16;
+    for (int Y = 7; Y < 9; ++Y)
+      for (int X = 0; X < 5; ++X) Below += Font.At(CX + X, CY + Y)[0] == 255;
+    EXPECT_GT(Below, 0) << Code;
+  }
 }
 
 }  // namespace
