@@ -138,8 +138,11 @@ TEST(MediaFiles, RoadPiecesJoinSmoothlyAndLeadUpFromTheGround) {
     for (size_t I = 0; I + 1 <= Top; ++I) EXPECT_GE(Across[I + 1].second, Across[I].second);
     for (size_t I = Top; I + 1 < Across.size(); ++I)
       EXPECT_LE(Across[I + 1].second, Across[I].second);
-    for (const auto& A : Across)
-      if (A.first < 3.5f) EXPECT_NEAR(A.second, Joint, 1e-4) << A.first;  // the deck
+    for (const auto& A : Across) {
+      if (A.first < 3.5f) {
+        EXPECT_NEAR(A.second, Joint, 1e-4) << A.first;  // the deck
+      }
+    }
     EXPECT_NEAR(Across.back().first, 18, 1e-4);
     EXPECT_NEAR(Across.back().second, -1, 0.1);
   }
