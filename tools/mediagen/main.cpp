@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
     Picture (*Make)();
   } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate}, {"marmoblu", MakeBlueMarble},
                   {"text", MakeTrack},         {"road", MakeRoadPicture}, {"gate", MakeGatePicture},
-                  {"font", MakeFont}};
+                  {"grass", MakeGrass},        {"font", MakeFont}};
   for (const auto& P : Pictures) Ok = WriteFile(Dir + P.Name + ".png", EncodePng(P.Make())) && Ok;
   // Not read by the program: installed as its desktop icon.
   Ok = WriteFile(Dir + "icon.png", EncodePng(MakeIcon(64))) && Ok;
