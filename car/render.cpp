@@ -160,7 +160,7 @@ void TRenderer::DrawLand(TFrame& Frame) const {
   // So far out that what is left to the true horizon is well below a pixel.
   const double Reach = 100000;
   const double Outer[2][2] = {{std::min(Low[0], Eye[0] - Reach), std::min(Low[1], Eye[2] - Reach)},
-                            {std::max(High[0], Eye[0] + Reach), std::max(High[1], Eye[2] + Reach)}};
+                              {std::max(High[0], Eye[0] + Reach), std::max(High[1], Eye[2] + Reach)}};
   glPushAttrib(GL_ENABLE_BIT | GL_FOG_BIT | GL_CURRENT_BIT | GL_COLOR_BUFFER_BIT | GL_POLYGON_BIT);
   // Its colour drawn first and without depth, out past the far plane:
   // everything drawn after covers it.
