@@ -17,6 +17,16 @@
 // keeps its place relative to the camera.
 void SetUpLight();
 
+// The clear colour behind everything, and the haze the land fades into
+// towards the horizon, paler so that the horizon shows as a line.
+constexpr float SkyColour[3] = {0.1f, 0.5f, 0.9f};
+constexpr float HazeColour[3] = {0.62f, 0.74f, 0.86f};
+// The land's texture repeats every LandTile units; the haze starts
+// LandHazeStart ahead of the eye and hides the land wholly from LandHazeEnd.
+constexpr float LandTile = 32;
+constexpr float LandHazeStart = 80;
+constexpr float LandHazeEnd = 1000;
+
 // What the draw code of one frame shares: the media, the world, the driven
 // car's skin, and the texture bound last.
 class TFrame {
@@ -64,6 +74,9 @@ class TRenderer {
   // The frame cleared to the sky, the model-view matrix the identity.
   void Clear() const;
   void DrawThings(int32_t Skin) const;
+  // Beyond the floor of the highest ground, the plane at its height out to
+  // the horizon, in haze, under whatever the frame draws after.
+  void DrawLand(TFrame& Frame) const;
   TGenericMediaManager& Media;
   TMeshLists Lists;
 };

@@ -42,6 +42,7 @@ TScene MakeBuiltInScene() {
   S.ChassisMesh = "chassis";
   S.WheelMesh = "ruota";
   S.WheelTexture = "ruota";
+  S.LandTexture = "grass";
   S.SkinPrefix = "car";
   S.SkinCount = SkinKeyCount;
   S.StartSkin = 4;
@@ -142,8 +143,16 @@ std::vector<std::string> SceneMeshes(const TScene& Scene) {
   return Names;
 }
 
+const TThing* HighestGround(const TScene& Scene) {
+  const TThing* Highest = nullptr;
+  for (const TThing& T : Scene.Things)
+    if (T.Kind == tkGround && (!Highest || T.Place[1] > Highest->Place[1])) Highest = &T;
+  return Highest;
+}
+
 std::vector<std::string> FrameTextures(const TScene& Scene) {
   std::vector<std::string> Names;
+  if (HighestGround(Scene)) Add(Names, Scene.LandTexture);
   for (const size_t I : DrawingOrder(Scene)) {
     const TThing& T = Scene.Things[I];
     Add(Names, T.Driven ? SkinTexture(Scene, Scene.StartSkin) : T.Texture);

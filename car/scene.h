@@ -93,6 +93,8 @@ struct TScene {
   // A scene file's ground is drawn out to the edges of its course; the
   // built-in scene's is its floor of 41 x 41 tiles.
   bool FloorToEdges = false;
+  // Beyond the floor, a scene with a ground has land out to the horizon.
+  std::string LandTexture;
   // Without, the scene is no race.
   std::optional<TRaceRules> Race;
 };
@@ -106,11 +108,15 @@ std::string SkinTexture(const TScene& Scene, int32_t Skin);
 // The indices of Scene.Things in drawing order.
 std::vector<size_t> DrawingOrder(const TScene& Scene);
 
+// The highest of the scene's grounds, the one the land lies level with;
+// null when it has none.
+const TThing* HighestGround(const TScene& Scene);
+
 // Every mesh the scene reads, each once, in the order they are read: the
 // chassis, the wheel, then the tri-meshes in the order of Things.
 std::vector<std::string> SceneMeshes(const TScene& Scene);
 // The textures of the first frame, each once, in the order it binds them
-// (the driven car in its start skin).
+// (the land first, the driven car in its start skin).
 std::vector<std::string> FrameTextures(const TScene& Scene);
 // Every texture a frame can bind: FrameTextures and every skin.
 std::vector<std::string> SceneTextures(const TScene& Scene);

@@ -869,6 +869,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
   Scene.ChassisMesh = Defaults.ChassisMesh;
   Scene.WheelMesh = Defaults.WheelMesh;
   Scene.WheelTexture = Defaults.WheelTexture;
+  Scene.LandTexture = Defaults.LandTexture;
   Scene.SkinPrefix = Defaults.SkinPrefix;
   Scene.SkinCount = Defaults.SkinCount;
   Scene.StartSkin = Defaults.StartSkin;

@@ -89,6 +89,28 @@ BENCHMARK(BM_Render)->Unit(benchmark::kMillisecond);
 void BM_RenderProcessCpu(benchmark::State& State) { RenderScene(State); }
 BENCHMARK(BM_RenderProcessCpu)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
+// One frame, finished, seen from a corner of the floor looking in or out,
+// 10 up and a little down: mostly the floor, or mostly the land beyond it.
+void BM_DrawLookingFromTheCorner(benchmark::State& State) {
+  TWindow Window;
+  if (!Window.Open()) {
+    State.SkipWithError("no display");
+    return;
+  }
+  std::unique_ptr<TProg> Prog = MakeProg();
+  const float Way = State.range(0) ? 1.0f : -1.0f;
+  TView View;
+  View.Eye = {-70, 10, -70};
+  View.Target = {-70 - 100 * Way, 0, -70 - 100 * Way};
+  Prog->Renderer->Draw(View, Prog->Controls.Skin);  // loads every texture
+  for (auto _ : State) {
+    Prog->Renderer->Draw(View, Prog->Controls.Skin);
+    glFinish();
+  }
+  State.SetLabel(State.range(0) ? "looking out" : "looking in");
+}
+BENCHMARK(BM_DrawLookingFromTheCorner)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 // The mesh "loop" sent vertex by vertex, without its display list.
 void BM_DrawLoopMesh(benchmark::State& State) {
   TWindow Window;

@@ -18,6 +18,7 @@
 #include "car/sim.h"
 #include "drawing/drawmeshunit.h"
 #include "drawing/drawworldunit.h"
+#include "drawing/openglunit.h"
 #include "framework/screenunit.h"
 #include "tests/support/gltest.h"
 #include "tests/car/crowded_scene.h"
@@ -33,6 +34,13 @@ using TPixel = std::array<int, 3>;
 // The sky, as the 8-bit channels of the clear colour (0.1, 0.5, 0.9).
 bool IsSky(const TPixel& P) {
   return std::abs(P[0] - 26) <= 2 && std::abs(P[1] - 128) <= 2 && std::abs(P[2] - 230) <= 2;
+}
+
+// The land wholly in haze.
+bool IsHaze(const TPixel& P) {
+  for (int C = 0; C < 3; ++C)
+    if (std::abs(P[C] - int(std::lround(HazeColour[C] * 255))) > 2) return false;
+  return true;
 }
 
 class RenderTest : public ::testing::Test {
@@ -125,10 +133,16 @@ TEST_F(RenderTest, LeavesTexturingOnAndTheMatrixStackAsItFoundIt) {
   EXPECT_EQ(Mode, GL_MODELVIEW);
   EXPECT_TRUE(glIsEnabled(GL_TEXTURE_2D));
   EXPECT_TRUE(glIsEnabled(GL_LIGHTING));
-  // The start position lies beyond the far plane: the first frames are all sky.
-  EXPECT_TRUE(IsSky(Pixel(0, 0)));
-  EXPECT_TRUE(IsSky(Pixel(kWidth - 1, kHeight - 1)));
-  EXPECT_TRUE(IsSky(Pixel(kWidth / 2, kHeight / 2)));
+  EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+  EXPECT_FALSE(glIsEnabled(GL_FOG));
+  GLint Matrices = 0;
+  glGetIntegerv(GL_PROJECTION_STACK_DEPTH, &Matrices);
+  EXPECT_EQ(Matrices, 1);
+  // The start position lies beyond the far plane, looking down: the first
+  // frames are all land in haze.
+  EXPECT_TRUE(IsHaze(Pixel(0, 0)));
+  EXPECT_TRUE(IsHaze(Pixel(kWidth - 1, kHeight - 1)));
+  EXPECT_TRUE(IsHaze(Pixel(kWidth / 2, kHeight / 2)));
 }
 
 TEST_F(RenderTest, ASkinWithoutATextureFileStillDrawsTheCar) {
@@ -458,7 +472,7 @@ class TColourMedia : public TGenericMediaManager {
         {"car3", {255, 255, 0}},   {"car4", {255, 0, 255}},   {"car5", {0, 255, 255}},
         {"car6", {255, 128, 0}},   {"car7", {128, 0, 255}},   {"cassa", {128, 255, 0}},
         {"marmoblu", {128, 128, 128}}, {"text", {255, 0, 128}}, {"road", {0, 128, 0}},
-        {"ruota", {255, 255, 255}},
+        {"ruota", {255, 255, 255}}, {"grass", {128, 64, 0}},
     };
     return Table;
   }
@@ -575,6 +589,11 @@ TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
   };
   std::vector<TCase> Cases = {
       {"ground", {-60, 0, -60}, "marmoblu"},
+      {"ground at its edge", {FloorHigh - 0.5, 0, 30}, "marmoblu"},
+      {"ground at the other edge", {30, 0, FloorLow + 0.5}, "marmoblu"},
+      {"land beside the floor", {FloorHigh + 0.5, 0, 30}, "grass"},
+      {"land before the floor", {30, 0, FloorLow - 0.5}, "grass"},
+      {"land far beyond the floor", {-FloorHigh - 40, 0, 20}, "grass"},
       {"ramp 1", PointOf(dGeomGetPosition(Made[6].Geom)), "cassa"},
       {"ramp 2", PointOf(dGeomGetPosition(Made[7].Geom)), "cassa"},
       {"bottom box", Plus(PointOf(dBodyGetPosition(Prog->World->Objects[0]->Body)), {0, 2, 0}),
@@ -596,6 +615,13 @@ TEST_F(FrameTest, EachThingIsDrawnWithItsOwnTexture) {
   for (const TCase& Case : Cases) {
     SCOPED_TRACE(Case.Thing);
     DrawFacing(Case.Where, FromAbove);
+    EXPECT_EQ(TextureSeenAt(Case.Where), Case.Texture);
+  }
+  // Seen from far away, the things and the floor keep their colours: only
+  // the land goes into the haze.
+  for (const TCase& Case : {Cases[0], Cases[6], Cases[9]}) {
+    SCOPED_TRACE(Case.Thing + " from far away");
+    DrawFacing(Case.Where, {0, 200, -400});
     EXPECT_EQ(TextureSeenAt(Case.Where), Case.Texture);
   }
 

@@ -1,19 +1,22 @@
 // Scenes other than the built-in one, drawn into a real window with the
 // real media: each thing wears its own texture whatever the drawing order,
-// a scene without a ground is drawn textured, and a ground stands at its
-// height.
+// a scene without a ground is drawn textured, a ground stands at its
+// height, and the land beyond it reaches the horizon.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "car/render.h"
+#include "car/scenefile.h"
 #include "car/world.h"
 #include "drawing/drawworldunit.h"
+#include "drawing/openglunit.h"
 #include "framework/screenunit.h"
 #include "tests/support/gltest.h"
 #include "tests/support/feedback.h"
@@ -163,6 +166,76 @@ TEST_F(SceneRenderTest, AScenesGroundReachesPastEveryThingAndPlace) {
   EXPECT_LE(Low[1], -90 - FloorMargin);
   EXPECT_GE(High[1], 14 + FloorMargin);
   EXPECT_LT(High[0], 152 + FloorMargin + 8);
+}
+
+// From the start, from the floor's far corners and edges, looking level
+// and looking down, nothing below the horizon shows the sky: the land
+// reaches from every floor to the horizon.
+TEST_F(SceneRenderTest, NoViewShowsSkyBelowTheHorizon) {
+  for (const std::string& File : {std::string(), std::string("circuit"), std::string("sprint")}) {
+    SCOPED_TRACE(File.empty() ? "built-in" : File);
+    const TScene Scene =
+        File.empty() ? BuiltInScene() : ReadSceneFile(CAR_SOURCE_DIR "/courses/" + File + ".scene");
+    const TWorld World(Scene, *Media);
+    const TRenderer Renderer(World, *Media);
+    const TWorld::TFloor& F = World.Floor;
+    const float X0 = Scene.FloorToEdges ? F.X0 : FloorLow, Z0 = Scene.FloorToEdges ? F.Z0 : FloorLow;
+    const float X1 = Scene.FloorToEdges ? F.X0 + F.Tile * float(F.CountX) : FloorHigh;
+    const float Z1 = Scene.FloorToEdges ? F.Z0 + F.Tile * float(F.CountZ) : FloorHigh;
+    const float MidX = (X0 + X1) / 2, MidZ = (Z0 + Z1) / 2;
+    const dReal* Car = dBodyGetPosition(World.Car->ChassisBody);
+    const float Down20 = std::tan(20 * float(M_PI) / 180), Down30 = std::tan(30 * float(M_PI) / 180);
+    const struct {
+      const char* Name;
+      TVector Eye, Ahead;  // Ahead zero: looking at the car
+    } Views[] = {
+        {"behind the car at the start", {float(Car[0]), float(Car[1]) + 8, float(Car[2]) - 15}, {0, 0, 0}},
+        {"a far corner, looking out", {X1, 10, Z1}, {1, -0.05f, 1}},
+        {"a far corner, looking in", {X0, 10, Z0}, {1, -0.1f, 1}},
+        {"an edge, looking out and 20 degrees down", {MidX, 30, Z0}, {0, -Down20, -1}},
+        {"an edge, looking along it and 30 degrees down", {X1, 25, MidZ}, {0, -Down30, 1}},
+        {"far out, looking back", {X0 - 300, 15, MidZ}, {1, -0.02f, 0}},
+    };
+    for (const auto& V : Views) {
+      SCOPED_TRACE(V.Name);
+      glDisable(GL_TEXTURE_2D);
+      if (V.Ahead.X == 0 && V.Ahead.Z == 0) {
+        Renderer.Draw(V.Eye, Scene.StartSkin);
+      } else {
+        TView View;
+        View.Eye = V.Eye;
+        View.Target = {V.Eye.X + V.Ahead.X, V.Eye.Y + V.Ahead.Y, V.Eye.Z + V.Ahead.Z};
+        Renderer.Draw(View, Scene.StartSkin);
+      }
+      ASSERT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+      double Model[16], Projection[16];
+      GLint Viewport[4];
+      glGetDoublev(GL_MODELVIEW_MATRIX, Model);
+      glGetDoublev(GL_PROJECTION_MATRIX, Projection);
+      glGetIntegerv(GL_VIEWPORT, Viewport);
+      std::vector<unsigned char> Row(size_t(kWidth) * 3);
+      glReadBuffer(GL_BACK);
+      glPixelStorei(GL_PACK_ALIGNMENT, 1);
+      int Below = 0, Sky = 0;
+      for (int Y = 0; Y < kHeight; ++Y) {
+        // Upright views: a row is below the horizon, more than a pixel, where
+        // its rays point down.
+        double Near[3], Far[3];
+        gluUnProject(kWidth / 2.0, Y + 0.5, 0, Model, Projection, Viewport, &Near[0], &Near[1], &Near[2]);
+        gluUnProject(kWidth / 2.0, Y + 0.5, 1, Model, Projection, Viewport, &Far[0], &Far[1], &Far[2]);
+        const double Ray[3] = {Far[0] - Near[0], Far[1] - Near[1], Far[2] - Near[2]};
+        if (Ray[1] / std::hypot(Ray[0], Ray[1], Ray[2]) > -0.002) continue;
+        ++Below;
+        glReadPixels(0, Y, kWidth, 1, GL_RGB, GL_UNSIGNED_BYTE, Row.data());
+        for (int X = 0; X < kWidth; ++X) {
+          const unsigned char* P = &Row[size_t(X) * 3];
+          Sky += std::abs(P[0] - 26) <= 2 && std::abs(P[1] - 128) <= 2 && std::abs(P[2] - 230) <= 2;
+        }
+      }
+      EXPECT_GT(Below, kHeight / 3);
+      EXPECT_EQ(Sky, 0);
+    }
+  }
 }
 
 TEST_F(SceneRenderTest, AGhostIsDrawnSeeThroughInItsColour) {

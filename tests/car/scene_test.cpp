@@ -168,8 +168,8 @@ TEST(Scene, StaticGeomsHaveNoBodyAndStayWherePut) {
 // the first frame binds them, the loop drawn before the road it is made after.
 TEST(Scene, ReadAheadAndDrawingOrderComeFromTheDescription) {
   EXPECT_EQ(StartMeshes, (std::vector<std::string>{"chassis", "ruota", "test", "road", "loop"}));
-  EXPECT_EQ(StartTextures, (std::vector<std::string>{"marmoblu", "car4", "ruota", "car0", "car1",
-                                                     "car2", "car3", "cassa", "text", "road"}));
+  EXPECT_EQ(StartTextures, (std::vector<std::string>{"grass", "marmoblu", "car4", "ruota", "car0",
+                                                     "car1", "car2", "car3", "cassa", "text", "road"}));
   const TScene& Scene = BuiltInScene();
   ASSERT_EQ(Scene.Things.size(), 32u);  // one for each member of the space
   std::string Drawn;

@@ -48,8 +48,8 @@ TEST_F(Teardown, EndingTheProgramFreesItsDisplayListsAndTextures) {
     ASSERT_TRUE(glIsTexture(Texture.TexId)) << Texture.Name;
     Textures.push_back(Texture.TexId);
   }
-  // car4 and car0 to car3, ruota, cassa, marmoblu, text, road.
-  EXPECT_EQ(Textures.size(), 10u);
+  // grass, car4 and car0 to car3, ruota, cassa, marmoblu, text, road.
+  EXPECT_EQ(Textures.size(), 11u);
 
   Prog.reset();
   for (GLuint List : Lists) EXPECT_FALSE(glIsList(List)) << List;

@@ -122,8 +122,9 @@ class E2eTest : public ::testing::Test {
     return Found;
   }
 
-  // Waits for the window and for the first frame in it (the sky), in a
-  // window kWidth wide unless told otherwise.
+  // Waits for the window and for a frame in it with the sky at the top
+  // (once the camera is low enough to see the horizon), in a window kWidth
+  // wide unless told otherwise.
   void WaitForWindow(int Width = kWidth) {
     ASSERT_TRUE(WaitFor(20, [&] {
       Win = FindWindow();
@@ -231,8 +232,8 @@ TEST_F(E2eTest, OpensItsTitledWindowAndShowsSkyThenTheScene) {
   EXPECT_EQ(A.width, kWidth);
   EXPECT_EQ(A.height, kHeight);
 
-  // The camera glides down from high above: first only sky, then the floor
-  // fills the lower half, the sky the top (but for the column of boxes) and
+  // The camera glides down from high above: first only land in haze, then
+  // the floor fills the lower half, the sky the top (but for the column of boxes) and
   // the car sits in the middle of the view.
   ASSERT_TRUE(WaitFor(30, [&] {
     const TImage Frame = Grab();
@@ -520,11 +521,12 @@ TEST_F(E2eTest, SizeAndFullScreenOpenTheWindowAsAsked) {
     XTranslateCoordinates(Dpy, Win, DefaultRootWindow(Dpy), 0, 0, &X, &Y, &Child);
     EXPECT_EQ(X, 0);
     EXPECT_EQ(Y, 0);
-    // Once the camera is down: floor along the bottom, sky along the top.
+    // Once the camera is down: floor along the bottom, sky along the top
+    // (above the land, which reaches up to a few rows from it in 640 x 400).
     EXPECT_TRUE(WaitFor(30, [&] {
       const TImage Frame = Grab();
       return Frame.Width == W && CountSky(Frame, 0, H - 10, W, 10) == 0 &&
-             CountSky(Frame, 0, 0, W, 10) > W * 10 * 3 / 4;
+             CountSky(Frame, 0, 0, W, 4) > W * 4 * 3 / 4;
     })) << "the scene did not fill the window";
     Focus();
     Tap("Escape");

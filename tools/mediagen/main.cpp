@@ -56,7 +56,8 @@ int main(int argc, char** argv) {
   } Pictures[] = {{"ruota", MakeWheelPicture}, {"cassa", MakeCrate},
                   {"marmoblu", MakeBlueMarble}, {"text", MakeTrack},
                   {"road", MakeRoadPicture},    {"gate", MakeGatePicture},
-                  {"font", MakeFont},           {"hudfont", MakeHudFont}};
+                  {"grass", MakeGrass},         {"font", MakeFont},
+                  {"hudfont", MakeHudFont}};
   for (const auto& P : Pictures) Ok = WriteFile(Dir + P.Name + ".png", EncodePng(P.Make())) && Ok;
   // Not read by the program: installed as its desktop icon.
   Ok = WriteFile(Dir + "icon.png", EncodePng(MakeIcon(64))) && Ok;

@@ -510,6 +510,25 @@ Picture MakeRoadPicture() {
   return Img.Finish();
 }
 
+// The land beyond the floor, 32 units a repeat: soft tufts and bare
+// patches seamless over the tile, no strong detail finer than a few pixels,
+// which would only shimmer when the land is seen from far away, and no
+// broad contrast, which would show the repeats as a grid.
+Picture MakeGrass() {
+  Canvas Img(256, 256, Grey(0));
+  const uint32_t Seed = 71;
+  for (int Y = 0; Y < 256; ++Y)
+    for (int X = 0; X < 256; ++X) {
+      const double U = (X + 0.5) / 256, V = (Y + 0.5) / 256;
+      const double Tufts = Fbm(U, V, 8, 4, Seed);
+      const double Bare = Fbm(U, V, 4, 3, Seed + 20);
+      Col C = Mix(Col{0.20, 0.37, 0.12}, Col{0.28, 0.46, 0.15}, SmoothStep(0.25, 0.75, Tufts));
+      C = Mix(C, Col{0.38, 0.40, 0.21}, 0.35 * SmoothStep(0.6, 0.75, Bare));
+      Img.At(X, Y) = C * (0.94 + 0.08 * Random01(X, Y, Seed));
+    }
+  return Img.Finish();
+}
+
 // Barrier stripes at 45 degrees, orange-red and white, bold enough to read
 // from far away against the sky, the road and the floor. Both sides are
 // whole numbers of stripe periods, so the stripes meet across every edge.

@@ -23,6 +23,7 @@ Picture MakeCrate();
 Picture MakeBlueMarble();
 Picture MakeTrack();
 Picture MakeRoadPicture();
+Picture MakeGrass();
 // A checkpoint's posts and bar, tiling both ways.
 Picture MakeGatePicture();
 Picture MakeFont();

@@ -263,7 +263,7 @@ bool PowerOfTwo(int N) { return N > 0 && (N & (N - 1)) == 0; }
 
 TEST(MediaFiles, PicturesAre24BitRgbWithPowerOfTwoSides) {
   for (const char* Name : {"car0", "car1", "car2", "car3", "car4", "car5", "car6", "car7", "ruota",
-                           "cassa", "marmoblu", "text", "road", "gate", "font", "hudfont"}) {
+                           "cassa", "marmoblu", "text", "road", "gate", "grass", "font", "hudfont"}) {
     SCOPED_TRACE(Name);
     const Image P = LoadPicture(Name);
     EXPECT_EQ(P.BitDepth, 8);
@@ -283,9 +283,10 @@ TEST(MediaFiles, EachCarSkinHasItsOwnDominantColour) {
     }
 }
 
-// The floor, and a gate's posts and bar, repeat the picture end to end.
+// The floor, the land beyond it, and a gate's posts and bar, repeat the
+// picture end to end.
 TEST(MediaFiles, TiledTexturesHaveNoSeams) {
-  for (const char* Name : {"marmoblu", "gate"}) {
+  for (const char* Name : {"marmoblu", "grass", "gate"}) {
     SCOPED_TRACE(Name);
     const Image P = LoadPicture(Name);
     ASSERT_GT(P.Width, 1);

@@ -24,7 +24,7 @@ const std::set<std::string> MediaFiles = {
     "chassis.mesh", "ruota.mesh", "test.mesh",  "road.mesh",  "loop.mesh",    "car0.png",
     "car1.png",     "car2.png",   "car3.png",   "car4.png",   "car5.png",     "car6.png",
     "car7.png",     "ruota.png",  "cassa.png",  "marmoblu.png", "text.png",   "road.png",
-    "gate.png",     "font.png",   "hudfont.png", "icon.png"};
+    "gate.png",     "grass.png",  "font.png",   "hudfont.png", "icon.png"};
 
 std::set<std::string> FilesIn(const fs::path& Dir) {
   std::set<std::string> Names;

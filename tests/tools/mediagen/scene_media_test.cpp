@@ -30,8 +30,9 @@ TEST(SceneMedia, EveryMeshAndTextureOfTheSceneIsWrittenByMediagen) {
     EXPECT_EQ(Mesh.Name, Name);
   }
   const std::vector<std::string> Textures = SceneTextures(Scene);
-  // Floor, wheels, crates, loop and road, and the eight skins "car0" to "car7".
-  EXPECT_EQ(Textures.size(), 5u + 8u);
+  // Land, floor, wheels, crates, loop and road, and the eight skins "car0"
+  // to "car7".
+  EXPECT_EQ(Textures.size(), 6u + 8u);
   for (const std::string& Name : Textures)
     EXPECT_TRUE(fs::is_regular_file(Out.Path / (Name + ".png"))) << Name;
 }
