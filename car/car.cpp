@@ -23,6 +23,8 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
   if (Scene.Race) Race = std::make_unique<TRaceRun>(Scene);
   Drive.Race = Race != nullptr;
   FinishTaken = false;
+  Holding = Scene.HoldAtStart;
+  Steer = 0;
   Applied = Controls;
   StartControls = Controls;
   StartBest = Best;
@@ -51,6 +53,8 @@ void TProg::Start() {
 
 void TProg::ResetCar() {
   LastPlace = 0;
+  Holding = true;
+  Steer = 0;
   if (!Race) {
     World->ResetCar();
     return;
@@ -68,6 +72,8 @@ void TProg::ResetCar() {
 void TProg::TakeCarTo(size_t Index) {
   if (Index >= Scene.Places.size()) return;
   LastPlace = Index + 1;
+  Holding = true;
+  Steer = 0;
   PutCarAt(Scene.Places[Index]);
   if (Race) Race->Void();
 }
@@ -121,7 +127,10 @@ void TProg::Reload() {
     const TOdeCar& New = *World->Car;
     const std::array<dBodyID, 5> Bodies{New.ChassisBody, New.Wheel1, New.Wheel2, New.Wheel3, New.Wheel4};
     for (size_t I = 0; I < Bodies.size(); ++I) SetPose(Bodies[I], Poses[I]);
+    Holding = true;
+    Steer = 0;
     Camera.PutBehind(dBodyGetPosition(New.ChassisBody), dBodyGetRotation(New.ChassisBody));
+    Camera.Position = ClearSight(*World, dBodyGetPosition(New.ChassisBody), Camera.Position);
   }
   if (Race) Race->Void();
   // The new world's joints get the controls held.
@@ -130,7 +139,10 @@ void TProg::Reload() {
 
 void TProg::PutCarAt(const TPlace& Place) {
   World->TakeCarTo(Place);
-  Camera.PutBehind(dBodyGetPosition(World->Car->ChassisBody), dBodyGetRotation(World->Car->ChassisBody));
+  const dReal* At = dBodyGetPosition(World->Car->ChassisBody);
+  Camera.PutBehind(At, dBodyGetRotation(World->Car->ChassisBody));
+  // Never inside a thing, nor behind one: it glides out along the chase.
+  Camera.Position = ClearSight(*World, At, Camera.Position);
 }
 
 void TProg::FrameTick() { FrameTick(SDL_GetTicks()); }
@@ -169,6 +181,7 @@ void TProg::PhysicsStep() {
   Camera.Follow(dBodyGetPosition(Chassis), dBodyGetRotation(Chassis));
   // ODE clears a body's forces after each step, so the torque goes in anew.
   if (TabTorqueOn) dBodyAddTorque(Chassis, TabTorque, 0, 0);
+  DriveStep();
   const dReal* At = dBodyGetPosition(Chassis);
   const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
@@ -178,6 +191,20 @@ void TProg::PhysicsStep() {
     if (Ghost->Waiting() && Race && Race->Started()) Ghost->Go();
     Ghost->Step();
   }
+}
+
+void TProg::DriveStep() {
+  const TDrive Wanted = DriveOf(Applied.Keys);
+  if (HoldsAtRest(RuleVersion())) {
+    // Driven, it lets go once; a car never held is never touched.
+    if (Holding && Wanted.Speed != 0) {
+      Holding = false;
+      HoldStill(*World->Car, false);
+    }
+    if (Holding) HoldStill(*World->Car, true);
+  }
+  if (Scene.Handling.Chosen() && !(Holding && HoldsAtRest(RuleVersion())))
+    HandleStep(*World->Car, Wanted, Scene.Handling, Steer);
 }
 
 void TProg::RaceStep(const dReal From[3]) {
@@ -207,9 +234,12 @@ void TProg::Rewind() {
   Applied = Controls;
   TabTorqueOn = false;
   Restarted = false;
+  Holding = Scene.HoldAtStart;
+  Steer = 0;
   NextChange = 0;
   Drive = TRecording{};
   Drive.Race = Race != nullptr;
+  Drive.Version = Playback ? Playback->Version : RecordingVersion;
   Best = StartBest;
   Camera.Position = Scene.CameraStart;
   for (const std::unique_ptr<TGhost>& Ghost : Ghosts) Ghost->Restart();
@@ -217,6 +247,8 @@ void TProg::Rewind() {
 
 void TProg::TakeOver() {
   if (!Playback) return;
+  // The drive goes on by the rule it was made by.
+  Drive.Version = Playback->Version;
   Playback = nullptr;
   TakenOverAt = World->StepCount + 1;
   Controls.Keys = HeldInPlayback;
@@ -364,8 +396,10 @@ void TProg::ApplyControls() {
     Changed(TControlChange{World->StepCount + 1, Controls});
   }
   TDrive Drive = DriveOf(Controls.Keys);
-  // Waiting at a race's start after R, the car is held until it is driven.
-  Drive.Brake = Restarted && !Race->Started() && !(Controls.Keys & (hkUp | hkDown));
+  // Waiting at a race's start after R, a drive of the old rule holds the
+  // car until it is driven; the new one holds it in DriveStep.
+  Drive.Brake = !HoldsAtRest(RuleVersion()) && Restarted && !Race->Started() &&
+                !(Controls.Keys & (hkUp | hkDown));
   // Like the motors, Tab takes effect from the next step on: PhysicsStep
   // adds its torque to every step until a call finds it released.
   TabTorqueOn = Drive.Torque;

@@ -124,8 +124,8 @@ class TProg {
   // loop ends.
   void Start();
 
-  // R: the driven car back where the world made it, at rest; the camera
-  // glides after it. On a race, the race starts again instead: the world
+  // R: the driven car back where the world made it, at rest (from drives of
+  // version 4 on, held there until driven); the camera glides after it. On a race, the race starts again instead: the world
   // as it was built, the clock at 0, the car at the race's start with the
   // camera behind it; the steps go on counting.
   void ResetCar();
@@ -135,8 +135,9 @@ class TProg {
   // (since the start or R); the camera behind it at once. A race's run
   // becomes practice; the ghosts stay when the file's bytes are the same.
   void Reload();
-  // F1 to F4: the driven car, put back and moved to Scene.Places at Index,
-  // the camera behind it at once; on a race the run no longer counts. An
+  // F1 to F4: the driven car, put back and moved to Scene.Places at Index
+  // (held there as R holds it), the camera behind it at once where it sees
+  // the car; on a race the run no longer counts. An
   // index beyond the places does nothing.
   void TakeCarTo(size_t Index);
 
@@ -209,6 +210,15 @@ class TProg {
   TRecording Drive;            // since the start, as a recording would hold it
   bool FinishTaken = false;    // of the current run
   bool Restarted = false;      // the race started again by R
+  // Put back, taken to a place or at a scene file's start, the car stands
+  // braked until a drive key is held: the rule of drives from version 4.
+  bool Holding = false;
+  dReal Steer = 0;             // where the front wheels stand, with a steer rate
+  // The version whose rule the drive follows: a playback's own.
+  int RuleVersion() const { return Playback ? Playback->Version : Drive.Version; }
+  // Before each step: the hold and the scene's handling, from the
+  // controls last applied.
+  void DriveStep();
   TControls Applied;         // as ApplyControls last saw them
   bool TabTorqueOn = false;  // Tab as ApplyControls last found it
   size_t NextChange = 0;     // of Playback

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "car/keycounts.h"
+#include "car/scene.h"
 
 class TOdeCar;
 
@@ -52,6 +53,15 @@ TDrive DriveOf(unsigned Keys);
 // Sets the driven car's motors and steering stops from Drive. Call between
 // physics steps, when each wheel's joint 0 is its hinge.
 void ApplyDrive(TOdeCar& Car, const TDrive& Drive);
+
+// Held: every wheel braked, a car standing still until it is driven; else
+// the front wheels' brake let go (the rear ones are the drive's).
+void HoldStill(TOdeCar& Car, bool Held);
+// Before a step of Drive, what Handling chooses: the front wheels' stops
+// turned from Steer (where they stand, kept here) towards Drive's at the
+// steer rate; Down braking every wheel while the car rolls forward;
+// drag slowing a car no drive key drives. Nothing that it leaves out.
+void HandleStep(TOdeCar& Car, const TDrive& Drive, const THandling& Handling, dReal& Steer);
 
 // The torque Tab adds about the world's X axis on every step while held.
 extern const dReal TabTorque;

@@ -230,8 +230,10 @@ int main(int argc, char** argv) {
           SameFile(Options.RecordFile, Options.ReplayFile))
         throw TError("\"" + Options.RecordFile + "\" is the drive replayed; record to another file");
       if (!Options.RecordFile.empty())
-        Recorder = std::make_unique<TRecorder>(Options.RecordFile, stderr, Start.SceneFile,
-                                               Start.SceneSum, Start.Scene.Race.has_value());
+        // A replay taken over goes on by the rule it was made by.
+        Recorder = std::make_unique<TRecorder>(
+            Options.RecordFile, stderr, Start.SceneFile, Start.SceneSum, Start.Scene.Race.has_value(),
+            Start.Replaying ? Start.Playback.Version : RecordingVersion);
     } catch (const std::exception& Error) {
       std::fprintf(stderr, "%s\n", Error.what());
       Media.reset();

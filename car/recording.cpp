@@ -20,6 +20,8 @@
 const char* const RecordingHeader = "car-recording 1";
 const char* const RecordingHeader2 = "car-recording 2";
 const char* const RecordingHeader3 = "car-recording 3";
+const char* const RecordingHeader4 = "car-recording 4";
+const char* const RecordingHeader4Race = "car-recording 4 race";
 
 uint64_t SceneChecksum(const std::string& Bytes) {
   uint64_t Sum = 0xcbf29ce484222325u;
@@ -27,8 +29,10 @@ uint64_t SceneChecksum(const std::string& Bytes) {
   return Sum;
 }
 
-std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race) {
-  const std::string Header = std::string(Race ? RecordingHeader3 : RecordingHeader2) + "\n";
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race, int Version) {
+  const char* const First = Version >= 4 ? (Race ? RecordingHeader4Race : RecordingHeader4)
+                                         : (Race ? RecordingHeader3 : RecordingHeader2);
+  const std::string Header = std::string(First) + "\n";
   if (SceneFile.empty()) return Header;
   char Sum[24];
   std::snprintf(Sum, sizeof Sum, "%016llx", static_cast<unsigned long long>(SceneSum));
@@ -144,7 +148,7 @@ std::vector<std::string> DriveLines(const TRecording& Recording) {
 }
 
 std::string RecordingText(const TRecording& Recording) {
-  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum, Recording.Race);
+  std::string Text = HeaderLines(Recording.SceneFile, Recording.SceneSum, Recording.Race, Recording.Version);
   for (const std::string& Line : DriveLines(Recording)) Text += Line;
   return Recording.Ended ? Text + EndLine(Recording.Steps, Recording.Final) : Text;
 }
@@ -197,13 +201,17 @@ class TRecordingReader {
     if (LineNumber == 1) {
       if (Line == RecordingHeader2) {
         Version = 2;
-      } else if (Line == RecordingHeader3) {
-        Version = 3;
+      } else if (Line == RecordingHeader3 || Line == RecordingHeader4Race) {
+        Version = Line == RecordingHeader3 ? 3 : 4;
         Recording.Race = true;
+      } else if (Line == RecordingHeader4) {
+        Version = 4;
       } else if (Line != RecordingHeader) {
         Fail("not a car recording: the first line must be \"" + std::string(RecordingHeader) +
-             "\", \"" + RecordingHeader2 + "\" or \"" + RecordingHeader3 + "\"");
+             "\", \"" + RecordingHeader2 + "\", \"" + RecordingHeader3 + "\", \"" +
+             RecordingHeader4 + "\" or \"" + RecordingHeader4Race + "\"");
       }
+      Recording.Version = Version;
       return;
     }
     std::string_view W[17];
@@ -218,7 +226,7 @@ class TRecordingReader {
       End(Line, W, Count);
     else if (W[0] == "scene" && Version >= 2 && First)
       Scene(Line, W, Count);
-    else if (W[0] == "race" && Version >= 3)
+    else if (W[0] == "race" && Recording.Race)
       Race(Line, W, Count);
     else
       Fail("expected a line \"at ...\" or \"end ...\", not " + Quoted(Line));
@@ -453,7 +461,7 @@ std::string RecordedSceneName(const std::string& SceneFile) {
 }
 
 TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::string& SceneFile,
-                     uint64_t SceneSum, bool Race)
+                     uint64_t SceneSum, bool Race, int Version)
     : Name(FileName), Err(Err) {
   const std::string Scene = RecordedSceneName(SceneFile);
   const std::string Unable = "Unable to create file \"" + Name + "\": ";
@@ -478,21 +486,23 @@ TRecorder::TRecorder(const std::string& FileName, std::FILE* Err, const std::str
   if (!S_ISREG(Status.st_mode)) throw TError(Unable + KindFailure(Status));
   if (Status.st_size > 0) {
     // An earlier recording may go; anything else stays as it is.
-    const std::string Header = std::string(RecordingHeader) + "\n";
-    std::string Start(Header.size(), '\0');
+    std::string Start(32, '\0');
     const ssize_t Count = pread(File.Fd, &Start[0], Start.size(), 0);
     Start.resize(Count > 0 ? size_t(Count) : 0);
+    // Its first line, as far as the longest header goes.
+    Start = Start.substr(0, Start.find('\n'));
+    if (!Start.empty() && Start.back() == '\r') Start.pop_back();
     bool Recording = false;
-    for (const std::string& First :
-         {std::string(RecordingHeader), std::string(RecordingHeader2), std::string(RecordingHeader3)})
-      Recording = Recording || Start == First + "\n" || Start == First || Start == First + "\r";
+    for (const char* First : {RecordingHeader, RecordingHeader2, RecordingHeader3, RecordingHeader4,
+                              RecordingHeader4Race})
+      Recording = Recording || Start == First;
     if (!Recording) throw TError("\"" + Name + "\" is not a recording; not overwritten");
     if (ftruncate(File.Fd, 0) != 0)
       throw TError(Unable + std::strerror(errno));
   }
   Descriptor = File.Fd;
   File.Fd = -1;
-  if (!Put(HeaderLines(Scene, SceneSum, Race), "its first line")) {
+  if (!Put(HeaderLines(Scene, SceneSum, Race, Version), "its first line")) {
     close(Descriptor);
     Descriptor = -1;
     throw TError("Unable to write the recording \"" + Name + "\": " + Failure);

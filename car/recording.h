@@ -14,6 +14,9 @@
 // A drive on a race (version 3) also says what its race did, after the
 // changes of each step: "race start 201" (the clock started), "race gate 3
 // 1034" (the run's third gate passed in that step), "race finish 8313".
+// Version 4 has the same lines ("car-recording 4 race" on a race); its
+// drives hold the car braked after R, an F key and a scene file's start
+// until a drive key is held, which older drives did only after R on a race.
 #pragma once
 
 #include <ode/ode.h>
@@ -30,10 +33,19 @@
 // drive on a scene file, a second line naming the scene and the checksum of
 // its bytes ("scene 0123456789abcdef course.xml"). Version 1, key changes
 // only, is still read. Drives on a race are version 3, version 2 with the
-// race lines.
+// race lines. New drives are version 4, their race drives with the header
+// RecordingHeader4Race.
 extern const char* const RecordingHeader;
 extern const char* const RecordingHeader2;
 extern const char* const RecordingHeader3;
+extern const char* const RecordingHeader4;
+extern const char* const RecordingHeader4Race;
+
+// The version new drives are written in.
+const int RecordingVersion = 4;
+// Whether drives of Version hold the car still after R, an F key and a
+// scene file's start until a drive key is held; the rule a replay keeps.
+inline bool HoldsAtRest(int Version) { return Version >= 4; }
 
 // The places a recording may take the car to: those of the keys F1 to F4.
 const int32_t MaxRecordedPlace = PlaceKeyCount;
@@ -105,10 +117,14 @@ struct TRecording {
   // A drive on a race (version 3), and what its race did, in step order.
   bool Race = false;
   std::vector<TRaceEvent> RaceEvents;
+  // As its first line says; it chooses the rule its drive is replayed by.
+  int Version = RecordingVersion;
 };
 
 // The lines of a recording, each with its newline.
-std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race = false);
+// Version below 4 writes the old headers, 3 on a race and else 2.
+std::string HeaderLines(const std::string& SceneFile, uint64_t SceneSum, bool Race = false,
+                        int Version = RecordingVersion);
 std::string RaceLine(const TRaceEvent& Event);
 std::string ChangeLine(const TControlChange& Change);
 std::string EndLine(int64_t Steps, const TPose& Final);
@@ -160,9 +176,11 @@ class TRecorder {
   // SceneFile, when given, is the scene file played and SceneSum the
   // checksum of its bytes; the recording names it by its RecordedSceneName,
   // refused when that starts or ends with a blank.
-  // Race: the drive is on a race, whose events it also writes.
+  // Race: the drive is on a race, whose events it also writes. Version:
+  // that of the drive, a replay's when one taken over goes on.
   explicit TRecorder(const std::string& File, std::FILE* Err = stderr,
-                     const std::string& SceneFile = "", uint64_t SceneSum = 0, bool Race = false);
+                     const std::string& SceneFile = "", uint64_t SceneSum = 0, bool Race = false,
+                     int Version = RecordingVersion);
   ~TRecorder();
   TRecorder(const TRecorder&) = delete;
   TRecorder& operator=(const TRecorder&) = delete;

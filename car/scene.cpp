@@ -110,10 +110,11 @@ TScene MakeBuiltInScene() {
     if (S.Things[I].Name == "road") S.DrawOrder.push_back(I);
 
   // At the start's height, so that the car drops onto its wheels as it does
-  // at the start. The jump's run-up leaves some 60 units to gather speed
-  // before the first ramp; from the loop's lane and the road's entry at
+  // at the start. The jump's run-up stands clear of the loop's footprint (x
+  // -80 to -55) and leaves some 50 units to gather speed before the first
+  // ramp, enough to fly the gap; from the loop's lane and the road's entry at
   // z -40 a car standing still goes round the loop or down the road with Up.
-  S.Places = {Place("start", 0, 6, 0, 0), Place("jump", -60, 6, 30, 90),
+  S.Places = {Place("start", 0, 6, 0, 0), Place("jump", -50, 6, 30, 90),
               Place("loop", -74, 6, -40, 0), Place("road", 50, 6, -40, 180)};
   return S;
 }

@@ -41,6 +41,19 @@ struct TWheelSettings {
   dReal Force = 0;
 };
 
+// How the driven car handles where a scene file chooses; each left out
+// keeps the handling every car has. Drag: each body of a car that no drive
+// key drives is pushed against the car's way by its mass times Drag (in
+// units a second per second of play), never past standing; on the flat it
+// loses some 5/6 of Drag each second, as its wheels' spin pushes on.
+// SteerRate: radians a second at which the front wheels turn towards their
+// stop. Brake: the force of each wheel held by Down while the car
+// still rolls forward, before it reverses.
+struct THandling {
+  std::optional<dReal> Drag, SteerRate, Brake;
+  bool Chosen() const { return Drag || SteerRate || Brake; }
+};
+
 struct TThing {
   TThingKind Kind = tkGround;
   // What the thing is to a player ("ramp", "road"), shown on the map; it
@@ -97,6 +110,10 @@ struct TScene {
   std::string LandTexture;
   // Without, the scene is no race.
   std::optional<TRaceRules> Race;
+  THandling Handling;
+  // The driven car stands braked at the start until a drive key is held:
+  // a scene file's does; the built-in scene's rolls from its start.
+  bool HoldAtStart = false;
 };
 
 // The scene the program plays in.

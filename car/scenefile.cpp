@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cerrno>
 #include <cmath>
@@ -37,6 +38,8 @@ const float MaxMeshScale = 1000;
 const double MaxSteer = 1.5;       // radians; ODE's hinge stops end at pi
 const double MaxSpeed = 1000;
 const double MaxForce = 1000;
+const double MaxDrag = 1000;       // units a second lost each second
+const double MaxSteerRate = 1000;  // radians a second
 const size_t MaxNameLength = 64;
 const size_t MaxPlaceNameLength = 32;
 
@@ -364,9 +367,16 @@ const struct {
                   {"silver", &TRaceRules::SilverMs},
                   {"bronze", &TRaceRules::BronzeMs}};
 
+// The handling's attributes of <cars>, each with its value in Handling.
+std::array<std::pair<const char*, std::optional<dReal>*>, 3> HandlingAttributes(THandling& Handling) {
+  return {{{"drag", &Handling.Drag}, {"steer-rate", &Handling.SteerRate}, {"brake", &Handling.Brake}}};
+}
+
 // The attributes of the elements that stand at most once.
 std::vector<std::string> ElementAttributes(const std::string& Element) {
-  if (Element == "cars") return {"chassis", "wheel", "wheel-texture", "skin-prefix", "skin-count", "start-skin"};
+  if (Element == "cars")
+    return {"chassis", "wheel", "wheel-texture", "skin-prefix", "skin-count", "start-skin",
+            "drag", "steer-rate", "brake"};
   if (Element == "drawing") return {"order"};
   if (Element == "race") {
     std::vector<std::string> Names{"laps", "start"};
@@ -716,6 +726,14 @@ void CheckScene(const TScene& Scene, const std::string& File) {
     Fail(File, "<cars>", "skin-count must be from 1 to " + std::to_string(SkinKeyCount));
   if (Scene.StartSkin < 0 || Scene.StartSkin >= Scene.SkinCount)
     Fail(File, "<cars>", "start-skin must be from 0 to " + std::to_string(Scene.SkinCount - 1));
+  const THandling& H = Scene.Handling;
+  if (H.Drag && !(*H.Drag >= 0 && *H.Drag <= MaxDrag))
+    Fail(File, "<cars>", "drag must be from 0 to " + Bound(MaxDrag) + " (units a second lost each second)");
+  if (H.SteerRate && !(*H.SteerRate > 0 && *H.SteerRate <= MaxSteerRate))
+    Fail(File, "<cars>", "steer-rate must be above 0 and at most " + Bound(MaxSteerRate) +
+                             " (radians a second)");
+  if (H.Brake && !(*H.Brake >= 0 && *H.Brake <= MaxForce))
+    Fail(File, "<cars>", "brake must be from 0 to " + Bound(MaxForce));
   CheckCoordinates(File, "<camera>", "",
                    {double(Scene.CameraStart.X), double(Scene.CameraStart.Y), double(Scene.CameraStart.Z)});
   size_t Driven = 0;
@@ -763,6 +781,9 @@ std::string SceneText(const TScene& Scene) {
   Set(*Cars, "skin-prefix", Scene.SkinPrefix);
   Set(*Cars, "skin-count", std::to_string(Scene.SkinCount));
   Set(*Cars, "start-skin", std::to_string(Scene.StartSkin));
+  THandling Handling = Scene.Handling;
+  for (auto [Name, Value] : HandlingAttributes(Handling))
+    if (*Value) Set(*Cars, Name, RealText(**Value));
   Add(std::move(Cars));
   auto Camera = Element("camera");
   Set(*Camera, "x", SingleToStr(Scene.CameraStart.X));
@@ -852,6 +873,7 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
     Fail(File, "", "<" + Shown(Root.Name) + "> is not a scene" + MeantElement(Root.Name, {"scene"}));
   TScene Scene;
   Scene.FloorToEdges = true;
+  Scene.HoldAtStart = true;
   const TScene& Defaults = BuiltInScene();
   {
     TAttributeReader Reader(Root, File, "<scene>", {"version"});
@@ -911,6 +933,8 @@ TScene ParseScene(const std::string& Bytes, const std::string& File) {
       Scene.SkinPrefix = Reader.Text("skin-prefix", Scene.SkinPrefix);
       Scene.SkinCount = Reader.Whole("skin-count", Scene.SkinCount);
       Scene.StartSkin = Reader.Whole("start-skin", Scene.StartSkin);
+      for (auto [Name, Value] : HandlingAttributes(Scene.Handling))
+        if (Reader.Has(Name)) *Value = Reader.Real(Name);
     } else if (Name == "race") {
       Scene.Race = ReadRace(Reader);
     } else if (Name == "camera") {

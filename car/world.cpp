@@ -300,3 +300,45 @@ void TWorld::SetFloor() {
   Floor.CountX = int(std::ceil((High[0] + FloorMargin - Floor.X0) / Floor.Tile));
   Floor.CountZ = int(std::ceil((High[1] + FloorMargin - Floor.Z0) / Floor.Tile));
 }
+
+namespace {
+
+// How far short of what it meets a pulled-in camera stands.
+const dReal SightMargin = 1;
+
+struct TSight {
+  dGeomID Ray;
+  dSpaceID Skipped;  // the driven car's
+  dReal Nearest;
+};
+
+void SightCallback(void* Data, dGeomID O1, dGeomID O2) {
+  TSight& Sight = *static_cast<TSight*>(Data);
+  const dGeomID Other = O1 == Sight.Ray ? O2 : O1;
+  if (dGeomIsSpace(Other)) {
+    // Another car: its parts one by one.
+    if (dSpaceID(Other) != Sight.Skipped) dSpaceCollide2(Sight.Ray, Other, Data, &SightCallback);
+    return;
+  }
+  dContactGeom Contacts[MaxContacts];
+  const int Count = dCollide(Sight.Ray, Other, MaxContacts, Contacts, sizeof(dContactGeom));
+  for (int I = 0; I < Count; ++I) Sight.Nearest = std::min(Sight.Nearest, Contacts[I].depth);
+}
+
+}  // namespace
+
+TVector ClearSight(const TWorld& World, const dReal* From, const TVector& To) {
+  const dReal Line[3] = {To.X - From[0], To.Y - From[1], To.Z - From[2]};
+  const dReal Length = std::sqrt(Line[0] * Line[0] + Line[1] * Line[1] + Line[2] * Line[2]);
+  if (!(Length > 0)) return To;
+  TOdeGeom Ray{dCreateRay(nullptr, Length)};
+  dGeomRaySet(Ray, From[0], From[1], From[2], Line[0], Line[1], Line[2]);
+  // A tri-mesh's nearest hit, not its first.
+  dGeomRaySetClosestHit(Ray, 1);
+  TSight Sight{Ray, World.Car->Space, Length};
+  dSpaceCollide2(Ray, dGeomID(dSpaceID(World.Space)), &Sight, &SightCallback);
+  if (Sight.Nearest >= Length) return To;
+  const dReal Kept = std::max<dReal>(Sight.Nearest - SightMargin, 0) / Length;
+  return TVector{float(From[0] + Line[0] * Kept), float(From[1] + Line[1] * Kept),
+                 float(From[2] + Line[2] * Kept)};
+}

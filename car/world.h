@@ -127,6 +127,11 @@ void SetTurn(dGeomID Geom, const TTurn& Turn);
 // its roof), relative to its pose when built. Velocities turn with it.
 void PlaceCar(TOdeCar& Car, dReal X, dReal Y, dReal Z, dReal Degrees, dReal RollDegrees = 0);
 
+// The point of the line from From to To nearest To from which the sight of
+// From is clear of everything in World but its driven car: To itself when
+// nothing stands between, else a little short of the first thing met.
+TVector ClearSight(const TWorld& World, const dReal* From, const TVector& To);
+
 // The ground drawn beyond a course's things, and the most tiles of it a
 // side (larger tiles for a larger course).
 constexpr float FloorMargin = 40;

@@ -27,3 +27,5 @@ using TOdeWorld = TOdeOwner<dWorldID, dWorldDestroy>;
 // Frees the geoms and spaces in it (a space frees its members by default).
 using TOdeSpace = TOdeOwner<dSpaceID, dSpaceDestroy>;
 using TOdeJointGroup = TOdeOwner<dJointGroupID, dJointGroupDestroy>;
+// A geom of no space, such as a ray cast once.
+using TOdeGeom = TOdeOwner<dGeomID, dGeomDestroy>;

@@ -261,8 +261,10 @@ TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheJump) {
   const TState Start = StateOf(*Sim.Prog.World->Car);
   EXPECT_EQ(Start.X, ci::StartX);
   EXPECT_EQ(Start.Z, ci::StartZ);
+  // Held at the start until driven, the car needs no settling: Up at once,
+  // as a player starts.
   dReal InLoop = 0, UpInLoop = 1;
-  const TState ToExit = DriveUp(Sim, ci::Loop1Z, ci::Loop1Z + 45, 1, InLoop, UpInLoop);
+  const TState ToExit = DriveUp(Sim, ci::Loop1Z, ci::Loop1Z + 45, 1, InLoop, UpInLoop, false);
   EXPECT_GT(InLoop, 10);
   EXPECT_LT(UpInLoop, -0.9);
   EXPECT_NEAR(ToExit.X, ci::Loop1ExitX, 3);
@@ -273,7 +275,7 @@ TEST(Circuit, FromItsStartUpHeldTakesTheRoadTheFirstLoopAndTheJump) {
   EXPECT_GT(InAir, 6);  // above the ramps' upper ends
   EXPECT_GT(UpInAir, 0.9);
   EXPECT_GT(Past.Z, ci::RampZ[1] + 15);
-  EXPECT_NEAR(Past.X, ci::Loop1ExitX, 3);
+  EXPECT_NEAR(Past.X, ci::Loop1ExitX, 4);  // within the ramps' 8 of width
   EXPECT_GT(Past.UY, 0.99);
   EXPECT_LT(Past.Y, 2.5);
 }

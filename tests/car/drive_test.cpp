@@ -6,6 +6,7 @@
 
 #include "tests/car/resting_height.h"
 #include "tests/support/ode_environment.h"
+#include "car/clock.h"
 #include "car/sim.h"
 
 namespace {
@@ -247,3 +248,78 @@ TEST_F(Driving, ALongRunUpFliesOverTheJump) {
 }
 
 }  // namespace
+
+// A course's handling on the real scene: each attribute alone against the
+// handling every car has, on the flat ground north of the start.
+class Handling : public ::testing::Test {
+ protected:
+  static TScene With(const THandling& Chosen) {
+    TScene Scene = BuiltInScene();
+    Scene.Handling = Chosen;
+    return Scene;
+  }
+  // Up from the start until the car runs at its top speed.
+  static void RunUp(TSimulator& Sim) {
+    for (int I = 0; I < 200; ++I) Sim.Step();
+    Sim.Hold(hkUp);
+    for (int I = 0; I < 500; ++I) Sim.Step();
+  }
+  // Along the chassis's forward axis, in units a second of play.
+  static dReal Ahead(const TSimulator& Sim) {
+    const TState S = StateOf(*Sim.Prog.World->Car);
+    return (S.VX * S.FX + S.VY * S.FY + S.VZ * S.FZ) * SimTimePerSecond;
+  }
+  static constexpr int StepsASecond = 133;  // of 7.5 ms
+};
+
+TEST_F(Handling, DragSlowsACarNotDrivenByItsRateUntilItStands) {
+  TSimulator Rolls(BuiltInScene()), Slows(With({8.0, {}, {}}));
+  for (TSimulator* Sim : {&Rolls, &Slows}) RunUp(*Sim);
+  const dReal Top = Ahead(Slows);
+  EXPECT_NEAR(Top, Ahead(Rolls), 0.1);  // driven, no drag
+  EXPECT_GT(Top, 35);
+  for (TSimulator* Sim : {&Rolls, &Slows}) {
+    Sim->Hold(0);
+    for (int I = 0; I < StepsASecond; ++I) Sim->Step();
+  }
+  // A little less than the drag: the wheels' spin pushes on.
+  EXPECT_GT(Top - Ahead(Slows), 8 * 0.75);
+  EXPECT_LT(Top - Ahead(Slows), 8);
+  EXPECT_LT(Top - Ahead(Rolls), 1);
+  for (int I = 0; I < 6 * StepsASecond; ++I) Slows.Step();
+  EXPECT_LT(std::fabs(Ahead(Slows)), 0.05);
+}
+
+TEST_F(Handling, ASteerRateTurnsTheWheelsByItAndATapALittle) {
+  dReal Turned[2];
+  for (const bool Rated : {false, true}) {
+    TSimulator Sim(Rated ? With({{}, 2.0, {}}) : BuiltInScene());
+    RunUp(Sim);
+    const TState Before = StateOf(*Sim.Prog.World->Car);
+    // A tap of three steps, 22.5 ms.
+    Sim.Hold(hkUp | hkLeft);
+    for (int I = 0; I < 3; ++I) Sim.Step();
+    const dJointID Hinge = dBodyGetJoint(Sim.Prog.World->Car->Wheel1, 0);
+    if (Rated) EXPECT_NEAR(dJointGetHinge2Param(Hinge, dParamLoStop), -3 * 2.0 * 0.0075, 1e-9);
+    Sim.Hold(hkUp);
+    for (int I = 0; I < 2 * StepsASecond; ++I) Sim.Step();
+    if (Rated) EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamLoStop), 0);
+    const TState After = StateOf(*Sim.Prog.World->Car);
+    Turned[Rated] = std::fabs(std::atan2(After.FX, After.FZ) - std::atan2(Before.FX, Before.FZ)) * 180 / M_PI;
+  }
+  EXPECT_GT(Turned[0], 2);
+  EXPECT_LT(Turned[1], Turned[0] / 3);
+}
+
+TEST_F(Handling, DownBrakesACarRollingForwardBeforeItReverses) {
+  int Stopped[2] = {0, 0};
+  for (const bool Braked : {false, true}) {
+    TSimulator Sim(Braked ? With({{}, {}, 4.0}) : BuiltInScene());
+    RunUp(Sim);
+    Sim.Hold(hkDown);
+    for (int I = 0; I < 20 * StepsASecond && Ahead(Sim) > 0; ++I, ++Stopped[Braked]) Sim.Step();
+    for (int I = 0; I < 5 * StepsASecond; ++I) Sim.Step();
+    EXPECT_NEAR(Ahead(Sim), -2 * SimTimePerSecond, 0.5);  // reversing at Down's speed
+  }
+  EXPECT_LT(Stopped[1], Stopped[0] * 0.6) << Stopped[0];
+}

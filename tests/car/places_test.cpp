@@ -5,6 +5,7 @@
 
 #include <cmath>
 
+#include "car/clock.h"
 #include "car/recording.h"
 #include "car/scenefile.h"
 #include "car/startup.h"
@@ -87,7 +88,7 @@ TEST(Places, FKeysTakeTheCarToTheScenesPlacesAtRestTheCameraBehind) {
     SDLKey Key;
     dReal X, Z, Forward[2];  // forward axis, X and Z
   } Rows[] = {{SDLK_F1, 0, 0, {0, 1}},
-              {SDLK_F2, -60, 30, {1, 0}},
+              {SDLK_F2, -50, 30, {1, 0}},
               {SDLK_F3, -74, -40, {0, 1}},
               {SDLK_F4, 50, -40, {0, -1}}};
   TSimulator Fresh;
@@ -184,6 +185,130 @@ TEST(Places, OnTheCircuitTheFKeysGoToThePlacesItsFileMarks) {
   }
 }
 
+// Put back, taken to a place, or at a scene file's start, the car stands
+// braked where it dropped, on the circuit's sloping start too, until a
+// drive key is held; then it drives off.
+TEST(Places, PlacesResetsAndACoursesStartHoldTheCarStillUntilDriven) {
+  const TScene Circuit = ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.scene");
+  const struct {
+    const TScene* Scene;
+    SDLKey Key;  // SDLK_UNKNOWN: the scene's own start
+  } Rows[] = {{&BuiltInScene(), SDLK_r},  {&BuiltInScene(), SDLK_F1}, {&BuiltInScene(), SDLK_F2},
+              {&BuiltInScene(), SDLK_F3}, {&BuiltInScene(), SDLK_F4}, {&Circuit, SDLK_UNKNOWN},
+              {&Circuit, SDLK_r},         {&Circuit, SDLK_F1},        {&Circuit, SDLK_F2},
+              {&Circuit, SDLK_F3},        {&Circuit, SDLK_F4}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(std::string(Row.Scene == &Circuit ? "circuit " : "built-in ") + SDL_GetKeyName(Row.Key));
+    TSimulator Sim(*Row.Scene);
+    if (Row.Key != SDLK_UNKNOWN) {
+      DriveAway(Sim);
+      Sim.Prog.HandleKeyDown(KeyEvent(Row.Key, true));
+    }
+    Sim.Hold(0);
+    const dReal* P = dBodyGetPosition(Sim.Prog.World->Car->ChassisBody);
+    for (int I = 0; I < 300; ++I) Sim.Step();  // onto its wheels
+    const dReal Dropped[3] = {P[0], P[1], P[2]};
+    // The tyres' slip lets it creep on a slope, far below the tenth of a
+    // unit a second the head-up display shows.
+    for (int I = 0; I < 1500; ++I) Sim.Step();
+    EXPECT_LT(std::hypot(P[0] - Dropped[0], P[2] - Dropped[2]), 0.2);
+    const dReal* V = dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody);
+    EXPECT_LT(std::hypot(V[0], V[2]) * SimTimePerSecond, 0.02);
+    // Steering alone does not let it go; Up does.
+    Sim.Hold(hkLeft);
+    for (int I = 0; I < 100; ++I) Sim.Step();
+    EXPECT_LT(std::hypot(P[0] - Dropped[0], P[2] - Dropped[2]), 0.2);
+    Sim.Hold(hkUp);
+    for (int I = 0; I < 300; ++I) Sim.Step();
+    EXPECT_GT(std::hypot(P[0] - Dropped[0], P[2] - Dropped[2]), 5);
+  }
+}
+
+// A drive replays by the rule of its version: taken to the built-in loop's
+// lane, whose channel's mouth rolls a car back, a drive of version 2 rolls
+// as drives did then, one of version 4 stands.
+TEST(Places, TheVersionOfADriveChoosesWhetherItsPlacesHold) {
+  const TPlace& Lane = BuiltInScene().Places[2];
+  for (const int Version : {1, 2, 3, 4}) {
+    SCOPED_TRACE(Version);
+    TRecording Drive;
+    Drive.Version = Version;
+    Drive.Changes = {{1, {0, 4}}};
+    if (Version > 1) Drive.Changes.push_back({1, {}, ckPlace, 3});
+    Drive.Steps = 2000;
+    TSimulator Sim;
+    if (Version == 1) Sim.Prog.TakeCarTo(2);  // a drive of version 1 cannot say it
+    const TPose End = Replay(Sim, Drive);
+    const double Moved = std::hypot(End.Position[0] - Lane.Position[0], End.Position[2] - Lane.Position[2]);
+    if (HoldsAtRest(Version))
+      EXPECT_LT(Moved, 1);
+    else
+      EXPECT_GT(Moved, 5);
+  }
+}
+
+// Whether anything made of Scene but its driven car stands on the line
+// from From to To, or within Radius of To.
+bool Blocked(const TWorld& World, const dReal* From, const TVector& To, dReal Radius) {
+  const dReal Line[3] = {To.X - From[0], To.Y - From[1], To.Z - From[2]};
+  const dReal Length = std::sqrt(Line[0] * Line[0] + Line[1] * Line[1] + Line[2] * Line[2]);
+  const dGeomID Ray = dCreateRay(nullptr, Length);
+  dGeomRaySet(Ray, From[0], From[1], From[2], Line[0], Line[1], Line[2]);
+  const dGeomID Ball = dCreateSphere(nullptr, Radius);
+  dGeomSetPosition(Ball, To.X, To.Y, To.Z);
+  bool Hit = false;
+  for (const TMadeThing& Made : World.Made) {
+    if (Made.Car == World.Car) continue;
+    const dGeomID Geom = Made.Car ? dGeomID(Made.Car->Space) : Made.Geom;
+    if (!Geom) continue;
+    dContactGeom Contact[4];
+    for (const dGeomID Probe : {Ray, Ball})
+      if (dGeomIsSpace(Geom)) {
+        for (int I = 0; I < dSpaceGetNumGeoms(dSpaceID(Geom)); ++I)
+          Hit = Hit || dCollide(Probe, dSpaceGetGeom(dSpaceID(Geom), I), 4, Contact, sizeof Contact[0]) > 0;
+      } else {
+        Hit = Hit || dCollide(Probe, Geom, 4, Contact, sizeof Contact[0]) > 0;
+      }
+  }
+  dGeomDestroy(Ray);
+  dGeomDestroy(Ball);
+  return Hit;
+}
+
+// A place's camera sees the car: behind it as ever where the way is clear;
+// at the circuit's slalom, behind which stand the second loop's slats,
+// pulled in along the same line to short of them.
+TEST(Places, APlacesCameraStartsWhereItSeesTheCar) {
+  const TScene Circuit = ReadSceneFile(CAR_SOURCE_DIR "/courses/circuit.scene");
+  for (const TScene* Scene : {&BuiltInScene(), &Circuit})
+    for (size_t Place = 0; Place < Scene->Places.size(); ++Place) {
+      SCOPED_TRACE(Scene->Places[Place].Name);
+      TSimulator Sim(*Scene);
+      Sim.Prog.HandleKeyDown(KeyEvent(SDLKey(SDLK_F1 + Place), true));
+      const dBodyID Chassis = Sim.Prog.World->Car->ChassisBody;
+      const dReal* P = dBodyGetPosition(Chassis);
+      const TVector Goal = CameraTarget(P, dBodyGetRotation(Chassis));
+      const TVector& Eye = Sim.Prog.Camera.Position;
+      const bool Pulled = Scene->Places[Place].Name == "slalom";
+      const auto Away = [&](const TVector& V) {
+        return std::sqrt((V.X - P[0]) * (V.X - P[0]) + (V.Y - P[1]) * (V.Y - P[1]) + (V.Z - P[2]) * (V.Z - P[2]));
+      };
+      EXPECT_EQ(Blocked(*Sim.Prog.World, P, Goal, 0), Pulled);
+      EXPECT_FALSE(Blocked(*Sim.Prog.World, P, Eye, 0.5));
+      if (Pulled) {
+        EXPECT_LT(Away(Eye), Away(Goal) - 1);
+        EXPECT_GT(Away(Eye), 2);
+      } else {
+        EXPECT_EQ(Away(Eye), Away(Goal));
+      }
+      // On the line from the car to the goal.
+      const double Part = Away(Eye) / Away(Goal);
+      EXPECT_NEAR(Eye.X, P[0] + (Goal.X - P[0]) * Part, 1e-4);
+      EXPECT_NEAR(Eye.Y, P[1] + (Goal.Y - P[1]) * Part, 1e-4);
+      EXPECT_NEAR(Eye.Z, P[2] + (Goal.Z - P[2]) * Part, 1e-4);
+    }
+}
+
 // A scene with fewer places than the keys: the keys beyond them, like every
 // other key without a use, change nothing and are not recorded.
 TEST(Places, KeysBeyondTheScenesPlacesDoNothing) {
@@ -244,7 +369,7 @@ TEST(Places, ADriveWithResetsAndPlaceJumpsReplaysExactly) {
   // The jump to the jump's run-up after the last frame acts on no step,
   // yet the final pose is there.
   EXPECT_EQ(Recording.Changes.back(), (TControlChange{Recording.Steps + 1, {}, ckPlace, 2}));
-  EXPECT_NEAR(Recording.Final.Position[0], -60, 1e-9);
+  EXPECT_NEAR(Recording.Final.Position[0], -50, 1e-9);
 
   const TRecording Read = ParseRecording(RecordingText(Recording), "d.rec");
   EXPECT_EQ(Read.Changes, Recording.Changes);

@@ -285,7 +285,7 @@ TEST(Race, CarsimVerifiesADriveAndGivesEveryRunsResult) {
   EXPECT_EQ(Off.Out, "finished in 0:02.850 (380 steps), gold; end pose differs\n");
   // The drive says what its race did; one that says otherwise is refused.
   const std::string FastText = ReadFile(Dir.Path / "fast.rec");
-  EXPECT_EQ(FastText.substr(0, 16), "car-recording 3\n");
+  EXPECT_EQ(FastText.substr(0, 21), "car-recording 4 race\n");
   EXPECT_NE(FastText.find("\nrace start 201\n"), std::string::npos) << FastText;
   EXPECT_NE(FastText.find("\nrace finish 580\n"), std::string::npos) << FastText;
   std::string Claimed = FastText;

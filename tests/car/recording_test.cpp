@@ -92,7 +92,7 @@ void ExpectSame(const TRecording& A, const TRecording& B) {
 TEST(Recording, TextReadsBackBitForBit) {
   const TRecording Original = Sample();
   const std::string Text = RecordingText(Original);
-  EXPECT_EQ(Text.substr(0, Text.find('\n')), "car-recording 2");
+  EXPECT_EQ(Text.substr(0, Text.find('\n')), "car-recording 4");
   EXPECT_NE(Text.find("\nat 41 reset\nat 41 keys up+left skin 4\nat 41 place 4\n"),
             std::string::npos)
       << Text;
@@ -112,6 +112,37 @@ TEST(Recording, TextReadsBackBitForBit) {
   std::string Crlf;
   for (char C : Text) Crlf += C == '\n' ? std::string("\r\n\r\n") : std::string(1, C);
   ExpectSame(ParseRecording(Crlf, "x"), Original);
+}
+
+// The version read chooses the rule a replay drives by, and a drive read
+// is written back as it came, old headers too.
+TEST(Recording, EachVersionIsReadWithItsRuleAndWrittenBackAsItCame) {
+  const std::string End = "end 9 position 0 1 2 rotation 1 0 0 0 1 0 0 0 1\n";
+  struct {
+    std::string Head;
+    int Version;
+    bool Race, Holds;
+  } const Rows[] = {
+      {"car-recording 1\n", 1, false, false},
+      {"car-recording 2\n", 2, false, false},
+      {"car-recording 3\nrace start 4\n", 3, true, false},
+      {"car-recording 4\n", 4, false, true},
+      {"car-recording 4 race\nrace start 4\n", 4, true, true},
+  };
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Head);
+    const TRecording Read = ParseRecording(Row.Head + End, "d.rec");
+    EXPECT_EQ(Read.Version, Row.Version);
+    EXPECT_EQ(Read.Race, Row.Race);
+    EXPECT_EQ(HoldsAtRest(Read.Version), Row.Holds);
+    // Version 1 has no header of its own to write: it is version 2 with
+    // nothing of version 2 in it, replayed by the same rule.
+    const std::string Head = Row.Version == 1 ? "car-recording 2\n" : Row.Head;
+    EXPECT_EQ(RecordingText(Read), Head + End);
+  }
+  // Race lines only on a race.
+  EXPECT_EQ(ErrorOf([&] { ParseRecording("car-recording 4\nrace start 4\n" + End, "d.rec"); }),
+            "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"race start 4\"");
 }
 
 TEST(Recording, RecorderWritesAFileTheReaderTakes) {
@@ -142,7 +173,8 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
   WriteFile(Dir / "old.rec", "car-recording 1\nat 5 keys up skin 4\n");
   WriteFile(Dir / "empty.rec", "");
   WriteFile(Dir / "version-2.rec", "car-recording 2\nat 5 reset\n");
-  WriteFile(Dir / "other-version.rec", "car-recording 4\n");
+  WriteFile(Dir / "version-4-race.rec", "car-recording 4 race\nrace start 3\n");
+  WriteFile(Dir / "other-version.rec", "car-recording 5\n");
   struct {
     std::string File;
     std::string Error;  // empty: recorded to
@@ -150,6 +182,7 @@ TEST(Recording, RecordTargetsAreCheckedBeforeTheDrive) {
       {(Dir / "new.rec").string(), ""},
       {(Dir / "old.rec").string(), ""},
       {(Dir / "version-2.rec").string(), ""},
+      {(Dir / "version-4-race.rec").string(), ""},
       {(Dir / "empty.rec").string(), ""},
       {(Dir / "no/such/drive.rec").string(), ": no such folder"},
       {(Dir / "folder").string(), ": a folder"},
@@ -234,7 +267,7 @@ TEST(Recording, AWriteFailingMidDriveIsSaidAtOnce) {
   EXPECT_EQ(AtEnd, "Unable to write the recording \"" + File +
                        "\": File too large, at the change of step 9; it replays as a drive cut "
                        "short");
-  EXPECT_EQ(ReadFile(File), "car-recording 2\nat 5 keys up skin 4\n");
+  EXPECT_EQ(ReadFile(File), "car-recording 4\nat 5 keys up skin 4\n");
   const TRecording Kept = ReadRecording(File);
   EXPECT_FALSE(Kept.Ended);
   EXPECT_EQ(Kept.Steps, 5);
@@ -248,10 +281,10 @@ TEST(Recording, BadRecordingsSayFileLineAndWhat) {
     std::string Error;
   } const Rows[] = {
       {"", "d.rec:0: empty file, not a car recording"},
-      {"car-recording 4\n" + End,
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\" or \"car-recording 3\""},
+      {"car-recording 5\n" + End,
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\", \"car-recording 3\", \"car-recording 4\" or \"car-recording 4 race\""},
       {"step,x,y,z\n1,2,3,4\n",
-       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\" or \"car-recording 3\""},
+       "d.rec:1: not a car recording: the first line must be \"car-recording 1\", \"car-recording 2\", \"car-recording 3\", \"car-recording 4\" or \"car-recording 4 race\""},
       // The scene of version 2, in its second line only.
       {"car-recording 1\nscene 0123456789abcdef c.xml\n" + End,
        "d.rec:2: expected a line \"at ...\" or \"end ...\", not \"scene 0123456789abcdef c.xml\""},

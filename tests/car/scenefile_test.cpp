@@ -88,7 +88,7 @@ TEST(SceneFile, BuiltInSceneReadsBackBitForBit) {
   EXPECT_NE(Text.find("turn=\"25.783100780887047\""), std::string::npos) << Text;
   // The places F1 to F4 go to, headings in degrees as they are kept.
   EXPECT_EQ(Read.Places.size(), 4u);
-  EXPECT_NE(Text.find("<place name=\"jump\" x=\"-60\" y=\"6\" z=\"30\" heading=\"90\"/>"),
+  EXPECT_NE(Text.find("<place name=\"jump\" x=\"-50\" y=\"6\" z=\"30\" heading=\"90\"/>"),
             std::string::npos)
       << Text;
 }
@@ -128,6 +128,10 @@ TEST(SceneFile, WhatAFileLeavesOutIsAsTheBuiltInScene) {
   EXPECT_TRUE(S.DrawOrder.empty());
   // No places of its own: none of the built-in scene's either.
   EXPECT_TRUE(S.Places.empty());
+  // The handling every car has; the car waits at a file's start.
+  EXPECT_FALSE(S.Handling.Chosen());
+  EXPECT_TRUE(S.HoldAtStart);
+  EXPECT_FALSE(B.HoldAtStart);
   EXPECT_EQ(SceneSummary(S), "2 things: 1 car, 1 box; bounds x 0..0, y 0..6, z 0..0; 0 places");
 }
 
@@ -235,6 +239,14 @@ TEST(SceneFile, BadFilesAreRefusedWithOneLine) {
        "f.xml: thing 2 (trimesh): scale must be at least 0.001 and at most 1000"},
       {File("<cars skin-count=\"9\"/>"), "f.xml: <cars>: skin-count must be from 1 to 8"},
       {File("<cars skin-count=\"2\" start-skin=\"2\"/>"), "f.xml: <cars>: start-skin must be from 0 to 1"},
+      {File("<cars drag=\"-1\"/>"), "f.xml: <cars>: drag must be from 0 to 1000 (units a second lost each second)"},
+      {File("<cars drag=\"fast\"/>"), "f.xml: <cars>: drag \"fast\" is not a number"},
+      {File("<cars steer-rate=\"0\"/>"),
+       "f.xml: <cars>: steer-rate must be above 0 and at most 1000 (radians a second)"},
+      {File("<cars steer-rate=\"1e9\"/>"),
+       "f.xml: <cars>: steer-rate must be above 0 and at most 1000 (radians a second)"},
+      {File("<cars brake=\"1001\"/>"), "f.xml: <cars>: brake must be from 0 to 1000"},
+      {File("<cars brake=\"inf\"/>"), "f.xml: <cars>: brake \"inf\" is not a number"},
       {File("<drawing order=\"1 1\"/>"), "f.xml: <drawing order>: thing 1 stands twice"},
       {File("<drawing order=\"2\"/>"), "f.xml: <drawing order>: there is no thing 2"},
       // Places.
@@ -286,6 +298,32 @@ TEST(SceneFile, AtMostTenThousandThings) {
 // read, not read until memory runs out.
 TEST(SceneFile, AFileWithoutASizeIsHeldToTheBound) {
   EXPECT_EQ(ErrorOf([] { ReadSceneFile("/proc/self/pagemap"); }), "/proc/self/pagemap: larger than 32 MB");
+}
+
+// A handling a file gives is kept, each attribute alone, and written back;
+// one it leaves out is not written.
+TEST(SceneFile, TheHandlingGivenIsReadAndWrittenBackAlone) {
+  const struct {
+    std::string Cars;
+    std::optional<dReal> Drag, SteerRate, Brake;
+  } Rows[] = {{"", {}, {}, {}},
+              {" drag=\"1.5\"", 1.5, {}, {}},
+              {" steer-rate=\"4\"", {}, 4, {}},
+              {" brake=\"0\"", {}, {}, 0},
+              {" drag=\"0.25\" steer-rate=\"2.5\" brake=\"3\"", 0.25, 2.5, 3}};
+  for (const auto& Row : Rows) {
+    SCOPED_TRACE(Row.Cars);
+    const TScene S = ParseScene(File("<cars" + Row.Cars + "/>"), "f.xml");
+    EXPECT_EQ(S.Handling.Drag, Row.Drag);
+    EXPECT_EQ(S.Handling.SteerRate, Row.SteerRate);
+    EXPECT_EQ(S.Handling.Brake, Row.Brake);
+    const std::string Text = SceneText(S);
+    const size_t Cars = Text.find("<cars ");
+    const std::string Line = Text.substr(Cars, Text.find('\n', Cars) - Cars);
+    EXPECT_EQ(Line, "<cars chassis=\"chassis\" wheel=\"ruota\" wheel-texture=\"ruota\" skin-prefix=\"car\" "
+                    "skin-count=\"8\" start-skin=\"4\"" + Row.Cars + "/>");
+    EXPECT_EQ(SceneText(ParseScene(Text, "g.xml")), Text);
+  }
 }
 
 TEST(SceneFile, WrittenToAFileAndReadBack) {
@@ -359,8 +397,10 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   EXPECT_EQ(Made.SceneFile, "s.xml");
   EXPECT_EQ(Made.SceneSum, SceneChecksum(Bytes));
   const std::string Text = RecordingText(Made);
-  EXPECT_EQ(Text.substr(0, 22), "car-recording 2\nscene ");
-  EXPECT_EQ(Text.substr(38, 7), " s.xml\n");
+  EXPECT_EQ(Text.substr(0, 22), "car-recording 4
+scene ");
+  EXPECT_EQ(Text.substr(38, 7), " s.xml
+");
   std::string Played;
   EXPECT_EQ(ReplayScene(Made, Drive, "", Played).Things.size(), 2u);
   EXPECT_EQ(Played, Scene);
@@ -394,6 +434,6 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   EXPECT_EQ(ReplayScene(BuiltIn, Drive, "", Played).Things.size(), BuiltInScene().Things.size());
   EXPECT_EQ(Played, "");
   // Written as every drive is, with no scene line.
-  EXPECT_EQ(RecordingText(BuiltIn).substr(0, 16), "car-recording 2\n");
+  EXPECT_EQ(RecordingText(BuiltIn).substr(0, 16), "car-recording 4\n");
   EXPECT_EQ(RecordingText(BuiltIn).find("scene"), std::string::npos);
 }

@@ -131,7 +131,7 @@ TEST_F(RecordTest, ADriveRecordedAtTheKeyboardReplaysExactly) {
   if (HasFatalFailure()) return;
   EXPECT_EQ(Err, "");
   const std::string Text = ReadFile(Drive);
-  ASSERT_EQ(Text.rfind("car-recording 2\n", 0), 0u) << Text;
+  ASSERT_EQ(Text.rfind("car-recording 4\n", 0), 0u) << Text;
   for (const char* Seen : {" keys up skin 4\n", " keys up+left skin 4\n", " keys down skin 4\n",
                            " keys none skin 3\n", " keys tab skin 3\n", " keys up+right skin 3\n",
                            "\nend "})
@@ -432,7 +432,7 @@ TEST_F(RecordTest, F2ThenUpFliesTheJump) {
   for (const std::vector<double>& Row : Rows) {
     if (Row[0] < PlaceStep) continue;
     if (!Started) {
-      EXPECT_NEAR(Row[1], -60, 0.5);
+      EXPECT_NEAR(Row[1], -50, 0.5);
       EXPECT_NEAR(Row[3], 30, 0.5);
       Started = true;
     }
