@@ -300,10 +300,14 @@ TEST_F(Handling, ASteerRateTurnsTheWheelsByItAndATapALittle) {
     Sim.Hold(hkUp | hkLeft);
     for (int I = 0; I < 3; ++I) Sim.Step();
     const dJointID Hinge = dBodyGetJoint(Sim.Prog.World->Car->Wheel1, 0);
-    if (Rated) EXPECT_NEAR(dJointGetHinge2Param(Hinge, dParamLoStop), -3 * 2.0 * 0.0075, 1e-9);
+    if (Rated) {
+      EXPECT_NEAR(dJointGetHinge2Param(Hinge, dParamLoStop), -3 * 2.0 * 0.0075, 1e-9);
+    }
     Sim.Hold(hkUp);
     for (int I = 0; I < 2 * StepsASecond; ++I) Sim.Step();
-    if (Rated) EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamLoStop), 0);
+    if (Rated) {
+      EXPECT_EQ(dJointGetHinge2Param(Hinge, dParamLoStop), 0);
+    }
     const TState After = StateOf(*Sim.Prog.World->Car);
     Turned[Rated] = std::fabs(std::atan2(After.FX, After.FZ) - std::atan2(Before.FX, Before.FZ)) * 180 / M_PI;
   }

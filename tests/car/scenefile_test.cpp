@@ -397,10 +397,8 @@ TEST(SceneFile, ReplaysPlayTheSceneTheirDriveWasMadeOn) {
   EXPECT_EQ(Made.SceneFile, "s.xml");
   EXPECT_EQ(Made.SceneSum, SceneChecksum(Bytes));
   const std::string Text = RecordingText(Made);
-  EXPECT_EQ(Text.substr(0, 22), "car-recording 4
-scene ");
-  EXPECT_EQ(Text.substr(38, 7), " s.xml
-");
+  EXPECT_EQ(Text.substr(0, 22), "car-recording 4\nscene ");
+  EXPECT_EQ(Text.substr(38, 7), " s.xml\n");
   std::string Played;
   EXPECT_EQ(ReplayScene(Made, Drive, "", Played).Things.size(), 2u);
   EXPECT_EQ(Played, Scene);
