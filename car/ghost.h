@@ -17,7 +17,7 @@
 
 class TGenericMediaManager;
 class TSimulator;
-struct TOdeCar;
+class TOdeCar;
 
 // The most ghosts one drive races.
 const int MaxGhosts = 3;
