@@ -33,8 +33,13 @@ void Watch() {
   while (sem_wait(&Woken) != 0) {
   }
   std::this_thread::sleep_for(std::chrono::seconds(1));
+  // Should the last words or the flush block (a pipe nobody reads), the
+  // alarm ends the process a second later all the same.
+  signal(SIGALRM, SIG_DFL);
+  alarm(1);
   if (Words) Words();
-  std::fflush(stdout);
+  // Not while the main thread holds it, blocked in a write.
+  if (ftrylockfile(stdout) == 0) std::fflush(stdout);
   _exit(128 + Asked.load());
 }
 
