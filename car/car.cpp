@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdio>
 
+#include "car/quit.h"
 #include "car/records.h"
 
 const std::vector<std::string> StartMeshes = SceneMeshes(BuiltInScene());
@@ -28,6 +29,7 @@ void TProg::Prepare(std::unique_ptr<TGenericMediaManager> Media, std::unique_ptr
   Applied = Controls;
   StartControls = Controls;
   StartBest = Best;
+  KeepWhole();
 }
 
 void TProg::BuildWorld() {
@@ -48,7 +50,8 @@ void TProg::Start() {
   Loop = std::make_unique<TOpenGlRealTimeLoop>([this] { FrameTick(); });
   Loop->SetKeyDownHandler([this](SDL_KeyboardEvent Event) { HandleKeyDown(Event); });
   Loop->SetKeyUpHandler([this](SDL_KeyboardEvent Event) { HandleKeyUp(Event); });
-  Loop->Run();
+  // A signal while the world and its media were made ends it here.
+  if (!QuitAsked()) Loop->Run();
 }
 
 void TProg::ResetCar() {
@@ -90,7 +93,10 @@ void TProg::Reload() {
   }
   ReloadError.clear();
   std::fprintf(stderr, "car: \"%s\" read again\n", SceneFile.c_str());
-  if (BeforeReload) BeforeReload();
+  if (BeforeReload) {
+    const std::lock_guard<std::timed_mutex> Lock(Lines);
+    BeforeReload();
+  }
   // The driven car's bodies as they stand, to stand so in the new world.
   const TOdeCar& Old = *World->Car;
   const std::array<dBodyID, 5> OldBodies{Old.ChassisBody, Old.Wheel1, Old.Wheel2, Old.Wheel3, Old.Wheel4};
@@ -152,12 +158,13 @@ void TProg::FrameTick(uint32_t Now) {
   // The free camera moves in wall-clock time, paused too.
   const uint32_t Elapsed = std::min<uint32_t>(Now - Clock.LastTicks, 100);
   if (Playback) Viewer.Move(HeldInPlayback, Elapsed / 1000.0);
-  if (AdvanceClock(Now) >= 0) Render();
+  if (AdvanceClock(Now) >= 0 && !QuitAsked()) Render();
 }
 
 int TProg::RunSteps(int64_t Count) {
   int Run = 0;
-  for (; Run < Count && !PlaybackDone(); ++Run) {
+  // A signal stops them between two steps, the quit event to follow.
+  for (; Run < Count && !PlaybackDone() && !QuitAsked(); ++Run) {
     PlayRecordedChange();
     PhysicsStep();
   }
@@ -172,6 +179,7 @@ int TProg::AdvanceClock(uint32_t Now) {
     PlayRecordedChange();  // what was done after the last step
     if (Loop) Loop->Terminate();
   }
+  if (QuitAsked() && Loop) Loop->Terminate();
   ApplyControls();
   return Run;
 }
@@ -185,7 +193,10 @@ void TProg::PhysicsStep() {
   const dReal* At = dBodyGetPosition(Chassis);
   const dReal From[3] = {At[0], At[1], At[2]};
   World->Step();
+  // The race's lines of the step and the step itself count as one.
+  const std::lock_guard<std::timed_mutex> Lock(Lines);
   if (Race) RaceStep(From);
+  KeepWhole();
   // A ghost waiting at its start goes in the step the race's clock starts.
   for (const std::unique_ptr<TGhost>& Ghost : Ghosts) {
     if (Ghost->Waiting() && Race && Race->Started()) Ghost->Go();
@@ -207,6 +218,8 @@ void TProg::DriveStep() {
     HandleStep(*World->Car, Wanted, Scene.Handling, Steer);
 }
 
+void TProg::KeepWhole() { Whole = {World->StepCount, PoseOf(World->Car->ChassisBody)}; }
+
 void TProg::RaceStep(const dReal From[3]) {
   // The drive in effect through the step is the one last applied.
   const bool Started = Race->Started();
@@ -223,7 +236,7 @@ void TProg::RaceStep(const dReal From[3]) {
 
 void TProg::SeekTo(int64_t Step) {
   if (!Playback) return;
-  if (Step < World->StepCount) Rewind();
+  if (Step < World->StepCount && !QuitAsked()) Rewind();
   RunSteps(Step - World->StepCount);
   ApplyControls();
 }
@@ -249,13 +262,16 @@ void TProg::TakeOver() {
   if (!Playback) return;
   // The drive goes on by the rule it was made by.
   Drive.Version = Playback->Version;
-  Playback = nullptr;
+  {
+    const std::lock_guard<std::timed_mutex> Lock(Lines);
+    Playback = nullptr;
+    if (TookOver) TookOver();
+  }
   TakenOverAt = World->StepCount + 1;
   Controls.Keys = HeldInPlayback;
   // Driving wants the chase camera and the wall clock's pace.
   Viewer = TViewer{};
   Clock.RateShift = 0;
-  if (TookOver) TookOver();
   ApplyControls();
 }
 
@@ -287,7 +303,10 @@ void TProg::Finished() {
 
 void TProg::Changed(const TControlChange& Change) {
   Drive.Changes.push_back(Change);
+  const std::lock_guard<std::timed_mutex> Lock(Lines);
   if (ControlsChanged) ControlsChanged(Change);
+  // The car put back or taken elsewhere ends where it now stands.
+  if (Change.Kind != ckControls) KeepWhole();
 }
 
 void TProg::PlayRecordedChange() {

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -110,6 +111,16 @@ class TProg {
   // The step from which the keys drove instead of the playback; 0 when
   // they never took over.
   int64_t TakenOverAt = 0;
+  // The last whole step and the driven car's pose after it (or after R or
+  // an F key since), for an end written from another thread. Held, with
+  // Lines locked, whenever ControlsChanged, RaceChanged, TookOver or
+  // BeforeReload are called and while it changes, so that such an end
+  // comes between whole lines and names a step every line before it fits.
+  struct TWholeStep {
+    int64_t Steps = 0;
+    TPose Pose;
+  } Whole;
+  mutable std::timed_mutex Lines;
 
   // Everything the program sets up before it needs a window: camera and
   // skin, the media manager (Media when given, else the one set already,
@@ -205,6 +216,8 @@ class TProg {
   // every race event to it and to RaceChanged.
   void Changed(const TControlChange& Change);
   void RaceDid(const TRaceEvent& Event);
+  // Whole as the world stands now; Lines held.
+  void KeepWhole();
   // The race just finished: kept when it is the best.
   void Finished();
   TRecording Drive;            // since the start, as a recording would hold it

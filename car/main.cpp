@@ -5,14 +5,17 @@
 #include <signal.h>
 #include <sys/stat.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
 #include <memory>
+#include <mutex>
 
 #include "car/car.h"
 #include "car/courses.h"
 #include "car/options.h"
+#include "car/quit.h"
 #include "car/recording.h"
 #include "car/records.h"
 #include "car/scenefile.h"
@@ -32,8 +35,10 @@ struct TRecordingAtExit {
   TRecorder* Recorder = nullptr;
   const TProg* Prog = nullptr;
 } AtExit;
+std::mutex AtExitLock;  // the watchdog's thread reads AtExit too
 
 void EndRecordingAtExit() {
+  const std::lock_guard<std::mutex> Held(AtExitLock);
   if (!AtExit.Recorder || !AtExit.Prog || !AtExit.Prog->World || AtExit.Recorder->Ended()) return;
   try {
     const TWorld& World = *AtExit.Prog->World;
@@ -42,6 +47,30 @@ void EndRecordingAtExit() {
   } catch (const std::exception& Error) {
     std::fprintf(stderr, "%s\n", Error.what());
   }
+}
+
+// A signal's watchdog, the main thread still busy a second later: the
+// drive is ended at the last whole step, between two of its lines. A replay
+// not taken over is left as it is, cut short; so is a drive whose lines are
+// held longer than half a second.
+void EndRecordingOnWatchdog() {
+  const std::lock_guard<std::mutex> Held(AtExitLock);
+  if (!AtExit.Recorder || !AtExit.Prog) return;
+  const std::unique_lock<std::timed_mutex> Lines(AtExit.Prog->Lines, std::chrono::milliseconds(500));
+  if (!Lines.owns_lock() || AtExit.Prog->Playback || AtExit.Recorder->Ended()) return;
+  const TProg::TWholeStep& Whole = AtExit.Prog->Whole;
+  std::fprintf(stderr, "car: ended a second after the signal, the drive at step %lld\n",
+               (long long)Whole.Steps);
+  try {
+    AtExit.Recorder->End(Whole.Steps, Whole.Pose);
+  } catch (const std::exception& Error) {
+    std::fprintf(stderr, "%s\n", Error.what());
+  }
+}
+
+void SetAtExit(const TRecordingAtExit& To) {
+  const std::lock_guard<std::mutex> Held(AtExitLock);
+  AtExit = To;
 }
 
 // SDL turns SIGINT and SIGTERM into its quit event, so that the drive ends
@@ -135,17 +164,17 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
       Prog.Best = Best;
     }
     Prog.Prepare(std::move(Media), std::move(World));
-    if (Recorder) AtExit = {Recorder, &Prog};
+    if (Recorder) SetAtExit({Recorder, &Prog});
     try {
       Prog.Start();
     } catch (const TError& Error) {
       // A step the physics could not make ends the drive: it is kept up to
       // the last step made, with its end.
       EndRecordingAtExit();
-      AtExit = {};
+      SetAtExit({});
       throw TError("car: " + std::string(Error.what()));
     }
-    AtExit = {};
+    SetAtExit({});
     const TPose Final = PoseOf(Prog.World->Car->ChassisBody);
     if (Recorder && Prog.Playback) Recorder->Continue(Prog.DriveSoFar());
     if (Recorder) Recorder->End(Prog.World->StepCount, Final);
@@ -157,7 +186,7 @@ int Run(std::unique_ptr<TFileMediaManager> Media, std::unique_ptr<TWorld> World,
       Status = ReportReplay(stderr, "car", Options.ReplayFile, Start.Playback,
                             Prog.World->StepCount, Final, Prog.DriveSoFar().RaceEvents);
   } catch (const std::exception& Error) {
-    AtExit = {};
+    SetAtExit({});
     // A media file that cannot be read ends start-up: say which and why.
     std::fprintf(stderr, "%s\n", Error.what());
     Status = 1;
@@ -250,6 +279,7 @@ int main(int argc, char** argv) {
     TScreen Screen(WindowTitle, Options.Width, Options.Height, 16, Options.FullScreen);
     if (Screen.Init()) {
       if (Recorder) EndDriveOnSignals();
+      QuitOnSignals(EndRecordingOnWatchdog);
       Status = Run(std::move(Media), std::move(World), Options, Start, Best, std::move(Ghosts),
                    Recorder.get());
     } else {

@@ -26,14 +26,14 @@ const std::vector<std::string> Layers = {"xml", "media", "physics", "drawing", "
 // The third-party libraries each layer may include. media draws on SDL and
 // GL for its textures (not for its meshes, a library of their own) and reads
 // media on a thread of its own; drawing calls SDL to quit the program
-// (QuitProgram).
+// (QuitProgram); car keeps a thread waiting to end the program on a signal.
 const std::map<std::string, std::set<std::string>> ThirdParty = {
     {"xml", {}},
     {"media", {"SDL", "SDL_image", "GL", "threads"}},
     {"physics", {"ode"}},
     {"drawing", {"ode", "GL", "GLU", "SDL"}},
     {"framework", {"SDL", "GL", "GLU"}},
-    {"car", {"ode", "GL", "GLU", "SDL", "CLI11"}},
+    {"car", {"ode", "GL", "GLU", "SDL", "CLI11", "threads"}},
 };
 
 struct TInclude {

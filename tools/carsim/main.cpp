@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "car/courses.h"
+#include "car/quit.h"
 #include "car/race.h"
 #include "car/scenefile.h"
 #include "car/sim.h"
@@ -296,6 +297,12 @@ int RunCarsim(const std::vector<std::string>& Args) {
         Sim->Step();
       }
       if (Step % Options.Every == 0 || Step == Steps) WriteRow(stdout, Step, Watched);
+      if (QuitAsked()) {
+        // The rows so far are kept, as for a step that failed.
+        std::fflush(stdout);
+        std::fprintf(stderr, "carsim: stopped by a signal after step %lld\n", (long long)Step);
+        return 128 + QuitSignal();
+      }
 #ifdef CARSIM_MAP
       if (Map) Map->AddPathPoint(dBodyGetPosition(Watched.ChassisBody));
 #endif
@@ -338,6 +345,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  QuitOnSignals();
   dInitODE2(0);
   const int Status = RunCarsim(std::vector<std::string>(argv + 1, argv + argc));
   dCloseODE();
