@@ -1,17 +1,14 @@
 #include "car/records.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <filesystem>
 #include <memory>
 
 #include "car/sim.h"
 #include "xml/error.h"
+#include "xml/wholefile.h"
 
 std::string UserRecordsFolder() {
   const char* Data = std::getenv("XDG_DATA_HOME");
@@ -48,33 +45,7 @@ TBestRun LoadBestRun(const std::string& File, const TScene& Scene, uint64_t Scen
 }
 
 void KeepFile(const std::string& File, const std::string& Text) {
-  const std::string Unable = "Unable to keep \"" + File + "\": ";
   std::error_code Made;
   std::filesystem::create_directories(std::filesystem::path(File).parent_path(), Made);
-  const std::string Part = File + ".part";
-  const int Out = open(Part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-  if (Out < 0) throw TError(Unable + std::strerror(errno));
-  size_t Done = 0;
-  while (Done < Text.size()) {
-    const ssize_t Count = write(Out, Text.data() + Done, Text.size() - Done);
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count <= 0) {
-      const std::string Why = Count < 0 ? std::strerror(errno) : "nothing written";
-      close(Out);
-      unlink(Part.c_str());
-      throw TError(Unable + Why);
-    }
-    Done += size_t(Count);
-  }
-  const bool Synced = fsync(Out) == 0;
-  const int SyncError = errno;
-  if (close(Out) != 0 || !Synced) {
-    unlink(Part.c_str());
-    throw TError(Unable + std::strerror(Synced ? errno : SyncError));
-  }
-  if (rename(Part.c_str(), File.c_str()) != 0) {
-    const std::string Why = std::strerror(errno);
-    unlink(Part.c_str());
-    throw TError(Unable + Why);
-  }
+  WriteWholeFile(File, Text, "Unable to keep \"" + File + "\": ");
 }

@@ -1,13 +1,8 @@
 #include "car/scenefile.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -25,6 +20,7 @@
 #include "xml/Tarvo_XMLParser.h"
 #include "xml/convert.h"
 #include "xml/text.h"
+#include "xml/wholefile.h"
 
 namespace {
 
@@ -812,40 +808,10 @@ std::string SceneText(const TScene& Scene) {
 
 void WriteSceneFile(const TScene& Scene, const std::string& File) {
   const std::string Text = SceneText(Scene);
-  const std::string Unable = "Unable to create file \"" + File + "\"";
-  // Looked at before it is opened: opening a FIFO for writing would wait
-  // for a reader, and opening a device may do things of its own.
-  struct stat Status;
-  if (stat(File.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode))
-    throw TError(Unable + ": " + (S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file"));
-  // Read and write, not truncated: what is there is looked at first. Still
-  // non-blocking, should a FIFO take the file's place meanwhile.
-  struct TDescriptor {
-    int Fd;
-    ~TDescriptor() {
-      if (Fd >= 0) close(Fd);
-    }
-  } Out{open(File.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666)};
-  if (Out.Fd < 0) throw TError(Unable);
-  if (fstat(Out.Fd, &Status) != 0 || !S_ISREG(Status.st_mode)) throw TError(Unable + ": not a regular file");
-  if (Status.st_size > 0) {
-    // An earlier scene file may go; anything else stays as it is.
-    std::string Start(SceneFileStart, '\0');
-    const ssize_t Count = pread(Out.Fd, &Start[0], Start.size(), 0);
-    Start.resize(Count > 0 ? size_t(Count) : 0);
-    if (!BeginsAScene(Start)) throw TError("\"" + File + "\" is not a scene file; not overwritten");
-    if (ftruncate(Out.Fd, 0) != 0) throw TError(Unable + ": " + std::strerror(errno));
-  }
-  const std::string Unwritten = "Unable to write \"" + File + "\": ";
-  for (size_t Done = 0; Done < Text.size();) {
-    const ssize_t Count = write(Out.Fd, Text.data() + Done, Text.size() - Done);
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count <= 0) throw TError(Unwritten + (Count < 0 ? std::strerror(errno) : "nothing written"));
-    Done += size_t(Count);
-  }
-  const int Fd = Out.Fd;
-  Out.Fd = -1;
-  if (close(Fd) != 0) throw TError(Unwritten + std::strerror(errno));
+  // An earlier scene file may go; anything else stays as it is.
+  const std::string Start = StartOfFile(File, SceneFileStart, "Unable to create file \"" + File + "\": ");
+  if (!Start.empty() && !BeginsAScene(Start)) throw TError("\"" + File + "\" is not a scene file; not overwritten");
+  WriteWholeFile(File, Text, "Unable to write \"" + File + "\": ");
 }
 
 TScene ParseScene(const std::string& Bytes, const std::string& File) {

@@ -336,7 +336,7 @@ TEST(SceneFile, WrittenToAFileAndReadBack) {
   EXPECT_EQ(ErrorOf([&] { ReadSceneFile(Dir.Path.string()); }),
             "Unable to read the scene \"" + Dir.Path.string() + "\": a folder");
   EXPECT_EQ(ErrorOf([&] { WriteSceneFile(BuiltInScene(), (Dir.Path / "no/such.xml").string()); }),
-            "Unable to create file \"" + (Dir.Path / "no/such.xml").string() + "\"");
+            "Unable to write \"" + (Dir.Path / "no/such.xml").string() + "\": No such file or directory");
   EXPECT_EQ(SceneMediaFolder(Path), (Dir.Path / "obj/").string());
   EXPECT_EQ(SceneMediaFolder("course.xml"), "obj/");
 }

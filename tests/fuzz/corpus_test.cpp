@@ -141,3 +141,36 @@ TEST(FuzzCorpus, EverySceneFileReadsBackOrIsRefusedCleanly) {
   }
   EXPECT_GT(Scenes, 0);
 }
+
+// The crowded scenes made by hand are refused before any step, by the
+// scene's bounds or as a pile too dense to step; a light box on the car is
+// no pile and steps as any scene.
+TEST(FuzzCorpus, CrowdedScenesAreRefusedBeforeAStep) {
+  const auto Pile = [](const std::string& Things, int Contacts) {
+    return "things " + Things + " overlap at the start: a pile of " + std::to_string(Contacts) +
+           " contacts, more than the 250 a step solves in time";
+  };
+  const struct {
+    const char* File;
+    std::string Error;
+  } Cases[] = {
+      {"tiny-mass-box-on-car", ""},
+      {"tiny-box-and-sphere", "f.xml: thing 3 (box): size must be at least 0.001"},
+      {"boxes-20-at-one-spot", Pile("3 to 22", 760)},
+      {"boxes-30-at-one-spot", Pile("3 to 32", 1740)},
+      {"boxes-50-on-the-car", Pile("2 to 52", 5300)},
+      {"cars-20-at-one-spot", Pile("2 to 21", 3040)},
+      {"boxes-80", Pile("3 to 82", 5720)},
+  };
+  for (const auto& Case : Cases) {
+    SCOPED_TRACE(Case.File);
+    const std::string Bytes = ReadFile(fs::path(CAR_SOURCE_DIR) / "tests/fuzz/corpus/scenefile" / Case.File);
+    EXPECT_EQ(ErrorOf([&] {
+                TProg Prog;
+                Prog.Scene = ParseScene(Bytes, "f.xml");
+                Prog.Prepare(std::make_unique<TSquareMedia>());
+              }),
+              Case.Error);
+  }
+  EXPECT_EQ(FeedSceneFile(ReadFile(fs::path(CAR_SOURCE_DIR) / "tests/fuzz/corpus/scenefile/tiny-mass-box-on-car"), 0.2), "");
+}

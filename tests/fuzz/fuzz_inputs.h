@@ -4,6 +4,7 @@
 // outcome; anything worse is a finding.
 #pragma once
 
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -115,9 +116,10 @@ class TSquareMedia : public TCachedMediaManager {
 // Reads the bytes as a scene file. A bad one is refused with one short line
 // of printable bytes; a good one is written as text that reads back as the
 // same text, and is built with square meshes and run for 20 steps, then a
-// few at each of its places. Empty when all of that held; otherwise what
-// did not. Needs ODE initialised.
-inline std::string FeedSceneFile(const std::string& Bytes) {
+// few at each of its places, each step within StepBudget seconds of CPU
+// (0: no bound). Empty when all of that held; otherwise what did not. Needs
+// ODE initialised.
+inline std::string FeedSceneFile(const std::string& Bytes, double StepBudget = 0) {
   TScene Read;
   try {
     Read = ParseScene(Bytes, "f.xml");
@@ -137,15 +139,30 @@ inline std::string FeedSceneFile(const std::string& Bytes) {
   try {
     Prog.Prepare(std::make_unique<TSquareMedia>());
   } catch (const TError&) {
-    return "";  // more of a kind than the program holds, say
+    return "";  // more of a kind than the program holds, or a pile too dense
   }
+  // A pile-up the start's checks let through shows as a step that takes
+  // too long; CPU time, so that a busy machine is no finding.
+  std::string Slow;
+  const auto Step = [&](int Number) {
+    const std::clock_t Start = std::clock();
+    Prog.PhysicsStep();
+    const double Took = double(std::clock() - Start) / CLOCKS_PER_SEC;
+    if (StepBudget > 0 && Took > StepBudget)
+      Slow = "step " + std::to_string(Number) + " took " + std::to_string(int(Took * 1000)) + " ms of CPU, more than the " +
+             std::to_string(int(StepBudget * 1000)) + " ms a step may take";
+    return Slow.empty();
+  };
   // A step the physics cannot make in its memory fails with one line.
   try {
-    for (int I = 0; I < 20; ++I) Prog.PhysicsStep();
+    int Number = 0;
+    for (int I = 0; I < 20; ++I)
+      if (!Step(++Number)) return Slow;
     // The car taken to each place, as F1 to F4 take it, and stepped there.
     for (size_t P = 0; P < Read.Places.size(); ++P) {
       Prog.TakeCarTo(P);
-      for (int I = 0; I < 2; ++I) Prog.PhysicsStep();
+      for (int I = 0; I < 2; ++I)
+        if (!Step(++Number)) return Slow;
     }
   } catch (const TError& Error) {
     return RefusalFault(Error.what(), 400);

@@ -1,70 +1,30 @@
 #include "tools/carsim/map.h"
 
 #include <cairo.h>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 
 #include "car/kinds.h"
 #include "drawing/openglunit.h"
 #include "xml/convert.h"
+#include "xml/wholefile.h"
 
 namespace {
 
 using TShape = TSceneMap::TShape;
 
-// A map file open for writing; closed when it goes.
-struct TMapFile {
-  int Fd = -1;
-  int Errno = 0;  // of the first write that failed
-  ~TMapFile() {
-    if (Fd >= 0) close(Fd);
-  }
-};
-
-// Opens File to take a map: a new file, an empty one or an earlier PNG,
-// emptied. Anything else is left as it is; a FIFO, folder or device is
-// looked at before it is opened, and never opened.
-void OpenMapFile(const std::string& File, TMapFile& Out) {
-  const std::string Unable = "Unable to write map \"" + File + "\": ";
-  const auto Kind = [&](const struct stat& S) {
-    return TError(Unable + (S_ISDIR(S.st_mode) ? "a folder" : "not a regular file"));
-  };
-  struct stat Status;
-  if (stat(File.c_str(), &Status) == 0 && !S_ISREG(Status.st_mode)) throw Kind(Status);
-  // Not truncated: what is there is looked at first. Non-blocking, should a
-  // FIFO take the file's place meanwhile.
-  Out.Fd = open(File.c_str(), O_RDWR | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
-  if (Out.Fd < 0) throw TError(Unable + std::strerror(errno));
-  if (fstat(Out.Fd, &Status) != 0) throw TError(Unable + std::strerror(errno));
-  if (!S_ISREG(Status.st_mode)) throw Kind(Status);
-  if (Status.st_size == 0) return;
-  const char Signature[] = "\x89PNG\r\n\x1a\n";
-  char Start[sizeof Signature - 1] = {};
-  if (pread(Out.Fd, Start, sizeof Start, 0) != ssize_t(sizeof Start) ||
-      std::memcmp(Start, Signature, sizeof Start) != 0)
-    throw TError("\"" + File + "\" is not a PNG picture; not overwritten");
-  if (ftruncate(Out.Fd, 0) != 0) throw TError(Unable + std::strerror(errno));
+// A map takes only a new file, an empty one or an earlier PNG; anything
+// else is left as it is. Looked at before anything is drawn.
+void CheckMapFile(const std::string& File) {
+  const std::string Signature = "\x89PNG\r\n\x1a\n";
+  const std::string Start = StartOfFile(File, Signature.size(), "Unable to write map \"" + File + "\": ");
+  if (!Start.empty() && Start != Signature) throw TError("\"" + File + "\" is not a PNG picture; not overwritten");
 }
 
-cairo_status_t WriteToMapFile(void* Closure, const unsigned char* Data, unsigned int Length) {
-  TMapFile& Out = *static_cast<TMapFile*>(Closure);
-  while (Length > 0) {
-    const ssize_t Count = write(Out.Fd, Data, Length);
-    if (Count < 0 && errno == EINTR) continue;
-    if (Count <= 0) {
-      Out.Errno = Count < 0 ? errno : EIO;
-      return CAIRO_STATUS_WRITE_ERROR;
-    }
-    Data += Count;
-    Length -= unsigned(Count);
-  }
+cairo_status_t AddToPicture(void* Closure, const unsigned char* Data, unsigned int Length) {
+  static_cast<std::string*>(Closure)->append(reinterpret_cast<const char*>(Data), Length);
   return CAIRO_STATUS_SUCCESS;
 }
 
@@ -429,8 +389,7 @@ TSceneMap::TSceneMap(const TWorld& World) {
 void TSceneMap::AddPathPoint(const dReal* Position) { Path.push_back({Position[0], Position[2]}); }
 
 void TSceneMap::Write(const std::string& File) const {
-  TMapFile Out;
-  OpenMapFile(File, Out);
+  CheckMapFile(File);
   cairo_surface_t* Surface = cairo_image_surface_create(CAIRO_FORMAT_RGB24, MapWidth, MapHeight);
   cairo_t* C = cairo_create(Surface);
   cairo_set_source_rgb(C, 0.96, 0.95, 0.91);  // beyond the floor
@@ -462,12 +421,11 @@ void TSceneMap::Write(const std::string& File) const {
   DrawLegend(C, V, Shapes, Lines);
 
   cairo_destroy(C);
-  const cairo_status_t Status = cairo_surface_write_to_png_stream(Surface, WriteToMapFile, &Out);
+  // Made whole in memory first: what is in the file goes only for a whole map.
+  std::string Picture;
+  const cairo_status_t Status = cairo_surface_write_to_png_stream(Surface, AddToPicture, &Picture);
   cairo_surface_destroy(Surface);
   const std::string Unable = "Unable to write map \"" + File + "\": ";
-  if (Out.Errno != 0) throw TError(Unable + std::strerror(Out.Errno));
   if (Status != CAIRO_STATUS_SUCCESS) throw TError(Unable + cairo_status_to_string(Status));
-  const int Fd = Out.Fd;
-  Out.Fd = -1;
-  if (close(Fd) != 0) throw TError(Unable + std::strerror(errno));
+  WriteWholeFile(File, Picture, Unable);
 }

@@ -625,6 +625,9 @@ TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
   WriteFile(Shared / "dots.rec", Naming(".."));
   WriteFile(Shared / "old.rec", Naming("sub/s.scene", SumText(Scene)));  // as recorded before
   WriteFile(D / "copy.mesh", ReadFile(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh"));
+  const std::string Earlier = "<scene version=\"1\"><car driven=\"true\"/></scene>\n";
+  WriteFile(D / "earlier.scene", Earlier);
+  WriteFile(D / "earlier.png", ReadFile(fs::path(CAR_SOURCE_DIR) / "docs/map.png"));
   ASSERT_EQ(mkfifo((D / "fifo").c_str(), 0600), 0);
   const std::string ByName = "; a recording names its scene file by name only (give the scene with --scene)\n";
   const std::string Only = "is named with a folder" + ByName;
@@ -660,11 +663,15 @@ TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
       // Files of 4 kB at most, told by a failing write, not a signal.
       {"a scene written past the file size allowed", "--write-scene big.scene", 1,
        "carsim: Unable to write \"big.scene\": File too large\n", "trap '' XFSZ && ulimit -f 4 && "},
+      {"a scene over an earlier one, past the file size allowed", "--write-scene earlier.scene", 1,
+       "carsim: Unable to write \"earlier.scene\": File too large\n", "trap '' XFSZ && ulimit -f 4 && "},
 #ifdef CARSIM_MAP
       {"a map over a mesh", "--steps 1 --map copy.mesh", 1,
        "carsim: \"copy.mesh\" is not a PNG picture; not overwritten\n"},
       {"a map into a FIFO", "--steps 1 --map fifo", 1, "carsim: Unable to write map \"fifo\": not a regular file\n"},
       {"a map over a folder", "--steps 1 --map folder", 1, "carsim: Unable to write map \"folder\": a folder\n"},
+      {"a map over an earlier one, past the file size allowed", "--steps 1 --map earlier.png", 1,
+       "carsim: Unable to write map \"earlier.png\": File too large\n", "trap '' XFSZ && ulimit -f 4 && "},
 #endif
   };
   for (const auto& Case : Cases) {
@@ -675,6 +682,11 @@ TEST_F(CarsimMedia, ReadsAreBoundedAndWritesRefuseWhatTheyDidNotMake) {
     EXPECT_EQ(R.Err, Case.Err);
   }
   EXPECT_EQ(ReadFile(D / "copy.mesh"), ReadFile(fs::path(CAR_SOURCE_DIR) / "obj/road.mesh"));
+  // A write cut short leaves the earlier file whole and nothing beside it.
+  EXPECT_EQ(ReadFile(D / "earlier.scene"), Earlier);
+  EXPECT_EQ(ReadFile(D / "earlier.png"), ReadFile(fs::path(CAR_SOURCE_DIR) / "docs/map.png"));
+  EXPECT_FALSE(fs::exists(D / "big.scene"));
+  for (const auto& Entry : fs::directory_iterator(D)) EXPECT_NE(Entry.path().extension(), ".part") << Entry.path();
   // The media, each file up to its bound.
   fs::remove(D / "obj/chassis.mesh");
   fs::create_symlink("/proc/self/pagemap", D / "obj/chassis.mesh");
