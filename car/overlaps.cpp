@@ -88,8 +88,15 @@ std::vector<TPile> PilesOf(const TWorld& World) {
     if (Moving[I]) Piles[Find(I)].Things.push_back(I);
   for (const auto& [Pair, Touch] : Touches) {
     const size_t A = Find(Pair.first), B = Find(Pair.second);
-    if (Moving[Pair.first]) Piles[A].Contacts += Touch.Contacts;
-    if (Moving[Pair.second] && B != A) Piles[B].Contacts += Touch.Contacts;
+    // Two bodies standing in one another part with more contacts than they
+    // touch with at first (boxes right on one another touch at 4 corners):
+    // such a pair counts at the most one pair makes.
+    const int Counted =
+        Touch.Depth > OverlapDepth && Moving[Pair.first] && Moving[Pair.second]
+            ? std::max(Touch.Contacts, MaxContacts)
+            : Touch.Contacts;
+    if (Moving[Pair.first]) Piles[A].Contacts += Counted;
+    if (Moving[Pair.second] && B != A) Piles[B].Contacts += Counted;
   }
   std::vector<TPile> Found;
   for (auto& [First, Pile] : Piles)

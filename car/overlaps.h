@@ -20,8 +20,10 @@ constexpr double OverlapDepth = 0.05;
 // The most contacts a pile may hold at the start. A step solves each group
 // of touching bodies as one dense system, its time and memory growing
 // faster than the square of its contacts: 10 boxes at one spot (210
-// contacts) or 6 cars (240) take a fifth of a step's 0.05 s, 15 boxes (465)
-// or 8 cars (448) all of it, 30 boxes (1830) never finish.
+// contacts as they first touch) or 6 cars (240) take a fifth of a step's
+// 0.05 s, 15 boxes (465) or 8 cars (448) all of it, 30 boxes (1830) never
+// finish; boxes right on one another take more once they part, so a pair
+// standing in one another counts as the most contacts one pair makes.
 constexpr int MaxPileContacts = 250;
 
 // The thing each geom of World was made for; a car's wheels are its car's.
@@ -45,7 +47,8 @@ std::map<std::pair<size_t, size_t>, double> OverlapsOf(const TWorld& World,
 
 // Moving things standing in one another, each deeper than OverlapDepth in
 // another of the pile, in order; and the contacts on them, with each other
-// and with anything else.
+// (a pair standing in one another at least MaxContacts) and with anything
+// else.
 struct TPile {
   std::vector<size_t> Things;
   int Contacts = 0;

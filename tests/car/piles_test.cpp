@@ -49,16 +49,18 @@ TEST(Piles, EachMeasuredPileIsRefusedWithItsThings) {
   const struct {
     std::string Things, Said;
   } Cases[] = {
-      {Copies(Box, 20), "things 3 to 22 overlap at the start: a pile of 820 contacts"},
-      {Copies(Box, 30), "things 3 to 32 overlap at the start: a pile of 1830 contacts"},
-      {Copies(BoxOnCar, 50), "things 2 to 52 overlap at the start: a pile of 5300 contacts"},
-      {Copies(Car, 20), "things 3 to 22 overlap at the start: a pile of 3040 contacts"},
-      {Copies(Box, 80), "things 3 to 82 overlap at the start: a pile of 12880 contacts"},
+      // Boxes right on one another touch at four corners, and part with more.
+      {Copies(Box, 10), "things 3 to 12 overlap at the start: a pile of 930 contacts"},
+      {Copies(Box, 20), "things 3 to 22 overlap at the start: a pile of 3860 contacts"},
+      {Copies(Box, 30), "things 3 to 32 overlap at the start: a pile of 8790 contacts"},
+      {Copies(BoxOnCar, 50), "things 2 to 52 overlap at the start: a pile of 25500 contacts"},
+      {Copies(Car, 20), "things 3 to 22 overlap at the start: a pile of 3800 contacts"},
+      {Copies(Box, 80), "things 3 to 82 overlap at the start: a pile of 63440 contacts"},
       // Only the pile's own things are named, a static box among them not;
       // their contacts with it count.
       {Copies(Box, 6) + "<static-box x=\"20\" y=\"2\" z=\"20\" size=\"1 1 1\" texture=\"cassa\"/>" +
            Copies(Box, 14),
-       "things 3 to 8 and 10 to 23 overlap at the start: a pile of 900 contacts"},
+       "things 3 to 8 and 10 to 23 overlap at the start: a pile of 3940 contacts"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.Said);
@@ -66,14 +68,13 @@ TEST(Piles, EachMeasuredPileIsRefusedWithItsThings) {
   }
 }
 
-// Two crates in one another (a warning), ten boxes at one spot (210
-// contacts), five cars at one spot (160), and a column of boxes resting on
-// one another: each builds.
+// Two crates in one another (a warning), four boxes at one spot, five cars
+// at one spot, and a column of boxes resting on one another: each builds.
 TEST(Piles, SmallerPilesAndThingsRestingOnOneAnotherBuild) {
   std::string Column;
   for (int I = 0; I < 40; ++I)
     Column += "<box x=\"-20\" y=\"" + std::to_string(2 + 4 * I) + "\" size=\"4 4 4\" mass=\"0.05\" texture=\"cassa\"/>";
-  for (const std::string& Things : {Copies(Box, 2), Copies(Box, 10), Copies(Car, 5), Column}) {
+  for (const std::string& Things : {Copies(Box, 2), Copies(Box, 4), Copies(Car, 5), Column}) {
     SCOPED_TRACE(Things.substr(0, 80));
     EXPECT_EQ(Refusal(Scene(Things)), "");
   }

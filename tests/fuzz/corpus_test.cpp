@@ -156,11 +156,11 @@ TEST(FuzzCorpus, CrowdedScenesAreRefusedBeforeAStep) {
   } Cases[] = {
       {"tiny-mass-box-on-car", ""},
       {"tiny-box-and-sphere", "f.xml: thing 3 (box): size must be at least 0.001"},
-      {"boxes-20-at-one-spot", Pile("3 to 22", 760)},
-      {"boxes-30-at-one-spot", Pile("3 to 32", 1740)},
-      {"boxes-50-on-the-car", Pile("2 to 52", 5300)},
-      {"cars-20-at-one-spot", Pile("2 to 21", 3040)},
-      {"boxes-80", Pile("3 to 82", 5720)},
+      {"boxes-20-at-one-spot", Pile("3 to 22", 3800)},
+      {"boxes-30-at-one-spot", Pile("3 to 32", 8700)},
+      {"boxes-50-on-the-car", Pile("2 to 52", 25500)},
+      {"cars-20-at-one-spot", Pile("2 to 21", 3800)},
+      {"boxes-80", Pile("3 to 82", 15480)},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.File);

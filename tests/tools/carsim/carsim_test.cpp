@@ -342,7 +342,7 @@ TEST_F(CarsimMedia, StepsZeroChecksTheScene) {
        Scene + ": thing 2 (box): mass must be at least 0.001"},
       {"<scene version=\"1\">", Scene + ":1:1: <scene> is not closed (the file ends first)"},
       {"<scene version=\"1\"><car driven=\"true\"/>" + Pile(12) + "</scene>",
-       Scene + ": things 2 to 13 overlap at the start: a pile of 264 contacts, more than the 250 a step solves in time"},
+       Scene + ": things 2 to 13 overlap at the start: a pile of 1320 contacts, more than the 250 a step solves in time"},
       {"<scene version=\"1\"><car driven=\"true\"/><ground texture=\"nopaint\"/></scene>",
        Scene + ": Unable to find the texture \"nopaint\": looked in \"" + Dir + "/obj/nopaint.png\" and \"obj/nopaint.png\""},
   };
