@@ -374,7 +374,7 @@ std::string OpenFailure(int Error) {
 }
 
 // The same for a file that opened or exists, from its kind.
-std::string KindFailure(bool Folder) { return Folder ? "a folder" : "not a regular file"; }
+std::string KindFailure(bool Folder) { return NotRegularText(Folder); }
 std::string KindFailure(const struct stat& Status) { return KindFailure(S_ISDIR(Status.st_mode)); }
 
 // Closes a descriptor when it goes.

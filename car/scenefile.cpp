@@ -939,7 +939,7 @@ std::string ReadSceneBytes(const std::string& File) {
     Fail(File, "", "larger than " + std::to_string(MaxSceneFileBytes >> 20) + " MB");
   if (!Read)
     throw TError("Unable to read the scene \"" + File + "\": " +
-                 (In.Refusal() == TReadFile::rfKind && In.IsFolder() ? "a folder" : In.Reason()));
+                 (In.Refusal() == TReadFile::rfKind ? NotRegularText(In.IsFolder()) : In.Reason()));
   return Bytes;
 }
 

@@ -116,3 +116,5 @@ void TFileWriteStream::Close() {
   File = nullptr;
   if (Failed) throw TError("Cannot write to stream!");
 }
+
+const char* NotRegularText(bool Folder) { return Folder ? "a folder" : "not a regular file"; }

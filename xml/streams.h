@@ -11,6 +11,10 @@
 // MaxBytes bytes. Anything else is refused at once, before a byte of it is
 // read: the open does not wait for a FIFO's writer, and a folder or a device
 // is not read. Closed when destroyed.
+// How a file is said that is no regular file: "a folder" or "not a
+// regular file".
+const char* NotRegularText(bool Folder);
+
 class TReadFile {
  public:
   enum TRefusal { rfNone, rfOpen, rfStatus, rfKind, rfSize };

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "xml/error.h"
+#include "xml/streams.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ struct TDescriptor {
 };
 
 TError KindError(const std::string& Unable, const struct stat& Status) {
-  return TError(Unable + (S_ISDIR(Status.st_mode) ? "a folder" : "not a regular file"));
+  return TError(Unable + NotRegularText(S_ISDIR(Status.st_mode)));
 }
 
 // The file a chain of links ends at, or File itself if it is no link.
