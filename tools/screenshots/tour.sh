@@ -39,16 +39,18 @@ shot 3-skin6
 xdotool key 4
 # The floor ends about 80 units ahead: short legs keep the car on it.
 xdotool keydown Up
-sleep 1.5
+sleep 1.1
+# Then it rolls on: steered while driven at this speed, the car may roll
+# over, while rolling it turns upright however long Left is held.
+xdotool keyup Up
 shot 4-forward
 xdotool keydown Left
-sleep 0.8  # turned at full speed for longer, the car rolls over
+sleep 0.6
 shot 5-turn
 xdotool keyup Left
 xdotool key h
 sleep 0.5  # straight on, with the head-up display
 shot 6-hud
-xdotool keyup Up
 xdotool key Escape
 status=0
 wait "$cpid" || status=$?
