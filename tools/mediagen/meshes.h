@@ -47,12 +47,22 @@ struct LoopParams {
   double TopMinus = 5.5, TopPlus = 7;
   double OutMinus = 6, OutPlus = 13;
   double BankHeightMinus = 2.5, BankHeightPlus = 2.5;
-  double BankStart = 16;          // over which the banks rise from the ground at the mouth
+  // Over which each bank rises from the ground at the mouth.
+  double BankStartMinus = 16, BankStartPlus = 16;
   double FunnelLength = 50;      // over which the flat narrows to the loop's
-  // How much further out the +X flat's edge, bank top and outer foot stand
-  // right at the mouth; the flare closes in over FlareLength.
+  // How much further out each side's flat edge, bank top and outer foot
+  // stand right at the mouth; the flare closes in over FlareLength.
+  double FlareFlatMinus = 0, FlareTopMinus = 0, FlareOutMinus = 0;
   double FlareFlatPlus = 4.8, FlareTopPlus = 5.41, FlareOutPlus = 5.7;
-  double FlareLength = 28.42;
+  double FlareLengthMinus = 28.42, FlareLengthPlus = 28.42;
+  // An entry reaching beyond x 0 on its -X side, past the drawn floor's
+  // edge as the scene places the loop, has a verge of its own there: from
+  // x 0 out to VergeMinus from the centre line (0: none), VergeLift above
+  // the ground. Its -X floor strips may be split along the diagonals that
+  // mirror the +X ones', so that a wheel on either bank meets alike
+  // triangles.
+  double VergeMinus = 0, VergeLift = 0.05;
+  bool MirrorMinusStrips = false;
   double WallLength = 10;        // before the curve, over which the walls rise
   double ExitLength = 16;        // straight after the curve ends
   double ExitEase = 10;          // over which the exit's dish flattens out at its end
