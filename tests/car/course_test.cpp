@@ -42,11 +42,11 @@ struct TLine {
   dReal Offset, Degrees;
 };
 
-// Settles the car at (X, -40) facing Degrees from +Z towards +X, then holds
-// Up: it goes round upside down and comes out upright.
-void ExpectGoesRound(dReal X, dReal Degrees) {
+// Settles the car at (X, StartZ) facing Degrees from +Z towards +X, then
+// holds Up: it goes round upside down and comes out upright.
+void ExpectGoesRound(dReal X, dReal Degrees, dReal StartZ = -40) {
   TSimulator Sim;
-  PlaceCar(*Sim.Prog.World->Car, X, 6, -40, Degrees);
+  PlaceCar(*Sim.Prog.World->Car, X, 6, StartZ, Degrees);
   for (int I = 0; I < 200; ++I) Sim.Step();
   const TState Start = StateOf(*Sim.Prog.World->Car);
   ASSERT_NEAR(Start.FX, std::sin(Degrees * Pi / 180), 0.01) << "not standing on its line";
@@ -79,29 +79,32 @@ TEST(Course, FromEveryStartBeforeTheFunnelTheCarGoesRoundTheLoopAndComesOutUprig
     }
 }
 
-// Lines 4 or 5 off the lane where they cross the funnel's mouth (z -38)
-// or the line z 20 where the loop begins, started at z -40 on them. Those
-// not here do not go round. They run astride the channel's -X edge (x -80,
-// where the drawn floor ends), from the start or drifting onto it from 4
-// off heading out, or come at it from beyond heading in: their -X wheels
-// run on the ground outside, where the mesh can touch them only to push
-// them out, and their chassis hangs on the -X bank.
+// Every line 4 or 5 off the lane, to either side, where it crosses the
+// funnel's mouth (z -38) or the line z 20 where the loop begins, heading
+// straight or up to 5 degrees either way, started at z -40 on it. On the
+// -X side the channel reaches out beyond the drawn floor's edge (x -80):
+// lines starting out there, up to 10 off the lane, or heading out
+// astride that edge, meet the -X bank's inner face, which turns them in.
 TEST(Course, LinesCrossingFarOffTheLaneThatTheFunnelTurnsIn) {
-  struct TCrossing {
-    dReal Z, Offset, Degrees;
-  };
-  const TCrossing Lines[] = {
-      {-38, -4, 0}, {-38, -4, 3}, {-38, -4, 5}, {-38, 4, 0}, {-38, 4, -3}, {-38, 4, 3},
-      {-38, 4, -5}, {-38, 4, 5},  {-38, 5, 0},  {-38, 5, -3}, {-38, 5, 3},  {-38, 5, -5},
-      {-38, 5, 5},  {20, -5, -3}, {20, -5, -5}, {20, -4, 0},  {20, -4, -3}, {20, -4, -5},
-      {20, 4, 0},   {20, 4, -3},  {20, 4, 3},   {20, 4, -5},  {20, 4, 5},   {20, 5, 0},
-      {20, 5, -3},  {20, 5, 3},   {20, 5, -5},  {20, 5, 5}};
-  for (const TCrossing& L : Lines) {
-    SCOPED_TRACE("crossing z " + std::to_string(L.Z) + " offset " + std::to_string(L.Offset) +
-                 " heading " + std::to_string(L.Degrees));
-    const dReal X = LoopLaneX + L.Offset - std::tan(L.Degrees * Pi / 180) * (L.Z + 40);
-    ExpectGoesRound(X, L.Degrees);
-  }
+  for (dReal Z : {-38.0, 20.0})
+    for (dReal Offset : {-5.0, -4.0, 4.0, 5.0})
+      for (dReal Degrees : {0.0, -3.0, 3.0, -5.0, 5.0}) {
+        SCOPED_TRACE("crossing z " + std::to_string(Z) + " offset " + std::to_string(Offset) +
+                     " heading " + std::to_string(Degrees));
+        const dReal X = LoopLaneX + Offset - std::tan(Degrees * Pi / 180) * (Z + 40);
+        ExpectGoesRound(X, Degrees);
+      }
+}
+
+// From further back, at z -80 on the plain ground 42 before the mouth, up
+// to 3 off the lane towards -X and 2 degrees either way: the car reaches
+// the funnel already off its line and still goes round.
+TEST(Course, FromFurtherBackOffTowardsMinusXTheCarGoesRound) {
+  for (dReal Offset : {0.0, -1.5, -3.0})
+    for (dReal Degrees : {0.0, -2.0, 2.0}) {
+      SCOPED_TRACE("offset " + std::to_string(Offset) + " heading " + std::to_string(Degrees));
+      ExpectGoesRound(LoopLaneX + Offset, Degrees, -80);
+    }
 }
 
 // A car that comes at the loop from the +X bank's outer slope, 7 off the
@@ -128,6 +131,34 @@ TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
     EXPECT_GT(S.UY, 0.95);
   }
   EXPECT_LT(S.Z, Stuck.Z - 10);
+}
+
+// A car coming at the loop's -X side over the plain ground beyond the
+// channel, from (-90, 32) heading 50 degrees towards +X, ends up stopped
+// against the loop's -X wall where it starts to climb; held Down, it backs
+// away from it, upright.
+TEST(Course, ACarStoppedAgainstTheLoopsMinusXSideBacksOutWithDownHeld) {
+  TSimulator Sim;
+  PlaceCar(*Sim.Prog.World->Car, -90, 6, 32, 50);
+  for (int I = 0; I < 200; ++I) Sim.Step();
+  for (int I = 0; I < 700; ++I) {
+    Sim.Hold(hkUp);
+    Sim.Step();
+  }
+  const TState Stuck = StateOf(*Sim.Prog.World->Car);
+  ASSERT_LT(std::hypot(dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody)[0], Stuck.VZ), 0.2)
+      << "not stopped";
+  ASSERT_LT(Stuck.X, LoopLaneX - 5.5) << "not outside the loop's -X wall";
+  ASSERT_GT(Stuck.Z, LoopMouthZ) << "stopped short of the loop";
+  ASSERT_GT(Stuck.UY, 0.99) << "not upright";
+  TState S = Stuck;
+  for (int I = 0; I < 400; ++I) {
+    Sim.Hold(hkDown);
+    Sim.Step();
+    S = StateOf(*Sim.Prog.World->Car);
+    EXPECT_GT(S.UY, 0.95);
+  }
+  EXPECT_GT(std::hypot(S.X - Stuck.X, S.Z - Stuck.Z), 10);
 }
 
 // The road: eleven pieces centred on x 50, from z -60 to -500, a channel

@@ -547,21 +547,29 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
       const double Top[2] = {P.TopMinus, P.TopPlus};
       const double Height[2] = {P.BankHeightMinus, P.BankHeightPlus};
       const double Outer[2] = {P.OutMinus, P.OutPlus};
-      const double Narrowing = Ease(FromMouth / P.FunnelLength);
+      const double BankStart[2] = {P.BankStartMinus, P.BankStartPlus};
+      const double FunnelLength[2] = {P.FunnelLengthMinus, P.FunnelLength};
       for (int K = 0; K < 2; ++K) {
+        const double Narrowing = Ease(FromMouth / FunnelLength[K]);
         Sample.Flat[K] = Flat[K] + (LoopFlat - Flat[K]) * Narrowing;
         Sample.HalfWidth[K] = Top[K] + (P.HalfWidth - Top[K]) * Narrowing;
-        Sample.Dish[K] = Height[K] * Ease(FromMouth / P.BankStart) * (1 - Walls) + P.Dish * Walls;
+        Sample.Dish[K] = Height[K] * Ease(FromMouth / BankStart[K]) * (1 - Walls) + P.Dish * Walls;
         Sample.Out[K] = Sample.HalfWidth[K] + (Outer[K] - Top[K]) * (1 - Walls);
       }
-      // The +X side flares out at the mouth and closes in quicker than the
+      // A side flares out at the mouth and closes in quicker than the
       // funnel: a car coming in from beyond the bank's top meets its inner
       // face, which turns it in, rather than its outer slope, which would
       // push it out; one heading out meets a face that closes in on it.
-      const double Flare = 1 - Ease(FromMouth / P.FlareLength);
-      Sample.Flat[1] += P.FlareFlatPlus * Flare;
-      Sample.HalfWidth[1] += P.FlareTopPlus * Flare;
-      Sample.Out[1] += P.FlareOutPlus * Flare;
+      const double FlareLength[2] = {P.FlareLengthMinus, P.FlareLengthPlus};
+      const double FlareFlat[2] = {P.FlareFlatMinus, P.FlareFlatPlus};
+      const double FlareTop[2] = {P.FlareTopMinus, P.FlareTopPlus};
+      const double FlareOut[2] = {P.FlareOutMinus, P.FlareOutPlus};
+      for (int K = 0; K < 2; ++K) {
+        const double Flare = 1 - Ease(FromMouth / FlareLength[K]);
+        Sample.Flat[K] += FlareFlat[K] * Flare;
+        Sample.HalfWidth[K] += FlareTop[K] * Flare;
+        Sample.Out[K] += FlareOut[K] * Flare;
+      }
       for (int K = 0; K < 2; ++K) Sample.Wall[K] = P.WallHeight * Walls;
     }
     Out.push_back(Sample);
@@ -633,8 +641,12 @@ TMesh MakeLoop(const LoopParams& P) {
     for (const auto& Strip : Strips) {
       const double F0 = Strip.first, F1 = Strip.second;
       const double U0 = (F0 + 1) / 2, U1 = (F1 + 1) / 2;
-      B.Quad(Floor(A, F0), Floor(A, F1), Floor(N, F1), Floor(N, F0), {U0, V0}, {U1, V0},
-             {U1, V1}, {U0, V1}, Front, 0);
+      if (P.MirrorMinusStrips && N.S <= 0 && F1 <= 0)
+        B.Quad(Floor(A, F1), Floor(N, F1), Floor(N, F0), Floor(A, F0), {U1, V0}, {U1, V1},
+               {U0, V1}, {U0, V0}, Front, 0);
+      else
+        B.Quad(Floor(A, F0), Floor(A, F1), Floor(N, F1), Floor(N, F0), {U0, V0}, {U1, V0},
+               {U1, V1}, {U0, V1}, Front, 0);
     }
     for (int Side = -1; Side <= 1; Side += 2) {
       const V3 Inward = (A.Across + N.Across) * -double(Side);
@@ -655,5 +667,15 @@ TMesh MakeLoop(const LoopParams& P) {
              {U0, V0}, {U1, V0}, {U1, V1}, {U0, V1}, Front + Inward * -1.0, 5 + Side);
     }
   }
+  // The -X verge, flat, in one piece along the entry from where its wedge
+  // has lifted it clear of the ground to the curve; under the bank it lies
+  // hidden below the floor. It takes the picture's plain grit between the
+  // chevrons and the edge line.
+  if (P.VergeMinus <= 0) return B.Finish();
+  const double VergeFrom = P.MouthZ + P.LiftLength, VergeTo = P.MouthZ + P.EntryLength;
+  const double XO = P.EntryX - P.VergeMinus, Y = P.VergeLift;
+  const double VFrom = P.LiftLength / Repeat, VTo = P.EntryLength / Repeat;
+  B.Quad({0, Y, VergeFrom}, {XO, Y, VergeFrom}, {XO, Y, VergeTo}, {0, Y, VergeTo}, {0.25, VFrom},
+         {0.12, VFrom}, {0.12, VTo}, {0.25, VTo}, {0, 1, 0}, 8);
   return B.Finish();
 }

@@ -41,18 +41,31 @@ struct LoopParams {
   double EntryStep = 3;          // between cross-sections of the entry
   // At the entry's mouth, from the centre line out to each side, -X and
   // +X: to the foot of the bank, to its top, and to the outer foot of the
-  // slope behind it; the height of its top. The -X side ends where the
-  // drawn floor does; the +X side has the room to slope gently.
-  double MouthFlatMinus = 3.6, MouthFlatPlus = 3.6;
-  double TopMinus = 5.5, TopPlus = 7;
-  double OutMinus = 6, OutPlus = 13;
-  double BankHeightMinus = 2.5, BankHeightPlus = 2.5;
-  double BankStart = 16;          // over which the banks rise from the ground at the mouth
-  double FunnelLength = 50;      // over which the flat narrows to the loop's
-  // How much further out the +X flat's edge, bank top and outer foot stand
-  // right at the mouth; the flare closes in over FlareLength.
+  // slope behind it; the height of its top. As the scene places the loop,
+  // the -X side reaches out beyond the drawn floor's edge onto the plain
+  // ground, and its slope behind the bank is gentler than the +X one's.
+  double MouthFlatMinus = 3.97, MouthFlatPlus = 3.6;
+  double TopMinus = 6.35, TopPlus = 7;
+  double OutMinus = 17.2, OutPlus = 13;
+  double BankHeightMinus = 2.35, BankHeightPlus = 2.5;
+  // Over which each bank rises from the ground at the mouth.
+  double BankStartMinus = 19.27, BankStartPlus = 16;
+  // Over which the flat narrows to the loop's on the +X side and on the
+  // -X one, where it closes in less steeply on a car from far out.
+  double FunnelLength = 50, FunnelLengthMinus = 54.67;
+  // How much further out each side's flat edge, bank top and outer foot
+  // stand right at the mouth; the flare closes in over FlareLength.
+  double FlareFlatMinus = 5.8, FlareTopMinus = 5.74, FlareOutMinus = 5.91;
   double FlareFlatPlus = 4.8, FlareTopPlus = 5.41, FlareOutPlus = 5.7;
-  double FlareLength = 28.42;
+  double FlareLengthMinus = 37.73, FlareLengthPlus = 28.42;
+  // An entry reaching beyond x 0 on its -X side, past the drawn floor's
+  // edge as the scene places the loop, has a verge of its own there: from
+  // x 0 out to VergeMinus from the centre line (0: none), VergeLift above
+  // the ground. Its -X floor strips may be split along the diagonals that
+  // mirror the +X ones', so that a wheel on either bank meets alike
+  // triangles.
+  double VergeMinus = 22, VergeLift = 0.05;
+  bool MirrorMinusStrips = true;
   double WallLength = 10;        // before the curve, over which the walls rise
   double ExitLength = 16;        // straight after the curve ends
   double ExitEase = 10;          // over which the exit's dish flattens out at its end

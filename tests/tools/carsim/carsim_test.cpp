@@ -493,8 +493,8 @@ TEST(Carsim, AReplayStopsWhereAsked) {
 }
 
 // A sweep over the circuit's first loop from the race's start, holding Up:
-// the lines that go through it, those that fall back in it or miss it, and
-// the same table however many workers drive them.
+// the lines that go through it, those that fall back in it, and the same
+// table however many workers drive them.
 TEST(Carsim, SweepTellsWhichLinesGetThroughTheFirstLoop) {
   const std::string Args =
       "--scene circuit --sweep start --offsets -3:3:3 --headings -11:11:11 --steps 900 --hold up:1:900 --csv";
@@ -507,13 +507,13 @@ TEST(Carsim, SweepTellsWhichLinesGetThroughTheFirstLoop) {
   std::getline(Lines, Line);
   EXPECT_EQ(Line, "offset,heading,result,gate,x,z");
   const char* const Expected[] = {
-      "-3,-11,on its roof,0",  // rolled off the road
+      "-3,-11,passed gate,1",  // off the road, in over the -X flare, and back down
       "-3,0,passed gate,2",    // through the loop to its exit gate
       "-3,11,passed gate,1",   // in at its foot, and back down
-      "0,-11,stopped,0",       // beside the road
+      "0,-11,passed gate,1",
       "0,0,passed gate,2",
       "0,11,passed gate,2",
-      "3,-11,moving,0",        // off the course, west of the loop
+      "3,-11,passed gate,1",
       "3,0,passed gate,2",
       "3,11,passed gate,1",
   };

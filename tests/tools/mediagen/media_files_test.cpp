@@ -177,8 +177,15 @@ TEST(MediaFiles, LoopLiesOverTheFloorWithAFunnelIntoItsEntryLane) {
   const TMesh Loop = LoadMedia("loop");
   const Bounds B = BoundsOf(Loop);
   // Placed at (-80, 0, 20), it lies over the drawn floor, which ends at
-  // x -80 and z -80.
-  EXPECT_GE(B.Low[0], -1e-4);
+  // x -80 and z -80, but for the -X side of its entry: that reaches out
+  // onto the plain ground beyond x -80, within 24 of the lane, and stops
+  // short of the loop itself.
+  EXPECT_GE(B.Low[0], 6 - 24);
+  for (const TVertex& P : Loop.Points) {
+    if (P.X < -1e-4f) {
+      EXPECT_LE(P.Z, -58 + 76 + 1e-4f) << P.X;  // where the curve starts
+    }
+  }
   EXPECT_GE(B.Low[2], -100);
   EXPECT_LE(B.High[2], 50);
   EXPECT_GT(B.High[1], 12);  // a loop, not a hump
