@@ -7,6 +7,7 @@
 
 #include <ode/ode.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -15,18 +16,40 @@
 
 class TGateDriver {
  public:
-  explicit TGateDriver(const TScene& Scene) {
+  // Lead, Straight and Anticipate as below; a driver who sees late wants
+  // other ones.
+  explicit TGateDriver(const TScene& Scene, double Lead = 24, double Straight = 0.05,
+                       double Anticipate = 1.8)
+      : Lead(Lead), Straight(Straight), Anticipate(Anticipate) {
     for (const TThing& T : Scene.Things)
       if (T.Kind == tkCheckpoint) Gates.push_back(GateOf(T));
   }
 
-  // The keys for the next step; none once the race is finished.
-  unsigned Keys(const TProg& Prog) const {
-    if (!Prog.Race || Prog.Race->Finished()) return 0;
+  // What the driver goes by: the driven car's chassis as it is.
+  struct TSeen {
+    dReal P[3], R[12], V[3], W[3];  // position, rotation, velocity, angular velocity
+  };
+  static TSeen Seen(const TProg& Prog) {
     const dBodyID Chassis = Prog.World->Car->ChassisBody;
-    const dReal* P = dBodyGetPosition(Chassis);
-    const dReal* R = dBodyGetRotation(Chassis);
-    const dReal* V = dBodyGetLinearVel(Chassis);
+    TSeen S;
+    std::copy_n(dBodyGetPosition(Chassis), 3, S.P);
+    std::copy_n(dBodyGetRotation(Chassis), 12, S.R);
+    std::copy_n(dBodyGetLinearVel(Chassis), 3, S.V);
+    std::copy_n(dBodyGetAngularVel(Chassis), 3, S.W);
+    return S;
+  }
+
+  // The keys for the next step; none once the race is finished.
+  unsigned Keys(const TProg& Prog) const { return Keys(Prog, Seen(Prog)); }
+  // The same with the car seen as S, the race being Prog's; Coming, when
+  // given, is set to how far the heading will be off the aim (radians, to
+  // the left), 0 when the car is not steered.
+  unsigned Keys(const TProg& Prog, const TSeen& S, double* Coming = nullptr) const {
+    double Unused;
+    double& Off = Coming ? *Coming : Unused;
+    Off = 0;
+    if (!Prog.Race || Prog.Race->Finished()) return 0;
+    const dReal *P = S.P, *R = S.R, *V = S.V;
     // In a loop or in the air the wheels have nothing to steer by.
     if (R[5] < 0.9) return hkUp;
     // Just past a gate the car keeps to its lane: the gate after a loop's
@@ -44,14 +67,14 @@ class TGateDriver {
     // moment on, as the car goes on turning after the wheels straighten.
     const double Heading = std::atan2(R[2], R[10]);
     const double Error = std::remainder(std::atan2(AimX - P[0], AimZ - P[2]) - Heading, 2 * Pi);
-    const double Coming = Error - dBodyGetAngularVel(Chassis)[1] * Anticipate;
-    const unsigned Steer = Coming > Straight ? hkLeft : Coming < -Straight ? unsigned(hkRight) : 0u;
+    Off = Error - S.W[1] * Anticipate;
+    const unsigned Steer = Off > Straight ? hkLeft : Off < -Straight ? unsigned(hkRight) : 0u;
     // Up is let go in a sharp turn, and when the lane is too near to be
     // turned onto driven: not driven the car turns much tighter. Held
     // whenever the car is slow, so that it never stops for good.
     const double Turn = std::remainder(Lane - Heading, 2 * Pi);
-    const double Off = std::fabs((P[0] - Gate.Foot[0]) * AheadZ - (P[2] - Gate.Foot[2]) * AheadX);
-    const bool Tight = std::fabs(Turn) > Straight && Off < DrivenRadius * (1 - std::cos(Turn));
+    const double Aside = std::fabs((P[0] - Gate.Foot[0]) * AheadZ - (P[2] - Gate.Foot[2]) * AheadX);
+    const bool Tight = std::fabs(Turn) > Straight && Aside < DrivenRadius * (1 - std::cos(Turn));
     const bool Slow = std::hypot(V[0], V[2]) < SlowSpeed;
     return Steer | ((std::fabs(Error) < Sharp && !Tight) || Slow ? unsigned(hkUp) : 0u);
   }
@@ -62,11 +85,11 @@ class TGateDriver {
   // 0.05 of its seconds): driven, the car reaches a speed of 6 a second
   // and turns on a radius of about 45; it goes on turning for a second and
   // a half after its wheels straighten.
-  static constexpr double Lead = 24;          // the aim's distance ahead along the lane
+  const double Lead;                          // the aim's distance ahead along the lane
   static constexpr double Leave = 6;          // how far past a gate it keeps to that lane
-  static constexpr double Straight = 0.05;    // radians off the aim left unsteered
+  const double Straight;                      // radians off the aim left unsteered
   static constexpr double Sharp = 0.45;       // radians off the aim at which Up is let go
-  static constexpr double Anticipate = 1.8;   // seconds of turning looked ahead
+  const double Anticipate;                    // seconds of turning looked ahead
   static constexpr double DrivenRadius = 45;  // of the turn with Up held
   static constexpr double SlowSpeed = 3;      // below it Up is held in any case
 
