@@ -84,6 +84,10 @@ TEST_P(TappingLap, FinishesTheRaceWithAPersonsKeys) {
   EXPECT_GT(Runs(L.Keys, hkLeft, true).size(), 20u);  // it did steer by taps
 }
 
+// Seeds it gets round with: of seeds 1 to 40 it finishes about half on
+// the circuit and three in four on the sprint; the rest roll on a bank or
+// a ramp's edge, or miss the sprint's slalom gates. A change to the
+// courses or the physics may want others.
 INSTANTIATE_TEST_SUITE_P(Seeds, TappingLap,
                          ::testing::Values(TCase{"circuit.scene", 3}, TCase{"circuit.scene", 5},
                                            TCase{"circuit.scene", 6}, TCase{"circuit.scene", 9},
