@@ -332,7 +332,7 @@ TEST(Circuit, TheSlalomIsDrivenThroughWithoutMovingABox) {
   // steered by aiming a few units ahead on it.
   const struct {
     dReal X, Z;
-  } Ways[] = {{X, ci::SlalomZ[0] + 12},  {X + Side, ci::SlalomZ[0]}, {X - Side, ci::SlalomZ[1]},
+  } Ways[] = {{X, ci::SlalomZ[0] + 16},  {X + Side, ci::SlalomZ[0]}, {X - Side, ci::SlalomZ[1]},
               {X + Side, ci::SlalomZ[2]}, {X, ci::SlalomZ[2] - 18}};
   dReal FromX = X, FromZ = ci::SlalomZ[0] + 20;
   size_t Way = 0;

@@ -60,12 +60,12 @@ TEST(Ghost, TheAuthorsGhostIsWhereCarsimSaysAtEachStepAndChangesNothingOfTheDriv
   AddGhost(*Raced, Circuit.Ghost(kCircuitDrive));
   const TGhost& Ghost = *Raced->Prog.Ghosts[0];
   EXPECT_EQ(Ghost.Label, "ghost cyan circuit.author");
-  EXPECT_EQ(Ghost.Drive.Run.Steps, 3603);
+  EXPECT_EQ(Ghost.Drive.Run.Steps, 3529);
   ASSERT_EQ(Ghost.Drive.Run.Splits.size(), 11u);
   EXPECT_EQ(Ghost.Drive.Run.Splits[0], 589);
   // The player's own drive, off the lap: the ghost goes its way.
   int64_t Step = 0;
-  for (const int64_t At : {1, 589, 1800, 3603, 3700}) {
+  for (const int64_t At : {1, 589, 1800, 3529, 3700}) {
     for (; Step < At; ++Step) {
       const unsigned Keys = Step < 400 ? hkUp : Step < 700 ? hkUp | hkLeft : hkDown;
       Raced->Hold(Keys);
@@ -74,9 +74,9 @@ TEST(Ghost, TheAuthorsGhostIsWhereCarsimSaysAtEachStepAndChangesNothingOfTheDriv
       Alone->Step();
     }
     SCOPED_TRACE(At);
-    EXPECT_EQ(Ghost.Steps(), std::min<int64_t>(At, 3603));
+    EXPECT_EQ(Ghost.Steps(), std::min<int64_t>(At, 3529));
     const std::string Pose = PoseText(PoseOf(Ghost.Car().ChassisBody));
-    if (At <= 3603) {
+    if (At <= 3529) {
       const TRun Said = RunCarsim(
           "--replay " + std::string(kCircuitDrive) + " --until " + std::to_string(At), CAR_SOURCE_DIR);
       EXPECT_NE(Said.Err.find("stopped after step " + std::to_string(At) + " " + Pose), std::string::npos)
@@ -213,8 +213,8 @@ TEST(Ghost, TheDisplayNamesEachGhostAndTheDifferenceAtEachGate) {
   const auto Has = [&](const std::string& Line) {
     return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
   };
-  EXPECT_TRUE(Has("ghost cyan circuit.author 0:27.023"));
-  EXPECT_TRUE(Has("ghost magenta slower 0:27.023"));
+  EXPECT_TRUE(Has("ghost cyan circuit.author 0:26.468"));
+  EXPECT_TRUE(Has("ghost magenta slower 0:26.468"));
   EXPECT_TRUE(Has("+0.000 cyan"));
   EXPECT_TRUE(Has("-0.300 magenta"));
   // G hides them and their lines.

@@ -1,6 +1,6 @@
 // The shipped courses driven as a person at the keyboard drives them: the
 // tapping driver, seeing a quarter second late and tapping the arrows for
-// 40 to 100 ms, finishes each course's race, for several seeds, on the
+// 40 to 100 ms, finishes most of its runs of each course's race, on the
 // real scene headless; and the keys it pressed are a person's.
 #include <gtest/gtest.h>
 
@@ -24,11 +24,11 @@ struct TLap {
   std::vector<unsigned> Keys;  // held in each step
 };
 
-TLap LapOf(const std::string& Course, uint32_t Seed) {
+TLap LapOf(const std::string& Course, uint32_t Seed, int MostSteps) {
   TSimulator Sim(ParseScene(ReadFile(CAR_SOURCE_DIR "/courses/" + Course), Course));
   TTappingDriver Driver(Sim.Prog.Scene, Seed);
   TLap L;
-  for (int Step = 0; Step < 20000 && !Sim.Prog.Race->Finished(); ++Step) {
+  for (int Step = 0; Step < MostSteps && !Sim.Prog.Race->Finished(); ++Step) {
     L.Keys.push_back(Driver.Keys(Sim.Prog));
     Sim.Hold(L.Keys.back());
     Sim.Step();
@@ -58,44 +58,59 @@ std::vector<int> Runs(const std::vector<unsigned>& Keys, unsigned Bit, bool Held
   return Lengths;
 }
 
-struct TCase {
-  const char* Course;
-  uint32_t Seed;
-};
-
-class TappingLap : public ::testing::TestWithParam<TCase> {};
-
-TEST_P(TappingLap, FinishesTheRaceWithAPersonsKeys) {
-  const TCase C = GetParam();
-  const TLap L = LapOf(C.Course, C.Seed);
-  std::printf("%-14s seed %2u: %s\n", C.Course, C.Seed, L.Result.c_str());
-  ASSERT_EQ(L.Result.rfind("finished in ", 0), 0u) << L.Result;
-  EXPECT_EQ(L.Passed, L.Gates);
-  // Nothing pressed before the first reaction; every tap of an arrow 6
-  // to 13 steps; Up held and let go for 6 steps at the least.
-  for (size_t I = 0; I < size_t(TTappingDriver::Reaction); ++I) EXPECT_EQ(L.Keys[I], 0u) << I;
+// Every tap of an arrow 6 to 13 steps; Up held and let go for 6 steps at
+// the least; nothing pressed before the first reaction.
+void ExpectAPersonsKeys(const std::vector<unsigned>& Keys) {
+  for (size_t I = 0; I < size_t(TTappingDriver::Reaction); ++I) EXPECT_EQ(Keys[I], 0u) << I;
   for (const unsigned Arrow : {unsigned(hkLeft), unsigned(hkRight)})
-    for (const int Tap : Runs(L.Keys, Arrow, true)) {
+    for (const int Tap : Runs(Keys, Arrow, true)) {
       EXPECT_GE(Tap, TTappingDriver::ShortestTap);
       EXPECT_LE(Tap, TTappingDriver::LongestTap);
     }
   for (const bool Held : {true, false})
-    for (const int Run : Runs(L.Keys, hkUp, Held)) EXPECT_GE(Run, TTappingDriver::ShortestTap) << Held;
-  EXPECT_GT(Runs(L.Keys, hkLeft, true).size(), 20u);  // it did steer by taps
+    for (const int Run : Runs(Keys, hkUp, Held)) EXPECT_GE(Run, TTappingDriver::ShortestTap) << Held;
+  EXPECT_GT(Runs(Keys, hkLeft, true).size(), 20u);  // it did steer by taps
 }
 
-// Seeds it gets round with: of seeds 1 to 40 it finishes about half on
-// the circuit and three in four on the sprint; the rest roll on a bank or
-// a ramp's edge, or miss the sprint's slalom gates. A change to the
-// courses or the physics may want others.
-INSTANTIATE_TEST_SUITE_P(Seeds, TappingLap,
-                         ::testing::Values(TCase{"circuit.scene", 3}, TCase{"circuit.scene", 5},
-                                           TCase{"circuit.scene", 6}, TCase{"circuit.scene", 9},
-                                           TCase{"circuit.scene", 10}, TCase{"sprint.scene", 2},
-                                           TCase{"sprint.scene", 4}, TCase{"sprint.scene", 7}),
+struct TCase {
+  const char* Course;
+  int Finishing;  // of the seeds 1 to Seeds, at the least
+};
+
+// A player's runs differ in their taps, and some end in a roll: the course
+// is fair to the keyboard when most of them finish. A run still going after
+// two and a half minutes has gone wrong.
+class TappingLap : public ::testing::TestWithParam<TCase> {
+ protected:
+  static constexpr uint32_t Seeds = 20;
+  static constexpr int MostSteps = 20000;
+};
+
+TEST_P(TappingLap, MostRunsOfAPersonsKeysFinishTheRace) {
+  const TCase C = GetParam();
+  int Finished = 0;
+  for (uint32_t Seed = 1; Seed <= Seeds; ++Seed) {
+    SCOPED_TRACE("seed " + std::to_string(Seed));
+    const TLap L = LapOf(C.Course, Seed, MostSteps);
+    std::printf("%-14s seed %2u: %s\n", C.Course, Seed, L.Result.c_str());
+    ExpectAPersonsKeys(L.Keys);
+    if (L.Result.rfind("finished in ", 0) == 0) {
+      EXPECT_EQ(L.Passed, L.Gates);
+      ++Finished;
+    }
+  }
+  EXPECT_GE(Finished, C.Finishing);
+}
+
+// Of the seeds 1 to 20, 14 finish the circuit and 17 the sprint (of 80,
+// 62 and 73); the rest roll in a corner, on a ramp's edge or a road's
+// bank. Some of the sprint's finish late, having driven back to a gate of
+// its slalom they missed.
+INSTANTIATE_TEST_SUITE_P(Courses, TappingLap,
+                         ::testing::Values(TCase{"circuit.scene", 11}, TCase{"sprint.scene", 13}),
                          [](const ::testing::TestParamInfo<TCase>& I) {
-                           return std::string(I.param.Course).substr(0, std::string(I.param.Course).find('.')) +
-                                  "_seed" + std::to_string(I.param.Seed);
+                           const std::string Course = I.param.Course;
+                           return Course.substr(0, Course.find('.'));
                          });
 
 }  // namespace

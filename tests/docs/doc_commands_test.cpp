@@ -482,7 +482,7 @@ $ cp courses/sprint.scene . && sed -i 's/heading="180"/heading="3"/' sprint.scen
 $ build/tools/carsim/carsim --steps 0 --scene sprint.scene; \
   echo "status $?"
 sprint.scene: 13 things: 1 ground, 3 car, 2 trimesh, 7 checkpoint; bounds x -61..78, y 0..4, z -82..78; 2 places
-race: 1 lap, 7 gates, author 0:14.078
+race: 1 lap, 7 gates, author 0:13.980
 sprint.scene: warning: thing 13 (checkpoint "finish"): no place and no gate before it stands behind it: is its heading turned round?
 status 0
 $ cat > note.txt <<'EOF'

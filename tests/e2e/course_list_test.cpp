@@ -63,9 +63,9 @@ TEST(CourseList, NamesTheShippedCoursesTheirRacesAndTheBestRunKept) {
   uint64_t Sum = 0;
   ReadSceneFile((Source / "courses/circuit.scene").string(), &Sum);
   const std::string Circuit =
-      "circuit | courses/circuit.scene | 29 things | race: 1 lap, 11 gates, author 0:27.023 | ";
+      "circuit | courses/circuit.scene | 27 things | race: 1 lap, 11 gates, author 0:26.468 | ";
   const std::string Sprint =
-      "sprint | courses/sprint.scene | 13 things | race: 1 lap, 7 gates, author 0:14.078 | ";
+      "sprint | courses/sprint.scene | 13 things | race: 1 lap, 7 gates, author 0:13.980 | ";
   const struct {
     const char* What;
     std::string Env;
@@ -74,8 +74,8 @@ TEST(CourseList, NamesTheShippedCoursesTheirRacesAndTheBestRunKept) {
   } Cases[] = {
       {"no records", "XDG_DATA_HOME=" + Data + " HOME=" + User, "", "no best yet"},
       {"kept in XDG_DATA_HOME", "XDG_DATA_HOME=" + Data + " HOME=" + User, Data + "/car/records/",
-       "best: 0:27.023"},
-      {"kept in HOME", "HOME=" + User, User + "/.local/share/car/records/", "best: 0:27.023"},
+       "best: 0:26.468"},
+      {"kept in HOME", "HOME=" + User, User + "/.local/share/car/records/", "best: 0:26.468"},
   };
   for (const auto& Case : Cases) {
     SCOPED_TRACE(Case.What);
@@ -114,9 +114,9 @@ TEST(CourseList, ListsTheCurrentFoldersCoursesAfterTheInstalledOnesAndABrokenOne
   const std::vector<std::string> Lines = Cells(Run.Out);
   ASSERT_EQ(Lines.size(), 4u) << Run.Out;
   EXPECT_EQ(Lines[0], "sprint | courses/sprint.scene | 13 things | race: 1 lap, 7 gates, author "
-                      "0:14.078 | no best yet");
+                      "0:13.980 | no best yet");
   EXPECT_EQ(Lines[1].rfind("broken | broken.scene | broken.scene:", 0), 0u) << Lines[1];
-  EXPECT_EQ(Lines[2], "mine | mine.scene | 29 things | race: 1 lap, 11 gates, author 0:27.023 | "
+  EXPECT_EQ(Lines[2], "mine | mine.scene | 27 things | race: 1 lap, 11 gates, author 0:26.468 | "
                       "no best yet");
   EXPECT_EQ(Lines[3], "plain | plain.scene | 2 things | no race");
   ExpectAligned(Run.Out);

@@ -63,6 +63,9 @@ std::string AuthorDriveVerdict(const TStart& Start, std::unique_ptr<TGenericMedi
     const TRecording Drive = ReadRecording(File);
     if (Drive.SceneSum == Start.SceneSum) {
       CheckRecordedPlaces(Drive, Start.Scene, File);
+      // The check's verdict is a word in the summary: the solver's notes
+      // on the drive's hard contacts are no part of it.
+      SilenceOdeMessages();
       TSimulator Sim(Start.Scene, std::move(Media), std::move(World));
       const TPose Final = Replay(Sim, Drive);
       const bool AsRecorded =
@@ -235,6 +238,7 @@ int RunCarsim(const std::vector<std::string>& Args) {
     }
     auto Media = StartMedia(Start);
     if (!Options.VerifyFile.empty()) {
+      SilenceOdeMessages();  // the verdict is one line
       TSimulator Sim(Start.Scene, std::move(Media));
       return Verify(Sim, Start.Playback, Options.VerifyFile);
     }
