@@ -79,8 +79,9 @@ class TGateDriver {
     // foot lies off to the side, on its exit lane.
     const int Passed = Prog.Race->Passed();
     const TGate& Last = Gates[size_t(Passed - 1 + int(Gates.size())) % Gates.size()];
+    const double KeepTo = Looped ? Set.Leave : Leaves[size_t(&Last - Gates.data())];
     const TGate& Gate =
-        Passed > 0 && Depth(Last, P) < (Looped ? Set.Leave : Leaves[size_t(&Last - Gates.data())]) ? Last : Gates[size_t(Prog.Race->NextGate() - 1)];
+        Passed > 0 && Depth(Last, P) < KeepTo ? Last : Gates[size_t(Prog.Race->NextGate() - 1)];
     const double Lane = Gate.Heading * Pi / 180;
     const double AheadX = std::sin(Lane), AheadZ = std::cos(Lane);
     // Past a gate it missed, it comes back to the lane before it.
