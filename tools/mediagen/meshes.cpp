@@ -548,7 +548,7 @@ std::vector<TrackSample> LoopTrack(const LoopParams& P) {
       const double Height[2] = {P.BankHeightMinus, P.BankHeightPlus};
       const double Outer[2] = {P.OutMinus, P.OutPlus};
       const double BankStart[2] = {P.BankStartMinus, P.BankStartPlus};
-      const double FunnelLength[2] = {P.FunnelLengthMinus, P.FunnelLength};
+      const double FunnelLength[2] = {P.FunnelLengthMinus, P.FunnelLengthPlus};
       for (int K = 0; K < 2; ++K) {
         const double Narrowing = Ease(FromMouth / FunnelLength[K]);
         Sample.Flat[K] = Flat[K] + (LoopFlat - Flat[K]) * Narrowing;

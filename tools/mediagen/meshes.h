@@ -50,9 +50,9 @@ struct LoopParams {
   double BankHeightMinus = 2.35, BankHeightPlus = 2.5;
   // Over which each bank rises from the ground at the mouth.
   double BankStartMinus = 19.27, BankStartPlus = 16;
-  // Over which the flat narrows to the loop's on the +X side and on the
-  // -X one, where it closes in less steeply on a car from far out.
-  double FunnelLength = 50, FunnelLengthMinus = 54.67;
+  // Over which each side's flat narrows to the loop's: the -X one closes
+  // in less steeply on a car from far out.
+  double FunnelLengthMinus = 54.67, FunnelLengthPlus = 50;
   // How much further out each side's flat edge, bank top and outer foot
   // stand right at the mouth; the flare closes in over FlareLength.
   double FlareFlatMinus = 5.8, FlareTopMinus = 5.74, FlareOutMinus = 5.91;
