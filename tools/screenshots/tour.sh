@@ -40,8 +40,8 @@ xdotool key 4
 # The floor ends about 80 units ahead: short legs keep the car on it.
 xdotool keydown Up
 sleep 1.1
-# Then it rolls on: steered while driven at this speed, the car may roll
-# over, while rolling it turns upright however long Left is held.
+# Up is let go before the turn: steered while driven at this speed the car
+# may roll over; rolling on, it turns upright however long Left is held.
 xdotool keyup Up
 shot 4-forward
 xdotool keydown Left
