@@ -107,30 +107,45 @@ TEST(Course, FromFurtherBackOffTowardsMinusXTheCarGoesRound) {
     }
 }
 
-// A car that comes at the loop from the +X bank's outer slope, 7 off the
-// lane and 5 degrees towards it, ends up stopped against the loop's outer
-// wall; held Down, it backs away from it, upright.
-TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
-  TSimulator Sim;
-  PlaceCar(*Sim.Prog.World->Car, LoopLaneX + 7 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), 6,
-           -40, -5);
+// Settles the car at (X, Z) facing Degrees from +Z towards +X, holds Up
+// for Steps steps and says where it has got to.
+TState UpHeldFrom(TSimulator& Sim, dReal X, dReal Z, dReal Degrees, int Steps) {
+  PlaceCar(*Sim.Prog.World->Car, X, 6, Z, Degrees);
   for (int I = 0; I < 200; ++I) Sim.Step();
-  for (int I = 0; I < 900; ++I) {
+  for (int I = 0; I < Steps; ++I) {
     Sim.Hold(hkUp);
     Sim.Step();
   }
-  const TState Stuck = StateOf(*Sim.Prog.World->Car);
-  ASSERT_LT(std::hypot(dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody)[0], Stuck.VZ), 0.2)
-      << "not stopped";
-  ASSERT_GT(Stuck.Z, LoopMouthZ) << "stopped short of the loop";
-  TState S = Stuck;
+  return StateOf(*Sim.Prog.World->Car);
+}
+
+dReal SpeedAcross(const TSimulator& Sim) {
+  const dReal* V = dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody);
+  return std::hypot(V[0], V[2]);
+}
+
+// Holds Down for 400 steps, the car upright all the way; where it ends.
+TState BackedOut(TSimulator& Sim) {
+  TState S{};
   for (int I = 0; I < 400; ++I) {
     Sim.Hold(hkDown);
     Sim.Step();
     S = StateOf(*Sim.Prog.World->Car);
     EXPECT_GT(S.UY, 0.95);
   }
-  EXPECT_LT(S.Z, Stuck.Z - 10);
+  return S;
+}
+
+// A car that comes at the loop from the +X bank's outer slope, 7 off the
+// lane and 5 degrees towards it, ends up stopped against the loop's outer
+// wall; held Down, it backs away from it, upright.
+TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
+  TSimulator Sim;
+  const TState Stuck =
+      UpHeldFrom(Sim, LoopLaneX + 7 + std::tan(5 * Pi / 180) * (LoopMouthZ + 40), -40, -5, 900);
+  ASSERT_LT(SpeedAcross(Sim), 0.2) << "not stopped";
+  ASSERT_GT(Stuck.Z, LoopMouthZ) << "stopped short of the loop";
+  EXPECT_LT(BackedOut(Sim).Z, Stuck.Z - 10);
 }
 
 // A car coming at the loop's -X side over the plain ground beyond the
@@ -139,25 +154,12 @@ TEST(Course, ACarStoppedAgainstTheLoopBacksOutWithDownHeld) {
 // away from it, upright.
 TEST(Course, ACarStoppedAgainstTheLoopsMinusXSideBacksOutWithDownHeld) {
   TSimulator Sim;
-  PlaceCar(*Sim.Prog.World->Car, -90, 6, 32, 50);
-  for (int I = 0; I < 200; ++I) Sim.Step();
-  for (int I = 0; I < 700; ++I) {
-    Sim.Hold(hkUp);
-    Sim.Step();
-  }
-  const TState Stuck = StateOf(*Sim.Prog.World->Car);
-  ASSERT_LT(std::hypot(dBodyGetLinearVel(Sim.Prog.World->Car->ChassisBody)[0], Stuck.VZ), 0.2)
-      << "not stopped";
+  const TState Stuck = UpHeldFrom(Sim, -90, 32, 50, 700);
+  ASSERT_LT(SpeedAcross(Sim), 0.2) << "not stopped";
   ASSERT_LT(Stuck.X, LoopLaneX - 5.5) << "not outside the loop's -X wall";
   ASSERT_GT(Stuck.Z, LoopMouthZ) << "stopped short of the loop";
   ASSERT_GT(Stuck.UY, 0.99) << "not upright";
-  TState S = Stuck;
-  for (int I = 0; I < 400; ++I) {
-    Sim.Hold(hkDown);
-    Sim.Step();
-    S = StateOf(*Sim.Prog.World->Car);
-    EXPECT_GT(S.UY, 0.95);
-  }
+  const TState S = BackedOut(Sim);
   EXPECT_GT(std::hypot(S.X - Stuck.X, S.Z - Stuck.Z), 10);
 }
 
